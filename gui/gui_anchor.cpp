@@ -1,0 +1,1 @@
+// Keeps each widget library non-empty while it grows.

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the tools, starts mvr2700-sim on loopback and MVR-2700 pointed at it.
+# Log in (see README for the accounts), then "연결하기 " and "접속 " over TCP/IP:
+# the host field is prefilled with the simulator's address.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+PORT="${MVR_SIM_PORT:-5020}"
+UDP_PORT="${MVR_SIM_UDP_PORT:-8192}"
+RUN_DIR="${XDG_RUNTIME_DIR:-/tmp}/mvr2700-demo"
+mkdir -p "$RUN_DIR"
+
+build/bin/mvr2700-sim --tcp "127.0.0.1:$PORT" --serial --serial-link "$RUN_DIR/ttyMVR" \
+  --udp "127.0.0.1:$UDP_PORT" &
+SIM_PID=$!
+trap 'kill "$SIM_PID" 2>/dev/null || true; wait "$SIM_PID" 2>/dev/null || true' EXIT
+sleep 0.5
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "run: no display found; starting MVR-2700 under Xvfb (set DISPLAY to use your own)"
+  exec xvfb-run -a build/bin/MVR-2700 --settings "$RUN_DIR/MVR-2700.ini" --tcp-host "127.0.0.1:$PORT"
+fi
+build/bin/MVR-2700 --settings "$RUN_DIR/MVR-2700.ini" --tcp-host "127.0.0.1:$PORT"

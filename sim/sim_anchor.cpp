@@ -1,0 +1,1 @@
+// Keeps the simulator libraries non-empty while they grow.
