@@ -11,14 +11,24 @@ export QT_QPA_PLATFORM=offscreen
 
 echo "== normal build =="
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 600) | tee build/ctest.log
 
 echo "== sanitizer build (ASan + UBSan) =="
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DMVR_SANITIZE=ON -DMVR_BENCH=OFF
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-(cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900)
+(cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900) | tee build-asan/ctest.log
 
 echo "== fuzz smoke =="
 scripts/fuzz.sh "${MVR_FUZZ_SECONDS:-20}"
+
+# One closing line over both test runs.
+total=0; failed=0
+for log in build/ctest.log build-asan/ctest.log; do
+  line=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" "$log" | tail -1)
+  f=$(echo "$line" | sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/')
+  t=$(echo "$line" | sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/')
+  total=$((total + t)); failed=$((failed + f))
+done
+echo "tests: $((total - failed)) passed, $failed failed"
