@@ -1,0 +1,18 @@
+#pragma once
+// What a history viewer needs from the transfer behind it.  The main tool's
+// engine and the UDP tool's engine each adapt to this; the adapter pushes what
+// arrives to the viewer (HistoryViewer::setRecordCount, setRecord, ...).
+namespace mvr::gui {
+
+class HistorySource {
+public:
+    virtual ~HistorySource() = default;
+    // "New Request": read the viewer's log again from the count on.
+    virtual void startTransfer() = 0;
+    // "Stop Request ": abandon a running transfer; the rows received stay in the grid.
+    virtual void stopTransfer() = 0;
+    // The viewer is closing (button or window): leave the transfer, resume status polling.
+    virtual void viewerClosed() = 0;
+};
+
+}  // namespace mvr::gui
