@@ -1,0 +1,70 @@
+#pragma once
+// State of the poll scheduler and of the log transfer it carries.  The engine
+// owns one of each; the dispatcher moves them on as replies arrive.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace mvr::link {
+
+// `PollState` values.
+namespace poll {
+inline constexpr std::uint8_t kStatus = 0;            // status blocks in turn
+inline constexpr std::uint8_t kSystemInfo = 3;        // start-up: system information
+inline constexpr std::uint8_t kDryContacts = 4;       // dry-contact records 1-5
+inline constexpr std::uint8_t kNetworkIdentity = 5;   // network identity
+inline constexpr std::uint8_t kRectifiers = 12;       // rectifier window open
+inline constexpr std::uint8_t kLogCount = 14;         // log: ask the record count
+inline constexpr std::uint8_t kLogRecord = 15;        // log: read a record
+inline constexpr std::uint8_t kLogNext = 16;          // log: read the next record
+inline constexpr std::uint8_t kDialog = 20;           // a dialog is open, polling paused
+inline constexpr std::uint8_t kLogInitDialog = 23;    // the log initialisation dialog is open
+// States at or below this one run the countdown.
+inline constexpr std::uint8_t kLastCountingState = 19;
+}  // namespace poll
+
+struct StatusBlock {
+    std::string_view start;      // as ReadRegisters takes it
+    std::string_view count;
+    std::uint8_t replyByteCount;
+};
+
+inline constexpr std::array<StatusBlock, 2> StatusBlocks{{
+    {"0001", "007F", 0xFE},  // status block
+    {"1001", "0033", 0x66},  // network block
+}};
+
+// Timer1 intervals in ms.
+namespace interval {
+inline constexpr int kSerialConnect = 40;
+inline constexpr int kTcpConnect = 20;
+inline constexpr int kSerialPolling = 200;
+inline constexpr int kTcpPolling = 300;
+inline constexpr int kAlarmTestPolling = 400;
+inline constexpr int kLogRecords = 40;
+inline constexpr int kLogNextRecords = 30;
+inline constexpr int kWatchdog = 100;
+inline constexpr int kTimer6 = 1000;
+}  // namespace interval
+
+struct PollScheduler {
+    std::uint8_t pollState = poll::kSystemInfo;
+    bool sendPermit = true;
+    int pollCountdown = 0;
+    int pollIndex = 1;
+    int dryContactIndex = 0;
+    bool dialogReadMode = false;
+    int progressCount = 0;
+    int progressTotal = 7;
+    int logCountDivider = 0;
+    bool dialogPollActive = false;
+};
+
+struct LogTransfer {
+    int logType = 0;     // 1 alarm, 2 data, 3 event
+    int logTotal = 0;    // records the controller reported; 0 when none runs
+    int logCurrent = 0;  // 1-based row the next record fills
+    bool logActive = false;
+};
+
+}  // namespace mvr::link
