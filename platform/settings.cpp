@@ -1,0 +1,238 @@
+#include "platform/settings.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace mvr::platform {
+
+namespace {
+
+constexpr const char* kFactoryAddress = "192.168.0.100";
+
+struct OptionInfo {
+    SettingKey key;
+    const char* name;
+    const char* valueName;
+    const char* help;
+    bool mainTool;
+    bool udpTool;
+};
+
+// --tcp-host and --udp-host take HOST[:PORT] and set two keys; the rest one each.
+const OptionInfo kOptions[] = {
+    {SettingKey::TcpHost, "tcp-host", "HOST[:PORT]", "Controller address for TCP.", true, false},
+    {SettingKey::UdpHost, "udp-host", "HOST[:PORT]", "Controller address for UDP.", false, true},
+    {SettingKey::UdpLocalPort, "udp-local-port", "PORT", "Local UDP port.", false, true},
+    {SettingKey::HomePage, "home-page", "URL", "The maker's home page.", true, true},
+    {SettingKey::DefaultMac, "default-mac", "MAC", "Default MAC address of the IP dialog.", true,
+     true},
+    {SettingKey::TestStartCode, "test-start-code", "CODE",
+     "Code that starts a manual battery discharge test.", true, true},
+    {SettingKey::ExportFolder, "export-dir", "DIR", "Folder for exports and text logs.", true,
+     true},
+    {SettingKey::WriteAckTimeoutMs, "write-timeout", "MS", "Write acknowledgement time-out.", true,
+     true},
+    {SettingKey::StaleTimeoutMs, "stale-timeout", "MS",
+     "No reply for this long marks the values stale.", true, true},
+};
+
+bool usedBy(SettingKey key, Program program) {
+    switch (key) {
+        case SettingKey::TcpHost:
+        case SettingKey::TcpPort:
+            return program == Program::MainTool;
+        case SettingKey::UdpHost:
+        case SettingKey::UdpPort:
+        case SettingKey::UdpLocalPort:
+            return program == Program::UdpTool;
+        default:
+            return true;
+    }
+}
+
+bool isPortKey(SettingKey key) {
+    return key == SettingKey::TcpPort || key == SettingKey::UdpPort ||
+           key == SettingKey::UdpLocalPort;
+}
+
+bool isNumberKey(SettingKey key) {
+    return isPortKey(key) || key == SettingKey::TestStartCode ||
+           key == SettingKey::WriteAckTimeoutMs || key == SettingKey::StaleTimeoutMs;
+}
+
+// Decimal, or hexadecimal with 0x.
+std::optional<long long> toNumber(const QVariant& v) {
+    const QString t = v.toString().trimmed();
+    bool ok = false;
+    const long long n = t.startsWith("0x", Qt::CaseInsensitive) ? t.mid(2).toLongLong(&ok, 16)
+                                                                : t.toLongLong(&ok, 10);
+    if (!ok) return std::nullopt;
+    return n;
+}
+
+QString defaultExportFolder() {
+    const QString own = QCoreApplication::applicationDirPath();
+    const QFileInfo info(own);
+    if (!own.isEmpty() && info.isDir() && info.isWritable()) return own;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .filePath("MVR-2700");
+}
+
+}  // namespace
+
+const std::vector<SettingInfo>& allSettings() {
+    static const std::vector<SettingInfo> kAll = {
+        {SettingKey::TcpHost, "controller/tcpHost", QString(kFactoryAddress)},
+        {SettingKey::TcpPort, "controller/tcpPort", 502},
+        {SettingKey::UdpHost, "controller/udpHost", QString(kFactoryAddress)},
+        {SettingKey::UdpPort, "controller/udpPort", 8192},
+        {SettingKey::UdpLocalPort, "controller/udpLocalPort", 1000},
+        {SettingKey::HomePage, "general/homePage", QString("https://www.orvento.com")},
+        {SettingKey::DefaultMac, "general/defaultMac", QString("00:1A:2B:00:00:01")},
+        {SettingKey::TestStartCode, "general/testStartCode", 1},
+        {SettingKey::ExportFolder, "general/exportFolder", QString()},
+        {SettingKey::WriteAckTimeoutMs, "timeouts/writeAckMs", 3000},
+        {SettingKey::StaleTimeoutMs, "timeouts/staleMs", 5000},
+    };
+    return kAll;
+}
+
+const SettingInfo& settingInfo(SettingKey key) {
+    for (const auto& s : allSettings()) {
+        if (s.key == key) return s;
+    }
+    return allSettings().front();
+}
+
+std::optional<HostPort> parseHostPort(const QString& text, quint16 defaultPort) {
+    static const QRegularExpression kForm(
+        QStringLiteral("^([A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?)(?::([0-9]{1,5}))?$"));
+    const auto m = kForm.match(text.trimmed());
+    if (!m.hasMatch()) return std::nullopt;
+    HostPort hp{m.captured(1), defaultPort};
+    if (m.lastCapturedIndex() >= 2 && !m.captured(2).isEmpty()) {
+        const int port = m.captured(2).toInt();
+        if (port < 1 || port > 65535) return std::nullopt;
+        hp.port = static_cast<quint16>(port);
+    }
+    return hp;
+}
+
+Settings::Settings(Program program, const QString& programName, const QString& file)
+    : program_(program) {
+    store_ = file.isEmpty()
+                 ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                               kOrganisation, programName)
+                 : std::make_unique<QSettings>(file, QSettings::IniFormat);
+    bool added = false;
+    for (const auto& s : allSettings()) {
+        if (usedBy(s.key, program_) && !store_->contains(s.path)) {
+            store_->setValue(s.path, s.defaultValue);
+            added = true;
+        }
+    }
+    if (added) store_->sync();
+    status_ = store_->status();
+}
+
+std::optional<QVariant> Settings::validated(SettingKey key, const QVariant& raw) const {
+    if (!raw.isValid()) return std::nullopt;
+    if (isNumberKey(key)) {
+        const auto n = toNumber(raw);
+        if (!n) return std::nullopt;
+        if (isPortKey(key) && (*n < 1 || *n > 65535)) return std::nullopt;
+        if (key == SettingKey::TestStartCode && (*n < 0 || *n > 0xFFFF)) return std::nullopt;
+        if ((key == SettingKey::WriteAckTimeoutMs || key == SettingKey::StaleTimeoutMs) &&
+            (*n < 1 || *n > 3600000)) {
+            return std::nullopt;
+        }
+        return QVariant(static_cast<int>(*n));
+    }
+    if (key == SettingKey::TcpHost || key == SettingKey::UdpHost) {
+        if (!parseHostPort(raw.toString(), 1)) return std::nullopt;
+    }
+    return QVariant(raw.toString());
+}
+
+QString Settings::text(SettingKey key) const {
+    if (auto it = overrides_.find(key); it != overrides_.end()) return it->second.toString();
+    if (auto v = validated(key, store_->value(settingInfo(key).path))) return v->toString();
+    return settingInfo(key).defaultValue.toString();
+}
+
+int Settings::number(SettingKey key) const {
+    if (auto it = overrides_.find(key); it != overrides_.end()) return it->second.toInt();
+    if (auto v = validated(key, store_->value(settingInfo(key).path))) return v->toInt();
+    return settingInfo(key).defaultValue.toInt();
+}
+
+QString Settings::exportFolder() const {
+    QString folder = text(SettingKey::ExportFolder);
+    if (folder.isEmpty()) folder = defaultExportFolder();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString Settings::tcpHostText() const {
+    const quint16 p = port(SettingKey::TcpPort);
+    const QString host = text(SettingKey::TcpHost);
+    return p == 502 ? host : QStringLiteral("%1:%2").arg(host).arg(p);
+}
+
+void Settings::setOverride(SettingKey key, const QVariant& value) { overrides_[key] = value; }
+
+bool Settings::store(SettingKey key, const QVariant& value) {
+    store_->setValue(settingInfo(key).path, value);
+    store_->sync();
+    return store_->status() == QSettings::NoError;
+}
+
+void Settings::addOptions(QCommandLineParser& parser, Program program) {
+    for (const auto& o : kOptions) {
+        if (program == Program::MainTool ? !o.mainTool : !o.udpTool) continue;
+        const SettingInfo& info = settingInfo(o.key);
+        QString help = QString::fromUtf8(o.help);
+        const QString def = info.defaultValue.toString();
+        help += def.isEmpty() ? QString() : QStringLiteral(" Default: %1.").arg(def);
+        if (o.key == SettingKey::ExportFolder) {
+            help += " Default: the program's folder when writable, else ~/Documents/MVR-2700.";
+        }
+        parser.addOption(
+            QCommandLineOption(QString::fromUtf8(o.name), help, QString::fromUtf8(o.valueName)));
+    }
+}
+
+bool Settings::applyOptions(const QCommandLineParser& parser, QString* error) {
+    for (const auto& o : kOptions) {
+        const QString name = QString::fromUtf8(o.name);
+        if (!parser.optionNames().contains(name)) continue;
+        const QString value = parser.value(name);
+        if (o.key == SettingKey::TcpHost || o.key == SettingKey::UdpHost) {
+            const SettingKey portKey =
+                o.key == SettingKey::TcpHost ? SettingKey::TcpPort : SettingKey::UdpPort;
+            const auto hp = parseHostPort(value, port(portKey));
+            if (!hp) {
+                if (error)
+                    *error =
+                        QStringLiteral("--%1: not an address or address:port: %2").arg(name, value);
+                return false;
+            }
+            setOverride(o.key, hp->host);
+            setOverride(portKey, hp->port);
+            continue;
+        }
+        const auto v = validated(o.key, value);
+        if (!v) {
+            if (error) *error = QStringLiteral("--%1: invalid value: %2").arg(name, value);
+            return false;
+        }
+        setOverride(o.key, *v);
+    }
+    return true;
+}
+
+}  // namespace mvr::platform
