@@ -10,15 +10,14 @@
 #include <variant>
 #include <vector>
 
+#include "core/link/frames.h"
+#include "core/link/write_queue.h"
+
 namespace mvr::forms {
 
-struct RegisterWrite {
-    std::uint16_t reg = 0;
-    std::uint16_t value = 0;
-    bool operator==(const RegisterWrite&) const = default;
-};
+using RegisterWrite = link::RegisterWrite;
 using Batch = std::vector<RegisterWrite>;
-using Frame = std::vector<std::uint8_t>;
+using Frame = link::Bytes;
 
 struct ConversionError {
     std::string field;   // the control's name, e.g. "edtIP1"
