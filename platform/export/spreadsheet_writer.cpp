@@ -1,0 +1,229 @@
+#include "platform/export/spreadsheet_writer.h"
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include "core/history/history_table.h"
+
+namespace mvr::platform {
+
+namespace {
+
+using mvr::history::HistoryTable;
+
+const char* const kDateFormat = "yyyy/mm/dd";
+// Enough for any number of exports in one second; past it something else is wrong.
+const int kMaxNumberedNames = 9999;
+
+SaveResult Failure(const QString& path, const QString& reason) { return {false, path, reason}; }
+
+QString FolderProblem(const QString& folder) {
+    const QFileInfo info(folder);
+    if (folder.isEmpty()) return QStringLiteral("No export folder is set");
+    if (!info.exists()) return QStringLiteral("The folder does not exist");
+    if (!info.isDir()) return QStringLiteral("The path is not a folder");
+    return {};
+}
+
+// A fresh hidden file beside the final one, so that the rename stays in one file system.
+bool CreateTemporary(const QString& folder, const QString& extension, QString* path,
+                     QString* reason) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name = QStringLiteral(".mvr-partial-%1-%2.%3")
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16,
+                                      QLatin1Char('0'))
+                                 .arg(extension);
+        QFile f(QDir(folder).filePath(name));
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            *path = f.fileName();
+            return true;
+        }
+        if (f.exists()) continue;
+        *reason = f.errorString();
+        return false;
+    }
+    *reason = QStringLiteral("No temporary file could be created");
+    return false;
+}
+
+// Renames the finished temporary file to the first name not taken yet.
+SaveResult Publish(const QString& temporary, const QString& folder, const QString& stem,
+                   const QString& extension) {
+    const QDir dir(folder);
+    QString candidate;
+    for (int n = 1; n <= kMaxNumberedNames; ++n) {
+        candidate = dir.filePath(QString::fromStdString(mvr::history::NumberedFileName(
+            stem.toStdString(), extension.toStdString(), n)));
+        if (QFileInfo::exists(candidate)) continue;
+        QFile f(temporary);
+        // QFile::rename never replaces an existing file, so a name taken meanwhile is skipped.
+        if (f.rename(candidate)) return {true, QFileInfo(candidate).absoluteFilePath(), {}};
+        if (QFileInfo::exists(candidate)) continue;
+        const QString reason = f.errorString();
+        QFile::remove(temporary);
+        return Failure(candidate, reason);
+    }
+    QFile::remove(temporary);
+    return Failure(candidate, QStringLiteral("Too many files of this name"));
+}
+
+QString FirstFreeName(const QString& folder, const QString& stem, const QString& extension) {
+    const QDir dir(folder);
+    for (int n = 1; n <= kMaxNumberedNames; ++n) {
+        const QString p = dir.filePath(QString::fromStdString(
+            mvr::history::NumberedFileName(stem.toStdString(), extension.toStdString(), n)));
+        if (!QFileInfo::exists(p)) return p;
+    }
+    return dir.filePath(stem + "." + extension);
+}
+
+QByteArray CsvField(const std::string& cell) {
+    QByteArray f = QByteArray::fromStdString(cell);
+    if (f.contains(',') || f.contains('"') || f.contains('\n') || f.contains('\r')) {
+        f.replace("\"", "\"\"");
+        return '"' + f + '"';
+    }
+    return f;
+}
+
+void CsvLine(QByteArray& out, const std::vector<std::string>& cells) {
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        if (c) out += ',';
+        out += CsvField(cells[c]);
+    }
+    out += "\r\n";
+}
+
+QString XlsxReason(lxw_error error) {
+    QString reason = QString::fromUtf8(lxw_strerror(error));
+    if (error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE) {
+        reason += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
+    }
+    return reason;
+}
+
+}  // namespace
+
+SaveResult SpreadsheetWriter::write(const HistoryTable& table, const QString& folder,
+                                    const QString& stem, SpreadsheetFormat format) {
+    return format == SpreadsheetFormat::Csv ? writeCsv(table, folder, stem)
+                                            : writeXlsx(table, folder, stem);
+}
+
+SaveResult SpreadsheetWriter::writeXlsx(const HistoryTable& table, const QString& folder,
+                                        const QString& stem) {
+    const QString intended = FirstFreeName(folder, stem, QStringLiteral("xlsx"));
+    if (const QString problem = FolderProblem(folder); !problem.isEmpty()) {
+        return Failure(intended, problem);
+    }
+    QString temporary, reason;
+    if (!CreateTemporary(folder, QStringLiteral("xlsx"), &temporary, &reason)) {
+        return Failure(intended, reason);
+    }
+
+    // Rows go out one by one, so a large log does not sit in memory twice.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    const QByteArray tmpdir = QFile::encodeName(folder);
+    options.tmpdir = const_cast<char*>(tmpdir.constData());
+    const QByteArray fileName = QFile::encodeName(temporary);
+    lxw_workbook* book = workbook_new_opt(fileName.constData(), &options);
+    if (!book) {
+        QFile::remove(temporary);
+        return Failure(intended, QStringLiteral("The workbook could not be started"));
+    }
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format* dateFormat = workbook_add_format(book);
+    format_set_num_format(dateFormat, kDateFormat);
+
+    const auto widths = mvr::history::FittedColumnWidths(table);
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                             widths[c], nullptr);
+    }
+
+    lxw_error error = LXW_NO_ERROR;
+    auto writeText = [&](lxw_row_t r, std::size_t c, const std::string& text) {
+        if (text.empty() || error != LXW_NO_ERROR) return;
+        error = worksheet_write_string(sheet, r, static_cast<lxw_col_t>(c), text.c_str(), nullptr);
+    };
+    writeText(0, 0, table.title);
+    for (std::size_t c = 0; c < table.headings.size(); ++c) writeText(1, c, table.headings[c]);
+    for (std::size_t i = 0; i < table.rows.size() && error == LXW_NO_ERROR; ++i) {
+        const auto r = static_cast<lxw_row_t>(i + 2);
+        const auto& row = table.rows[i];
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c == static_cast<std::size_t>(mvr::history::kDateColumn)) {
+                if (const auto d = mvr::history::ParseRecordDate(row[c])) {
+                    lxw_datetime dt{d->year, d->month, d->day, 0, 0, 0.0};
+                    error = worksheet_write_datetime(sheet, r, static_cast<lxw_col_t>(c), &dt,
+                                                     dateFormat);
+                    continue;
+                }
+            }
+            // Cells stay text as the grid shows them ("001", "220 V", "14:25:30").
+            writeText(r, c, row[c]);
+        }
+    }
+    const lxw_error closed = workbook_close(book);
+    if (error == LXW_NO_ERROR) error = closed;
+    if (error != LXW_NO_ERROR) {
+        QFile::remove(temporary);
+        return Failure(intended, XlsxReason(error));
+    }
+    return Publish(temporary, folder, stem, QStringLiteral("xlsx"));
+}
+
+QByteArray SpreadsheetWriter::csvBytes(const HistoryTable& table) {
+    // The byte-order mark lets spreadsheet programs read the Korean texts as UTF-8.
+    QByteArray out("\xEF\xBB\xBF");
+    CsvLine(out, {table.title});
+    CsvLine(out, table.headings);
+    for (const auto& row : table.rows) CsvLine(out, row);
+    return out;
+}
+
+SaveResult SpreadsheetWriter::writeCsv(const HistoryTable& table, const QString& folder,
+                                       const QString& stem) {
+    return SaveNewFile(folder, stem + QStringLiteral(".csv"), csvBytes(table));
+}
+
+SaveResult SaveNewFile(const QString& folder, const QString& fileName, const QByteArray& bytes) {
+    const QFileInfo name(fileName);
+    const QString stem = name.completeBaseName();
+    const QString extension = name.suffix();
+    const QString intended = FirstFreeName(folder, stem, extension);
+    if (const QString problem = FolderProblem(folder); !problem.isEmpty()) {
+        return Failure(intended, problem);
+    }
+    QString temporary, reason;
+    if (!CreateTemporary(folder, extension, &temporary, &reason)) {
+        return Failure(intended, reason);
+    }
+    QFile f(temporary);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() ||
+        !f.flush()) {
+        reason = f.errorString();
+        f.close();
+        QFile::remove(temporary);
+        return Failure(intended, reason);
+    }
+    f.close();
+    if (f.error() != QFileDevice::NoError) {
+        reason = f.errorString();
+        QFile::remove(temporary);
+        return Failure(intended, reason);
+    }
+    return Publish(temporary, folder, stem, extension);
+}
+
+}  // namespace mvr::platform
