@@ -21,7 +21,8 @@ public:
     virtual ~TcpLinkControl() = default;
     virtual bool isConnected() const = 0;
     // Drop whatever is left of the socket and connect again to the host and
-    // port last set.
+    // port last set.  Called on every send that finds the link down (at the
+    // poll rate); while a connect is already under way it may simply keep it.
     virtual void reconnect() = 0;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
-// State of the poll scheduler and of the log transfer it carries.  The engine
-// owns one of each; the dispatcher moves them on as replies arrive.
+// State of the poll scheduler.  The engine owns it; the dispatcher moves it on
+// as replies arrive.  (`DialogPollActive` lives with the log transfer,
+// mvr::device::LogTransfer.)
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -57,14 +58,6 @@ struct PollScheduler {
     int progressCount = 0;
     int progressTotal = 7;
     int logCountDivider = 0;
-    bool dialogPollActive = false;
-};
-
-struct LogTransfer {
-    int logType = 0;     // 1 alarm, 2 data, 3 event
-    int logTotal = 0;    // records the controller reported; 0 when none runs
-    int logCurrent = 0;  // 1-based row the next record fills
-    bool logActive = false;
 };
 
 }  // namespace mvr::link

@@ -37,6 +37,7 @@
 
 namespace mvr::device {
 struct DeviceSnapshot;
+struct LogTransfer;
 }
 
 namespace mvr::link {
@@ -119,7 +120,7 @@ public:
     // --- read access --------------------------------------------------------
     const device::DeviceSnapshot& snapshot() const;
     const link::PollScheduler& scheduler() const;
-    const link::LogTransfer& logTransfer() const;
+    const device::LogTransfer& logTransfer() const;
     const link::WriteQueue& writeQueue() const;
     const link::LinkFraming& framing() const;
     const link::RxCounters& rxCounters() const;
@@ -130,6 +131,7 @@ public:
     bool capacityChanged() const;
     bool writeOutstanding() const;  // a register write or block write awaits its answer
     const link::Bytes& lastWriteFrame() const;
+    bool dialogPollActive() const;
     bool isStale() const;
     int timer1IntervalMs() const;
     bool timer1Enabled() const;
