@@ -1,0 +1,215 @@
+// mvr2700-cli: the tools' protocol core without windows, for scripts and for
+// looking after many controllers.  Reply-driven: one request in flight, the
+// next sent as soon as the answer is in.
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+#include "cli_link.h"
+#include "core/cli/jobs.h"
+#include "core/cli/options.h"
+#include "core/cli/request_driver.h"
+#include "core/cli/status_report.h"
+#include "core/history/history_table.h"
+#include "core/history/text_log.h"
+#include "core/version.h"
+#include "platform/export/spreadsheet_writer.h"
+#include "udp_commands.h"
+
+namespace mvr::cli {
+namespace {
+
+int exitCodeFor(Failure f) {
+    switch (f) {
+        case Failure::None: return kExitOk;
+        case Failure::NoReply: return kExitNoReply;
+        case Failure::BadReply: return kExitBadReply;
+        case Failure::Refused: return kExitRefused;
+    }
+    return kExitBadReply;
+}
+
+void errorLine(const QString& text) {
+    std::fprintf(stderr, "mvr2700-cli: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+// Runs one serial/TCP command to its end and quits the event loop with its status.
+class Runner final : public QObject {
+public:
+    explicit Runner(const Options& options)
+        : options_(options),
+          link_(options),
+          driver_(link_, DriverSettings{options.link == LinkKind::Serial ? link::LinkMode::Serial
+                                                                         : link::LinkMode::Tcp,
+                                        options.timeoutMs, options.retries}) {
+        clock_.start();
+        link_.onBytes = [this](std::span<const std::uint8_t> b) {
+            driver_.onBytes(b, clock_.elapsed());
+            check();
+        };
+        connect(&link_, &CliLink::opened, this, &Runner::begin);
+        connect(&link_, &CliLink::failed, this, [this](const QString& m) { finish(kExitLinkFailed, m); });
+        tick_.setTimerType(Qt::PreciseTimer);
+        tick_.setInterval(10);
+        connect(&tick_, &QTimer::timeout, this, [this] {
+            driver_.onTick(clock_.elapsed());
+            check();
+        });
+    }
+
+    void start() { link_.open(); }
+
+private:
+    void begin() {
+        tick_.start();
+        if (options_.command == Command::Log) {
+            logJob_ = std::make_unique<LogJob>(static_cast<device::LogKind>(options_.logType));
+            driver_.start(*logJob_, clock_.elapsed());
+        } else {
+            StatusJob::Options o;
+            if (options_.command == Command::Watch) o = {false, false};
+            statusJob_ = std::make_unique<StatusJob>(snapshot_, o);
+            driver_.start(*statusJob_, clock_.elapsed());
+        }
+        check();
+    }
+
+    void check() {
+        if (finished_) return;
+        if (logJob_) showProgress();
+        if (driver_.failure() != Failure::None) {
+            if (options_.command == Command::Watch) {
+                // A watch rides out a silent controller and says so.
+                errorLine(QString::fromStdString(driver_.failureText()));
+                scheduleNextSample();
+                return;
+            }
+            finish(exitCodeFor(driver_.failure()), QString::fromStdString(driver_.failureText()));
+            return;
+        }
+        if (!driver_.done()) return;
+        switch (options_.command) {
+            case Command::Status: {
+                const std::string report = options_.json ? StatusReportJson(snapshot_)
+                                                         : StatusReportText(snapshot_);
+                std::fputs(report.c_str(), stdout);
+                finish(kExitOk, {});
+                return;
+            }
+            case Command::Watch: {
+                history::TextLogSample sample{snapshot_.statusTexts.ControllerDateText,
+                                              snapshot_.statusTexts.ControllerTimeText,
+                                              snapshot_.statusTexts.LogValueTexts};
+                std::printf("%s\n", history::FormatLogLine(sample).c_str());
+                std::fflush(stdout);
+                scheduleNextSample();
+                return;
+            }
+            case Command::Log:
+                saveLog();
+                return;
+            default:
+                finish(kExitBadArguments, "unexpected command");
+        }
+    }
+
+    void scheduleNextSample() {
+        tick_.stop();
+        const int ms = static_cast<int>(options_.intervalSeconds * 1000);
+        QTimer::singleShot(ms, this, [this] {
+            tick_.start();
+            statusJob_ = std::make_unique<StatusJob>(snapshot_, StatusJob::Options{false, false});
+            driver_.start(*statusJob_, clock_.elapsed());
+        });
+    }
+
+    void showProgress() {
+        if (!isatty(STDERR_FILENO) || !logJob_->countKnown()) return;
+        const int total = logJob_->total();
+        const int got = logJob_->received();
+        const int width = 40;
+        const int filled = total > 0 ? got * width / total : width;
+        std::string bar(static_cast<std::size_t>(filled), '#');
+        bar.resize(width, ' ');
+        std::fprintf(stderr, "\r[%s] %d/%d", bar.c_str(), got, total);
+        if (got >= total) std::fprintf(stderr, "\n");
+        std::fflush(stderr);
+    }
+
+    void saveLog() {
+        const auto kind = history::KindForLogType(options_.logType).value_or(history::HistoryKind::AlarmLog);
+        const history::ViewerLayout layout = history::LayoutFor(kind);
+        history::HistoryTable table;
+        table.title = history::ExportTitle(kind);
+        table.headings = layout.headings;
+        table.rows = logJob_->rows();
+        const QFileInfo out(QString::fromStdString(options_.out));
+        const auto format = out.suffix().compare("csv", Qt::CaseInsensitive) == 0
+                                ? platform::SpreadsheetFormat::Csv
+                                : platform::SpreadsheetFormat::Xlsx;
+        const platform::SaveResult r = platform::SpreadsheetWriter::write(
+            table, out.absolutePath(), out.completeBaseName(), format);
+        if (!r.ok) {
+            finish(kExitOutputFailed, "cannot write " + r.path + ": " + r.reason);
+            return;
+        }
+        std::printf("%d records written to %s\n", logJob_->received(), r.path.toLocal8Bit().constData());
+        finish(kExitOk, {});
+    }
+
+    void finish(int code, const QString& message) {
+        if (finished_) return;
+        finished_ = true;
+        tick_.stop();
+        if (!message.isEmpty()) errorLine(message);
+        std::fflush(stdout);
+        QCoreApplication::exit(code);
+    }
+
+    Options options_;
+    CliLink link_;
+    RequestDriver driver_;
+    QElapsedTimer clock_;
+    QTimer tick_;
+    device::DeviceSnapshot snapshot_;
+    std::unique_ptr<StatusJob> statusJob_;
+    std::unique_ptr<LogJob> logJob_;
+    bool finished_ = false;
+};
+
+}  // namespace
+}  // namespace mvr::cli
+
+int main(int argc, char** argv) {
+    using namespace mvr::cli;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const Options options = ParseOptions(args);
+    if (options.command == Command::Help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return kExitOk;
+    }
+    if (options.command == Command::Version) {
+        std::printf("mvr2700-cli %s\n", mvr::kToolsVersion);
+        return kExitOk;
+    }
+    if (options.command == Command::None) {
+        std::fprintf(stderr, "mvr2700-cli: %s\n", options.error.c_str());
+        return kExitBadArguments;
+    }
+    QCoreApplication app(argc, argv);
+    if (options.link == LinkKind::Udp) {
+        auto udp = MakeUdpCommand(options);
+        QTimer::singleShot(0, udp.get(), [&udp] { udp->start(); });
+        return app.exec();
+    }
+    Runner runner(options);
+    QTimer::singleShot(0, &runner, [&runner] { runner.start(); });
+    return app.exec();
+}

@@ -1,0 +1,61 @@
+#pragma once
+// What the command-line tool asks the controller, as Jobs for the RequestDriver:
+// the status read (the start-up records, then one status block, one network
+// block and the rectifier units) and the download of one log.
+#include <string>
+#include <vector>
+
+#include "core/cli/request_driver.h"
+#include "core/device/device_snapshot.h"
+#include "core/device/log_record_decoder.h"
+
+namespace mvr::cli {
+
+// System information, dry contacts 1-5, network identity, status block,
+// network block, rectifier units, each decoded into `snapshot`.
+class StatusJob final : public Job {
+public:
+    struct Options {
+        bool startupRecords = true;  // false: only the two blocks and the rectifiers (watch)
+        bool rectifiers = true;
+    };
+    StatusJob(device::DeviceSnapshot& snapshot, Options options);
+    StatusJob(device::DeviceSnapshot& snapshot) : StatusJob(snapshot, Options{}) {}
+    std::optional<link::Bytes> nextRequest() override;
+    Verdict onReply(const link::RxFrame& reply) override;
+    std::string describeRequest() const override;
+
+private:
+    enum class Step { SystemInfo, DryContact, Identity, StatusBlock, NetworkBlock, Rectifiers, Done };
+    device::DeviceSnapshot& snapshot_;
+    Options options_;
+    Step step_;
+    int contact_ = 1;
+    bool started_ = false;
+};
+
+// The count, then every record from the oldest row down, as the viewers fill
+// them: row k holds record number total - k.  A reply for another record
+// number is not taken; a record that never arrives fails the job.
+class LogJob final : public Job {
+public:
+    explicit LogJob(device::LogKind kind);
+    std::optional<link::Bytes> nextRequest() override;
+    Verdict onReply(const link::RxFrame& reply) override;
+    std::string describeRequest() const override;
+
+    int total() const { return total_; }
+    bool countKnown() const { return countKnown_; }
+    int received() const { return static_cast<int>(rows_.size()); }
+    const std::vector<std::vector<std::string>>& rows() const { return rows_; }
+
+private:
+    device::LogKind kind_;
+    bool countKnown_ = false;
+    bool started_ = false;
+    int total_ = 0;
+    int current_ = 1;  // row being read
+    std::vector<std::vector<std::string>> rows_;
+};
+
+}  // namespace mvr::cli

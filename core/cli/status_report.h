@@ -1,0 +1,21 @@
+#pragma once
+// The controller's status as the command-line tool prints it: the same texts
+// and formatters as the main window, as plain lines or as one JSON object with
+// the raw register values beside the texts.
+#include <string>
+#include <vector>
+
+#include "core/device/device_snapshot.h"
+
+namespace mvr::cli {
+
+// Active alarms by name, in catalogue order.
+std::vector<std::string> ActiveAlarmNames(const device::DeviceSnapshot& snapshot);
+
+std::string StatusReportText(const device::DeviceSnapshot& snapshot);
+std::string StatusReportJson(const device::DeviceSnapshot& snapshot);
+
+// JSON string literal with the quotes.
+std::string JsonQuote(const std::string& text);
+
+}  // namespace mvr::cli
