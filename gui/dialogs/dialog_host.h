@@ -1,16 +1,17 @@
 #pragma once
-// What the settings dialogs need from the rest of the program: snapshot reads
-// and the engine's write and poll entry points.  The main window's engine is
-// reached through EngineDialogHost; tests give a recorder.
-#include <QString>
-#include <array>
+// What the settings dialogs (and the mapping dialog TfrmDefine) need from the
+// rest of the program: the snapshot, the link and level, and the engine's
+// write and poll entry points.  EngineDialogHost serves the main window's
+// engine; tests give a recorder.
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <utility>
 
+#include "core/device/device_snapshot.h"
 #include "core/forms/dialog_inputs.h"
 #include "core/forms/form_types.h"
+
+namespace mvr::session {
+class DialogListener;
+}
 
 namespace mvr::gui {
 
@@ -29,6 +30,7 @@ enum class DialogId {
     TcpAlarmPoint,   // TfrmTCP_Alarm_Point
 };
 
+// "나가기 " (or "닫기") and every other way of closing follow different rules.
 enum class CloseWay { ExitButton, Other };
 
 class DialogHost {
@@ -37,33 +39,29 @@ public:
 
     virtual bool tcpLink() const = 0;
     virtual int userLevel() const = 0;  // 0 user, 1 administrator, 2 super user
+    virtual const device::DeviceSnapshot& snapshot() const = 0;
 
-    virtual std::uint16_t registerValue(std::uint16_t reg) const = 0;
-    virtual forms::NetworkTexts networkTexts() const = 0;
-    // Range r (0-4): start and end as dotted texts.
-    virtual std::array<std::pair<std::string, std::string>, 5> aclRangeTexts() const = 0;
-    virtual std::string deviceIdText() const = 0;
-    virtual forms::SystemInfoBytes systemInfo() const = 0;
-    virtual forms::DryContactState dryContact(int index) const = 0;  // 0-4
+    // Contact index 0-4.  The working copy the mapping dialog edits and the
+    // alarm settings dialog sends.
     virtual forms::AlarmMap dryContactMap(int index) const = 0;
     virtual forms::AlarmMap dryContactMapEdit(int index) const = 0;
     virtual void setDryContactMapEdit(int index, const forms::AlarmMap& map) = 0;
 
-    // Menu effects of opening and closing (PollState, SendPermit, poll timer).
+    // The menu command's effect on polling, and the dialog's close rules.
     virtual void dialogOpened(DialogId id) = 0;
     virtual void dialogClosed(DialogId id, CloseWay way) = 0;
-    // Alarm settings dialog: a change of tab pauses polling again.
-    virtual void alarmDefineTabChanged() = 0;
+    // PollState 20 without opening anything (tab change, alarm test, TCP block write).
+    virtual void pausePolling() = 0;
+    // PollState 0 and SendPermit; PollIndex and Timer1 untouched.
+    virtual void resumePolling() = 0;
 
-    virtual void startBatch(const forms::Batch& batch, bool capacityChanged) = 0;
+    // False when nothing was sent.
+    virtual bool startBatch(const forms::Batch& batch, bool capacityChanged) = 0;
     virtual void sendBlock(const forms::Frame& frame) = 0;
-
-    // Re-reading the five dry-contact records; progress is (done, total) while it
-    // runs and nullopt once it has ended.
     virtual void startDryContactReread() = 0;
-    virtual std::optional<std::pair<int, int>> dryContactRereadProgress() const = 0;
-
     virtual void setAlarmTestRunning(bool running) = 0;
+    // The open dialog that hears write results and re-read progress; nullptr on close.
+    virtual void setListener(session::DialogListener* listener) = 0;
 };
 
 }  // namespace mvr::gui
