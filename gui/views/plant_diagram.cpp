@@ -1,0 +1,244 @@
+#include "gui/views/plant_diagram.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+
+#include "gui/views/clickable_label.h"
+#include "gui/views/pictures.h"
+
+namespace mvr::gui {
+
+namespace {
+
+// Design texts, shown until the first status block is displayed.
+constexpr const char* kAcText = "AC전압 : 0V";
+constexpr const char* kDcvText = "DC전압 : 0V";
+constexpr const char* kDcaText = "DC전류 : 0A";
+constexpr const char* kBatteryGroupTitle = "Battery ";
+constexpr const char* kBattText = "전류 : 0A";
+constexpr const char* kBt1Text = "온도1 : 0C";
+constexpr const char* kBt2Text = "온도2 : 0C";
+constexpr const char* kRtText = "제어내부 온도: ";
+constexpr const char* kChModeText = "충전모드 : ";
+constexpr const char* kSetVText = "설정전압 : 0V";
+constexpr const char* kDaText = "DA :";
+constexpr const char* kCountGroupTitle = "Count ";
+constexpr const char* kAlarmTestText =
+    "경보시험 중이며 PC접속이 3분이상 되지 않으면 자동복귀합니다";
+constexpr const char* kCapaText = "부하 사용율 : 0%";
+constexpr const char* kStaleText = "No reply: last values shown";
+
+const QColor kStaleColour(0x9a, 0x9a, 0x9a);
+const QColor kAcColour(0xd4, 0x8a, 0x00);
+const QColor kDcColour(0x1f, 0x6f, 0xbf);
+const QColor kBatteryColour(0x2e, 0x9e, 0x4f);
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+void setTextColour(QWidget* w, const QColor& colour) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, colour);
+    w->setPalette(p);
+}
+
+}  // namespace
+
+FlowFrame::FlowFrame(Qt::Orientation orientation, int frame, QColor colour, QWidget* parent)
+    : QWidget(parent), orientation_(orientation), frame_(frame), colour_(colour) {}
+
+void FlowFrame::setStale(bool stale) {
+    if (stale_ == stale) return;
+    stale_ = stale;
+    update();
+}
+
+void FlowFrame::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool horizontal = orientation_ == Qt::Horizontal;
+    const int length = horizontal ? width() : height();
+    const int thickness = horizontal ? height() : width();
+    p.fillRect(rect(), QColor(0xdd, 0xe3, 0xe8));
+    // One period of 22 px spread over the eleven frames: 2 px per frame.
+    constexpr int kPeriod = 22;
+    constexpr int kDash = 10;
+    const int shift = (frame_ - 1) * kPeriod / 11;
+    p.setPen(Qt::NoPen);
+    p.setBrush(stale_ ? kStaleColour : colour_);
+    for (int start = shift - kPeriod; start < length; start += kPeriod) {
+        const QRectF dash = horizontal ? QRectF(start, 0.5, kDash, thickness - 1.0)
+                                       : QRectF(0.5, start, thickness - 1.0, kDash);
+        p.drawRoundedRect(dash, 2, 2);
+    }
+}
+
+PlantDiagram::PlantDiagram(QWidget* parent) : QFrame(parent) {
+    setObjectName("MainPanel");
+    setFixedSize(kWidth, kHeight);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+    setFrameShape(QFrame::Box);
+    QFont f("Verdana", 9);
+    f.setBold(true);
+    setFont(f);
+
+    addPicture("Image2", "ac_source.svg", QRect(14, 33, 73, 65));
+    addPicture("Image6", "rectifier.svg", QRect(168, 46, 113, 43));
+    addPicture("Image3", "load.svg", QRect(456, 38, 70, 63));
+    addFlowLine("Image_AC", QRect(83, 62, 87, 5), Qt::Horizontal, kAcColour);
+    addFlowLine("Image_Rect", QRect(280, 62, 85, 5), Qt::Horizontal, kDcColour);
+    addFlowLine("Image_Sys", QRect(365, 62, 93, 5), Qt::Horizontal, kDcColour);
+    addFlowLine("Image_Batt", QRect(360, 66, 5, 93), Qt::Vertical, kBatteryColour);
+    battCharging_ = addPicture("Image_BattCh", "battery_charge.svg", QRect(321, 163, 65, 69));
+    battCharging_->hide();
+    battDischarging_ =
+        addPicture("Image_BattDCh", "battery_discharge.svg", QRect(329, 163, 65, 69));
+
+    acLabel_ = addLabel("Label_AC3R", kAcText, this, 18, 109);
+    dcvLabel_ = addLabel("Lable_DCV", kDcvText, this, 419, 106);
+    dcaLabel_ = addLabel("Lable_DCA", kDcaText, this, 419, 126);
+
+    batteryGroup_ = new QGroupBox(kBatteryGroupTitle, this);
+    batteryGroup_->setObjectName("FlatGroupBox3");
+    batteryGroup_->setGeometry(405, 180, 119, 85);
+    battLabel_ = addLabel("Lable_Batt", kBattText, batteryGroup_, 8, 20);
+    bt1Label_ = addLabel("Label_BT", kBt1Text, batteryGroup_, 8, 40);
+    bt2Label_ = addLabel("Label_BT2", kBt2Text, batteryGroup_, 8, 60);
+
+    rtLabel_ = addLabel("Label_RT", kRtText, this, 18, 128);
+    rtLabel_->hide();
+    chModeLabel_ = addLabel("Label_ChMode", kChModeText, this, 20, 235);
+    setVLabel_ = addLabel("Label_SetV", kSetVText, this, 20, 258);
+    daLabel_ = addLabel("Label_DA", kDaText, this, 333, 237);
+    QLabel* capa = addLabel("Label_CAPA_P", kCapaText, this, 18, 200);
+    capa->hide();
+
+    countGroup_ = new QGroupBox(kCountGroupTitle, this);
+    countGroup_->setObjectName("Count_GroupBox");
+    countGroup_->setGeometry(14, 142, 251, 80);
+    QFont small("Verdana", 8);
+    countGroup_->setFont(small);
+    dchCount_ = addLabel("Label_DchCnt", "", countGroup_, 6, 18);
+    acCount_ = new ClickableLabel("", countGroup_);
+    acCount_->setObjectName("Label_AcCnt");
+    acCount_->move(6, 38);
+    opCount_ = new ClickableLabel("", countGroup_);
+    opCount_->setObjectName("Label_OpCnt");
+    opCount_->move(6, 58);
+    connect(acCount_, &ClickableLabel::clicked, this, &PlantDiagram::acCountClicked);
+    connect(opCount_, &ClickableLabel::clicked, this, &PlantDiagram::opCountClicked);
+    countGroup_->hide();
+
+    alarmTest_ = addLabel("Lab_Alarm_Test", kAlarmTestText, this, 62, 4);
+    setTextColour(alarmTest_, Qt::red);
+    alarmTest_->hide();
+
+    staleNotice_ = addLabel("StaleNotice", kStaleText, this, 0, 0);
+    staleNotice_->setFont(QFont("Verdana", 8));
+    staleNotice_->adjustSize();
+    staleNotice_->move(kWidth - staleNotice_->width() - 8, kHeight - staleNotice_->height() - 4);
+    setTextColour(staleNotice_, QColor(0x70, 0x70, 0x70));
+    staleNotice_->hide();
+}
+
+QLabel* PlantDiagram::addLabel(const char* name, const QString& text, QWidget* parent, int x,
+                               int y) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QLabel* PlantDiagram::addPicture(const char* name, const QString& file, QRect place) {
+    auto* picture = new QLabel(this);
+    picture->setObjectName(name);
+    picture->setGeometry(place);
+    picture->setPixmap(SvgPixmap(file, place.size()));
+    return picture;
+}
+
+void PlantDiagram::addFlowLine(const char* prefix, QRect place, Qt::Orientation orientation,
+                               QColor colour) {
+    const int index = std::string_view(prefix) == "Image_AC"     ? 0
+                      : std::string_view(prefix) == "Image_Rect" ? 1
+                      : std::string_view(prefix) == "Image_Sys"  ? 2
+                                                                 : 3;
+    for (int n = 1; n <= 11; ++n) {
+        auto* frame = new FlowFrame(orientation, n, colour, this);
+        frame->setObjectName(QString("%1%2").arg(prefix).arg(n));
+        frame->setGeometry(place);
+        frame->setVisible(n == 1);
+        lines_[index][n - 1] = frame;
+    }
+}
+
+void PlantDiagram::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    // The DC bus: where the rectifier, load and battery lines meet.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x34, 0x49, 0x5e), 1.5));
+    p.setBrush(QColor(0x34, 0x49, 0x5e));
+    p.drawEllipse(QPointF(362.5, 64.5), 4.5, 4.5);
+    p.setFont(QFont("Verdana", 7));
+    p.drawText(QPointF(370, 56), "DC BUS");
+}
+
+void PlantDiagram::showStatus(const device::StatusDisplay& d) {
+    auto set = [](QLabel* label, const std::string& text) {
+        label->setText(q(text));
+        label->adjustSize();
+    };
+    set(acLabel_, d.acLabel);
+    set(dcvLabel_, d.dcVoltageLabel);
+    set(dcaLabel_, d.dcCurrentLabel);
+    set(battLabel_, d.batteryCurrentLabel);
+    set(bt1Label_, d.temperature1Label);
+    set(bt2Label_, d.temperature2Label);
+    set(rtLabel_, d.controllerTemperatureLabel);
+    set(daLabel_, d.daLabel);
+    if (d.daVisible) daLabel_->setVisible(*d.daVisible);
+    set(chModeLabel_, d.chargeModeLabel);
+    bt1Label_->setVisible(d.temperature1Visible);
+    bt2Label_->setVisible(d.temperature2Visible);
+    set(setVLabel_, d.setVoltageLabel);
+    set(dchCount_, d.dischargeCountLabel);
+    set(acCount_, d.acCountLabel);
+    set(opCount_, d.opCountLabel);
+    dchCount_->setVisible(d.dischargeCountVisible);
+    acCount_->setVisible(d.acCountVisible);
+    opCount_->setVisible(d.opCountVisible);
+    alarmTest_->setVisible(d.alarmTestBannerVisible);
+    setStale(false);
+}
+
+void PlantDiagram::showFlow(const device::FlowFrames& frames) {
+    const std::array<int, 4> visible = {frames.ac, frames.rect, frames.sys, frames.batt};
+    for (std::size_t line = 0; line < lines_.size(); ++line) {
+        for (int n = 0; n < 11; ++n) lines_[line][n]->setVisible(n + 1 == visible[line]);
+    }
+    battCharging_->setVisible(frames.batteryCharging);
+    battDischarging_->setVisible(!frames.batteryCharging);
+}
+
+void PlantDiagram::setStale(bool stale) {
+    const QColor colour = stale ? kStaleColour : QColor(Qt::black);
+    for (QLabel* label : {acLabel_, dcvLabel_, dcaLabel_, battLabel_, bt1Label_, bt2Label_,
+                          chModeLabel_, setVLabel_, daLabel_, dchCount_,
+                          static_cast<QLabel*>(acCount_), static_cast<QLabel*>(opCount_)}) {
+        setTextColour(label, colour);
+    }
+    for (auto& line : lines_) {
+        for (FlowFrame* frame : line) frame->setStale(stale);
+    }
+    staleNotice_->setVisible(stale);
+}
+
+void PlantDiagram::toggleCountGroup() { countGroup_->setVisible(countGroup_->isHidden()); }
+
+}  // namespace mvr::gui

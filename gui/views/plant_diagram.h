@@ -1,0 +1,91 @@
+#pragma once
+// MainPanel: the plant diagram (AC source, rectifier, DC bus, load, battery),
+// the four eleven-frame flow lines, the measured values, the charge mode, the
+// battery group FlatGroupBox3, the BQL counters Count_GroupBox and the
+// alarm-test banner.  It shows a StatusDisplay and a set of FlowFrames.
+#include <QFrame>
+#include <array>
+
+#include "core/device/display/flow_animation.h"
+#include "core/device/display/status_display.h"
+
+class QLabel;
+class QGroupBox;
+
+namespace mvr::gui {
+
+class ClickableLabel;
+
+// One frame of a flow line: dashes along a track, shifted by the frame number,
+// so that showing frames 1, 2, 3 ... moves them in the direction of power flow
+// (right, or down for the battery line).
+class FlowFrame final : public QWidget {
+    Q_OBJECT
+public:
+    FlowFrame(Qt::Orientation orientation, int frame, QColor colour, QWidget* parent);
+    FlowFrame(const FlowFrame&) = delete;
+    FlowFrame& operator=(const FlowFrame&) = delete;
+    void setStale(bool stale);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Qt::Orientation orientation_;
+    int frame_;
+    QColor colour_;
+    bool stale_ = false;
+};
+
+class PlantDiagram final : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 553;
+    static constexpr int kHeight = 293;
+
+    explicit PlantDiagram(QWidget* parent = nullptr);
+    PlantDiagram(const PlantDiagram&) = delete;
+    PlantDiagram& operator=(const PlantDiagram&) = delete;
+
+    void showStatus(const device::StatusDisplay& display);
+    void showFlow(const device::FlowFrames& frames);
+    void setStale(bool stale);
+    void toggleCountGroup();
+
+    QGroupBox* countGroup() const { return countGroup_; }
+
+signals:
+    void acCountClicked();  // Label_AcCnt
+    void opCountClicked();  // Label_OpCnt
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* addLabel(const char* name, const QString& text, QWidget* parent, int x, int y);
+    QLabel* addPicture(const char* name, const QString& file, QRect place);
+    void addFlowLine(const char* prefix, QRect place, Qt::Orientation orientation, QColor colour);
+
+    std::array<std::array<FlowFrame*, 11>, 4> lines_{};  // AC, Rect, Sys, Batt
+    QLabel* battCharging_ = nullptr;
+    QLabel* battDischarging_ = nullptr;
+    QLabel* acLabel_ = nullptr;
+    QLabel* dcvLabel_ = nullptr;
+    QLabel* dcaLabel_ = nullptr;
+    QLabel* battLabel_ = nullptr;
+    QLabel* bt1Label_ = nullptr;
+    QLabel* bt2Label_ = nullptr;
+    QLabel* rtLabel_ = nullptr;
+    QLabel* chModeLabel_ = nullptr;
+    QLabel* setVLabel_ = nullptr;
+    QLabel* daLabel_ = nullptr;
+    QLabel* alarmTest_ = nullptr;
+    QLabel* staleNotice_ = nullptr;
+    QGroupBox* batteryGroup_ = nullptr;
+    QGroupBox* countGroup_ = nullptr;
+    QLabel* dchCount_ = nullptr;
+    ClickableLabel* acCount_ = nullptr;
+    ClickableLabel* opCount_ = nullptr;
+};
+
+}  // namespace mvr::gui
