@@ -1,7 +1,7 @@
 #include "core/udp/alarm_log.h"
 
-#include "core/udp/alarm_names.h"
-#include "core/udp/text_forms.h"
+#include "core/device/alarm_catalogue.h"
+#include "core/device/formatters.h"
 #include "core/util/byte_reader.h"
 
 namespace mvr::udp {
@@ -9,14 +9,22 @@ namespace {
 
 std::string faultText(int code) {
     switch (code) {
-        case 0: return " COM";
-        case 1: return " OUT";
-        case 2: return " AF";
-        case 4: return " OV";
-        case 5: return " OT";
-        case 6: return " FF";
-        case 7: return " UV";
-        default: return "";
+        case 0:
+            return " COM";
+        case 1:
+            return " OUT";
+        case 2:
+            return " AF";
+        case 4:
+            return " OV";
+        case 5:
+            return " OT";
+        case 6:
+            return " FF";
+        case 7:
+            return " UV";
+        default:
+            return "";
     }
 }
 
@@ -62,15 +70,17 @@ std::optional<LogRecord> DecodeLogRecord(std::span<const std::uint8_t> datagram)
     if (!r.ok() || !t) return std::nullopt;
     const auto& tm = *t;
     rec.cells = {
-        "20" + TwoDigits(tm[0]) + "-" + TwoDigits(tm[1]) + "-" + TwoDigits(tm[2]),
-        TwoDigits(tm[3]) + ":" + TwoDigits(tm[4]) + ":" + TwoDigits(tm[5]),
-        ZeroPadded(w[0], 3) + " V",
-        TenthsPadded(w[1]) + " V",
-        ZeroPadded(w[2], 3) + " A",
-        SignedText(w[3]) + " A",
-        SignedText(w[4]) + " C",
-        SignedText(w[5]) + " C",
-        SignedText(w[6]) + " C",
+        "20" + device::FormatDecimalPadded(tm[0], 2) + "-" + device::FormatDecimalPadded(tm[1], 2) +
+            "-" + device::FormatDecimalPadded(tm[2], 2),
+        device::FormatDecimalPadded(tm[3], 2) + ":" + device::FormatDecimalPadded(tm[4], 2) + ":" +
+            device::FormatDecimalPadded(tm[5], 2),
+        device::FormatZeroPadded(w[0], 3) + " V",
+        device::FormatTenthsPadded(w[1]) + " V",
+        device::FormatZeroPadded(w[2], 3) + " A",
+        device::FormatSigned(w[3]) + " A",
+        device::FormatSigned(w[4]) + " C",
+        device::FormatSigned(w[5]) + " C",
+        device::FormatSigned(w[6]) + " C",
         LogAlarmText(group, number, occurred, fault),
     };
     return rec;
@@ -79,17 +89,18 @@ std::optional<LogRecord> DecodeLogRecord(std::span<const std::uint8_t> datagram)
 std::string LogAlarmText(int group, int number, bool occurred, int faultCode) {
     std::string text;
     if (group >= 1 && group <= 4)
-        text = AlarmName(group, number);
+        text = std::string(device::AlarmCatalogue::name(group, number));
     else if (group == 5)
-        text = AlarmName(group, number) + " (" + faultText(faultCode) + " )";
+        text = std::string(device::AlarmCatalogue::name(group, number)) + " (" +
+               faultText(faultCode) + " )";
     if (!occurred) text += " Recov";
     return text;
 }
 
 const std::array<const char*, 11>& LogHeadings() {
-    static const std::array<const char*, 11> kHeadings{
-        "Ord", "DATE", "TIME", "AC(V)", "DC(V)", "LC(A)", "BC(A)", "BT1(C)", "BT2(C)", "RT(C)",
-        "Alarm"};
+    static const std::array<const char*, 11> kHeadings{"Ord",    "DATE",  "TIME",  "AC(V)",
+                                                       "DC(V)",  "LC(A)", "BC(A)", "BT1(C)",
+                                                       "BT2(C)", "RT(C)", "Alarm"};
     return kHeadings;
 }
 

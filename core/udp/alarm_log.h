@@ -26,8 +26,8 @@ std::optional<std::uint8_t> LogReplyKind(std::span<const std::uint8_t> datagram)
 std::optional<std::uint16_t> DecodeLogCount(std::span<const std::uint8_t> datagram);
 
 struct LogRecord {
-    std::uint16_t index = 0;          // bytes 9-10: the index the controller answers for
-    std::vector<std::string> cells;   // columns 1-10 (DATE ... Alarm)
+    std::uint16_t index = 0;         // bytes 9-10: the index the controller answers for
+    std::vector<std::string> cells;  // columns 1-10 (DATE ... Alarm)
 };
 // A full-length record reply, decoded.
 std::optional<LogRecord> DecodeLogRecord(std::span<const std::uint8_t> datagram);

@@ -1,6 +1,6 @@
 #include "core/udp/firmware_update.h"
 
-#include "core/udp/text_forms.h"
+#include "core/device/formatters.h"
 #include "core/util/byte_reader.h"
 
 namespace mvr::udp {
@@ -34,7 +34,8 @@ std::string ImageSummary(std::span<const std::uint8_t> image) {
     for (std::uint8_t b : image) sum += b;
     const auto s = static_cast<std::uint16_t>(sum & 0xFFFF);
     return "Length : " + std::to_string(image.size()) + " Byte /" + "  Check Sum : 0x" +
-           HexByte(static_cast<std::uint8_t>(s >> 8)) + HexByte(static_cast<std::uint8_t>(s)) + "h";
+           device::FormatHexDigits(static_cast<std::uint8_t>(s >> 8), 2) +
+           device::FormatHexDigits(static_cast<std::uint8_t>(s), 2) + "h";
 }
 
 Bytes FirmwareUpdate::StartFrame(std::uint16_t fullPacketCount) {
@@ -98,8 +99,9 @@ std::string FirmwareUpdate::chunkLine() const {
 void FirmwareUpdate::sendDataPacket() {
     const std::size_t left = imageBuffer_.size() - remainingOffset_;
     const std::size_t take = left > kPacketSize ? kPacketSize : left;
-    currentChunk_.assign(imageBuffer_.begin() + static_cast<std::ptrdiff_t>(remainingOffset_),
-                         imageBuffer_.begin() + static_cast<std::ptrdiff_t>(remainingOffset_ + take));
+    currentChunk_.assign(
+        imageBuffer_.begin() + static_cast<std::ptrdiff_t>(remainingOffset_),
+        imageBuffer_.begin() + static_cast<std::ptrdiff_t>(remainingOffset_ + take));
     remainingOffset_ += take;
     if (left <= kPacketSize) {
         if (take % 4 != 0) currentChunk_.resize(take + (4 - take % 4), 0x00);
@@ -182,7 +184,8 @@ void FirmwareUpdate::ReFusing(std::span<const std::uint8_t> datagram) {
                 log("Data Erase OK <<--- " + port_.timeText());
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

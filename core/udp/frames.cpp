@@ -7,7 +7,8 @@ namespace mvr::udp {
 Bytes BuildFrame(const Header& header, CommandCode code, std::span<const std::uint8_t> body) {
     Bytes out(header.begin(), header.end());
     const auto c = static_cast<std::uint32_t>(code);
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(c >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(c >> shift));
     out.insert(out.end(), body.begin(), body.end());
     return out;
 }
@@ -21,17 +22,6 @@ std::optional<std::uint32_t> ReadCommandCode(std::span<const std::uint8_t> datag
 void AppendBigEndian16(Bytes& out, std::uint16_t v) {
     out.push_back(static_cast<std::uint8_t>(v >> 8));
     out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-}
-
-std::string HexText(std::span<const std::uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (std::uint8_t b : bytes) {
-        out.push_back(kDigits[b >> 4]);
-        out.push_back(kDigits[b & 0x0F]);
-    }
-    return out;
 }
 
 std::array<std::uint8_t, 2> RequestSeq::draw() {

@@ -41,9 +41,6 @@ std::optional<std::uint32_t> ReadCommandCode(std::span<const std::uint8_t> datag
 
 void AppendBigEndian16(Bytes& out, std::uint16_t v);
 
-// Every byte as two upper-case hex digits, no separators (the trace memos' form).
-std::string HexText(std::span<const std::uint8_t> bytes);
-
 // Sequence number of status and log requests.  Runs on past 65535 and restarts
 // after 0xFFFFF; only its low 16 bits go on the wire.
 class RequestSeq {

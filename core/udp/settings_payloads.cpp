@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "core/device/formatters.h"
 #include "core/forms/field_parse.h"
-#include "core/udp/text_forms.h"
 
 namespace mvr::udp {
 namespace {
@@ -60,8 +60,7 @@ IpSettingsInput MakeIpSettingsInput(const std::string& addressText, const std::s
 }
 
 PayloadResult BuildIpPayload(const IpSettingsInput& in) {
-    if (!in.address.ticked && !in.mask.ticked && !in.gateway.ticked)
-        return std::optional<Bytes>{};
+    if (!in.address.ticked && !in.mask.ticked && !in.gateway.ticked) return std::optional<Bytes>{};
     Bytes out;
     for (const auto* row : {&in.address, &in.mask, &in.gateway}) {
         if (auto error = appendOctets(out, *row)) return *error;
@@ -70,11 +69,11 @@ PayloadResult BuildIpPayload(const IpSettingsInput& in) {
 }
 
 std::string AclOctetName(int row, int index) {
-    return "edtACL" + std::to_string(row) + (index < 4 ? "S" : "E") +
-           std::to_string(index % 4 + 1);
+    return "edtACL" + std::to_string(row) + (index < 4 ? "S" : "E") + std::to_string(index % 4 + 1);
 }
 
-AclSettingsInput MakeAclSettingsInput(std::uint16_t aclUse, const std::array<std::string, 5>& starts,
+AclSettingsInput MakeAclSettingsInput(std::uint16_t aclUse,
+                                      const std::array<std::string, 5>& starts,
                                       const std::array<std::string, 5>& ends,
                                       const std::string& deviceIdText) {
     AclSettingsInput in;
@@ -128,8 +127,8 @@ PayloadResult BuildAclPayload(const AclSettingsInput& in) {
         mask2 |= 0x04;
     }
     if (id.size() > 10) id.resize(10);
-    Bytes out{static_cast<std::uint8_t>(hexDigit(mask1)), static_cast<std::uint8_t>(hexDigit(mask2)),
-              static_cast<std::uint8_t>(use)};
+    Bytes out{static_cast<std::uint8_t>(hexDigit(mask1)),
+              static_cast<std::uint8_t>(hexDigit(mask2)), static_cast<std::uint8_t>(use)};
     out.insert(out.end(), ranges.begin(), ranges.end());
     out.insert(out.end(), id.begin(), id.end());
     return std::optional<Bytes>{std::move(out)};
@@ -144,84 +143,70 @@ Bytes BuildAlarmPayload(const std::array<std::uint8_t, 5>& masks) {
     return out;
 }
 
-const std::array<const char*, kOperationItemCount>& OperationFieldNames() {
-    static const std::array<const char*, kOperationItemCount> kNames{
-        "cbChargeMode", "edtFloatVolt", "edtEqualVolt", "cbBattCapa",   "cbChargeLimit",
-        "cbBattTest",   "edtTestVolt",  "edtTestMin",   "cbBqlRelease", "edtBqlTime",
-        "cbCompUse",    "edtCompSlope", "edtCompCell",  "edtCompTempL", "edtCompTempH",
-        "cbBqlAction"};
-    return kNames;
+const std::array<forms::OpItem, 16> kUdpOperationItems = {
+    forms::OpItem::ChargeMode,           forms::OpItem::FloatVoltage,
+    forms::OpItem::EqualiseVoltage,      forms::OpItem::BatteryCapacity,
+    forms::OpItem::ChargeCurrentLimit,   forms::OpItem::ManualDischargeTest,
+    forms::OpItem::DischargeTestVoltage, forms::OpItem::DischargeTestTime,
+    forms::OpItem::BqlAlarmRelease,      forms::OpItem::BqlDiagnosisTime,
+    forms::OpItem::CompensationUse,      forms::OpItem::CompensationSlope,
+    forms::OpItem::CompensationCells,    forms::OpItem::CompensationLowTemp,
+    forms::OpItem::CompensationHighTemp, forms::OpItem::BqlBatteryCut,
+};
+
+int SettingsWordOf(forms::OpItem item) {
+    using I = forms::OpItem;
+    switch (item) {
+        case I::ChargeMode:
+            return 5;
+        case I::FloatVoltage:
+            return 6;
+        case I::EqualiseVoltage:
+            return 7;
+        case I::BatteryCapacity:
+            return 8;
+        case I::ChargeCurrentLimit:
+            return 9;
+        case I::DischargeTestVoltage:
+            return 15;
+        case I::DischargeTestTime:
+            return 16;
+        case I::BqlDiagnosisTime:
+            return 31;
+        case I::CompensationUse:
+            return 32;
+        case I::CompensationSlope:
+            return 33;
+        case I::CompensationCells:
+            return 34;
+        case I::CompensationLowTemp:
+            return 39;
+        case I::CompensationHighTemp:
+            return 40;
+        case I::BqlBatteryCut:
+            return 42;
+        default:
+            return -1;  // the discharge-test command and the BQL release are not filled
+    }
 }
 
-PayloadResult BuildOperationPayload(const OperationSettingsInput& in) {
-    const auto& fieldNames = OperationFieldNames();
-    std::array<std::uint16_t, kOperationItemCount> words{};
+PayloadResult BuildOperationPayload(const forms::OperationForm& form, std::uint16_t testStartCode) {
     std::uint16_t mask = 0;
-
-    auto name = [&](int item) { return std::string(fieldNames[static_cast<std::size_t>(item)]); };
-    auto set = [&](int item, long long v) {
-        words[static_cast<std::size_t>(item)] = static_cast<std::uint16_t>(v & 0xFFFF);
-        mask = static_cast<std::uint16_t>(mask | (1u << item));
-    };
-    auto unsignedWord = [&](int item, const std::string& text,
-                            double factor) -> std::optional<ConversionError> {
-        auto v = forms::readReal(name(item), text);
-        if (!v) return v.error();
-        const double scaled = std::trunc(v.value() * factor);
-        if (scaled < 0 || scaled > 65535)
-            return ConversionError{name(item), text, "is out of range"};
-        set(item, static_cast<long long>(scaled));
-        return std::nullopt;
-    };
-    auto integerWord = [&](int item, const std::string& text) -> std::optional<ConversionError> {
-        auto v = forms::readRegisterValue(name(item), text);
-        if (!v) return v.error();
-        set(item, v.value());
-        return std::nullopt;
-    };
-    auto listWord = [&](int item, int index, long long value) {
-        if (index >= 0) set(item, value);
-    };
-    auto ticked = [&](int item) { return in.ticked[static_cast<std::size_t>(item)]; };
-
-    static const int kModeValues[] = {1, 3, 4};
-    for (int item = 0; item < kOperationItemCount; ++item) {
-        if (!ticked(item)) continue;
-        std::optional<ConversionError> error;
-        switch (item) {
-            case kChargeMode:
-                if (in.chargeMode >= 0 && in.chargeMode < 3)
-                    set(item, kModeValues[in.chargeMode]);
-                break;
-            case kFloatVoltage: error = unsignedWord(item, in.floatVoltage, 10.0); break;
-            case kEqualiseVoltage: error = unsignedWord(item, in.equaliseVoltage, 10.0); break;
-            case kCapacity: listWord(item, in.capacity, in.capacity); break;
-            case kChargeLimit: listWord(item, in.chargeLimit, in.chargeLimit * 5); break;
-            case kDischargeTest:
-                if (in.dischargeTest == 0) set(item, in.testStartCode);
-                if (in.dischargeTest == 1) set(item, 2);
-                break;
-            case kDischargeVoltage: error = unsignedWord(item, in.dischargeVoltage, 10.0); break;
-            case kDischargeMinutes: error = unsignedWord(item, in.dischargeMinutes, 1.0); break;
-            case kBqlRelease: listWord(item, in.bqlRelease, 1); break;
-            case kBqlHours: error = unsignedWord(item, in.bqlHours, 1.0); break;
-            case kCompensationUse: listWord(item, in.compensationUse, in.compensationUse); break;
-            case kCompensationSlope: error = unsignedWord(item, in.compensationSlope, 10.0); break;
-            case kCompensationCells: error = integerWord(item, in.compensationCells); break;
-            case kCompensationLow: {
-                auto v = forms::readReal(name(item), in.compensationLow);
-                if (!v) return v.error();
-                const double t = std::trunc(v.value());
-                if (t < -32768 || t > 32767)
-                    return ConversionError{name(item), in.compensationLow, "is out of range"};
-                set(item, static_cast<long long>(t));
-                break;
-            }
-            case kCompensationHigh: error = unsignedWord(item, in.compensationHigh, 1.0); break;
-            case kBqlAction: listWord(item, in.bqlAction, in.bqlAction); break;
-            default: break;
-        }
-        if (error) return *error;
+    std::array<std::uint16_t, 16> words{};
+    for (std::size_t n = 0; n < kUdpOperationItems.size(); ++n) {
+        const forms::OpItem item = kUdpOperationItems[n];
+        forms::OpField field = form[item];
+        if (!field.ticked) continue;
+        // "Nothing selected" has a meaning on the register path only.
+        if (item == forms::OpItem::ManualDischargeTest && field.index < 0) continue;
+        forms::OperationForm one;
+        one[item] = field;
+        const forms::OpItem order[] = {item};
+        auto batch = forms::buildOperationBatch(one, order, testStartCode);
+        if (!batch) return batch.error();
+        if (batch.value().writes.empty()) continue;
+        words[n] = batch.value().writes.front().value;
+        mask = static_cast<std::uint16_t>(mask | (1u << n));
     }
     if (mask == 0) return std::optional<Bytes>{};
     Bytes out;
@@ -230,35 +215,14 @@ PayloadResult BuildOperationPayload(const OperationSettingsInput& in) {
     return std::optional<Bytes>{std::move(out)};
 }
 
-OperationOpening OperationOpeningFrom(const std::array<std::uint16_t, 43>& g) {
-    OperationOpening o;
-    o.chargeMode = g[5] == 3 ? 1 : g[5] == 4 ? 2 : g[5] == 6 ? -1 : 0;
-    o.floatVoltage = Tenths(g[6]);
-    o.equaliseVoltage = Tenths(g[7]);
-    o.capacity = g[8] <= 4 ? g[8] : -1;
-    o.chargeLimit = (g[9] % 5 == 0 && g[9] <= 35) ? g[9] / 5 : 8;
-    o.dischargeVoltage = Tenths(g[15]);
-    o.dischargeMinutes = g[16];
-    o.bqlHours = g[31];
-    o.compensationUse = g[32] != 0 ? 1 : 0;
-    o.compensationSlope = Tenths(g[33]);
-    o.compensationCells = g[34];
-    o.compensationLow = PlainSigned(g[39]);
-    o.compensationHigh = PlainSigned(g[40]);
-    o.bqlAction = g[42] <= 1 ? g[42] : -1;
-    o.compensatedHigh = HundredthsUnit(g[35], "V");
-    o.compensatedMiddle = HundredthsUnit(g[36], "V");
-    o.compensatedLow = HundredthsUnit(g[37], "V");
-    o.lowestTemperature = PlainSigned(g[38]) + " C";
-    o.highestTemperature = PlainSigned(g[41]) + " C";
-    return o;
-}
-
-std::string ChargeCurrentLabel(int capacityIndex, int limitIndex) {
-    static const int kCapacities[] = {40, 65, 100, 150, 200};
-    const int capacity = capacityIndex >= 0 && capacityIndex <= 4 ? kCapacities[capacityIndex] : 0;
-    const int limit = limitIndex >= 0 ? limitIndex * 5 : 0;
-    return std::to_string(capacity * limit / 100) + "A";
+CompensationDisplay CompensationDisplayFrom(const SettingsBlock& g) {
+    CompensationDisplay d;
+    d.high = device::FormatHundredthsUnit(g[35], 'V');
+    d.middle = device::FormatHundredthsUnit(g[36], 'V');
+    d.low = device::FormatHundredthsUnit(g[37], 'V');
+    d.lowest = forms::formatSignedPlain(g[38]) + " C";
+    d.highest = forms::formatSignedPlain(g[41]) + " C";
+    return d;
 }
 
 }  // namespace mvr::udp

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "core/forms/form_types.h"
+#include "core/forms/operation_settings.h"
 #include "core/udp/frames.h"
+#include "core/udp/status.h"
 
 namespace mvr::udp {
 
@@ -49,7 +51,8 @@ struct AclSettingsInput {
 };
 // Names of the octet fields of range row r (1-5): edtACL<r>S1..4, edtACL<r>E1..4.
 std::string AclOctetName(int row, int index);
-AclSettingsInput MakeAclSettingsInput(std::uint16_t aclUse, const std::array<std::string, 5>& starts,
+AclSettingsInput MakeAclSettingsInput(std::uint16_t aclUse,
+                                      const std::array<std::string, 5>& starts,
                                       const std::array<std::string, 5>& ends,
                                       const std::string& deviceIdText);
 PayloadResult BuildAclPayload(const AclSettingsInput& in);
@@ -59,52 +62,19 @@ PayloadResult BuildAclPayload(const AclSettingsInput& in);
 Bytes BuildAlarmPayload(const std::array<std::uint8_t, 5>& masks);
 
 // --- Operation settings (TfrmPoint_Setting) ---------------------------------
-enum OperationItem : int {
-    kChargeMode, kFloatVoltage, kEqualiseVoltage, kCapacity, kChargeLimit, kDischargeTest,
-    kDischargeVoltage, kDischargeMinutes, kBqlRelease, kBqlHours, kCompensationUse,
-    kCompensationSlope, kCompensationCells, kCompensationLow, kCompensationHigh, kBqlAction,
-    kOperationItemCount
-};
+// The sixteen items in payload order (word n has mask bit n - 1).
+extern const std::array<forms::OpItem, 16> kUdpOperationItems;
+// SettingsBlock word each item is filled from on opening.
+int SettingsWordOf(forms::OpItem item);
+// Mask word, then sixteen words.  Encodings are the operation dialog's; a ticked
+// list without a selection is left out (its word 0, its bit clear).
+PayloadResult BuildOperationPayload(const forms::OperationForm& form, std::uint16_t testStartCode);
 
-struct OperationSettingsInput {
-    std::array<bool, kOperationItemCount> ticked{};
-    // List items: the selected index, -1 for no selection.  Fields: the text.
-    int chargeMode = -1;  // "Auto", "Manual FL", "Manual EQ"
-    std::string floatVoltage, equaliseVoltage;
-    int capacity = -1;     // "40AH" .. "200AH"
-    int chargeLimit = -1;  // "0 C" .. "0.4 C"
-    int dischargeTest = -1;  // "시험 시작", "시험 중지"
-    std::string dischargeVoltage, dischargeMinutes;
-    int bqlRelease = -1;  // "해제 "
-    std::string bqlHours;
-    int compensationUse = -1;  // "Unused", "Used"
-    std::string compensationSlope, compensationCells, compensationLow, compensationHigh;
-    int bqlAction = -1;  // "미사용", "사용"
-    std::uint16_t testStartCode = 0;
+// Display-only fields of the compensation group on opening.
+struct CompensationDisplay {
+    std::string high, middle, low;  // edtCompV_H/M/L, hundredths + " V"
+    std::string lowest, highest;    // mskTC_L1, mskTC_H2, signed + " C"
 };
-// Control name of each item's value field, for the error box.
-const std::array<const char*, kOperationItemCount>& OperationFieldNames();
-// Mask word, then sixteen words.  A ticked list without a selection is left out.
-PayloadResult BuildOperationPayload(const OperationSettingsInput& in);
-
-// The dialog's opening values, taken from the status reply's SettingsBlock.
-struct OperationOpening {
-    int chargeMode = -1;
-    std::string floatVoltage, equaliseVoltage;
-    int capacity = -1, chargeLimit = -1;
-    std::string dischargeVoltage;
-    int dischargeMinutes = 0;
-    int bqlHours = 0;
-    int compensationUse = 0;
-    std::string compensationSlope;
-    int compensationCells = 0;
-    std::string compensationLow, compensationHigh;
-    int bqlAction = -1;
-    std::string compensatedHigh, compensatedMiddle, compensatedLow;  // edtCompV_H/M/L
-    std::string lowestTemperature, highestTemperature;               // mskTC_L1, mskTC_H2
-};
-OperationOpening OperationOpeningFrom(const std::array<std::uint16_t, 43>& settings);
-// Charge-current label: capacity x limit, "15A".
-std::string ChargeCurrentLabel(int capacityIndex, int limitIndex);
+CompensationDisplay CompensationDisplayFrom(const SettingsBlock& settings);
 
 }  // namespace mvr::udp

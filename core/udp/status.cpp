@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/udp/text_forms.h"
+#include "core/device/formatters.h"
 #include "core/util/byte_reader.h"
 
 namespace mvr::udp {
@@ -23,7 +23,8 @@ const char* const kDefaultAclEnd[] = {"edtACL_DIP12", "edtACL_DIP22", "edtACL_DI
                                       "edtACL_DIP42", "edtACL_DIP52"};
 
 std::string dottedQuad(std::span<const std::uint8_t> b) {
-    return Decimal(b[0]) + "." + Decimal(b[1]) + "." + Decimal(b[2]) + "." + Decimal(b[3]);
+    return device::FormatDecimal(b[0]) + "." + device::FormatDecimal(b[1]) + "." +
+           device::FormatDecimal(b[2]) + "." + device::FormatDecimal(b[3]);
 }
 
 std::string usedText(unsigned v) { return v == 0 ? "미사용" : "사용"; }
@@ -31,7 +32,7 @@ std::string usedText(unsigned v) { return v == 0 ? "미사용" : "사용"; }
 std::string temperatureText(std::uint16_t v) {
     const int magnitude = (v & 0x8000) ? 65536 - v : v;
     if (magnitude == 125) return "Open";
-    return SignedText(v) + " C";
+    return device::FormatSigned(v) + " C";
 }
 
 std::string rectifierFlags(std::uint16_t f) {
@@ -55,7 +56,9 @@ std::string linkText(std::uint16_t w24, std::uint16_t w25) {
         out += "100M";
     else if (w24 & 0x01)
         out += "10M";
-    if (w24 & 0x20) out += ", TCP (RX:" + Decimal(w25 >> 8) + ",TX:" + Decimal(w25 & 0xFF) + ")";
+    if (w24 & 0x20)
+        out += ", TCP (RX:" + device::FormatDecimal(w25 >> 8) +
+               ",TX:" + device::FormatDecimal(w25 & 0xFF) + ")";
     return out;
 }
 
@@ -75,8 +78,8 @@ const std::array<AlarmLampGroup, 5>& AlarmLamps() {
 }
 
 const std::array<LampBit, 5>& RelayLamps() {
-    static const std::array<LampBit, 5> lamps{{
-        {"spACF_RY", 0}, {"spDCF_RY", 1}, {"spBF_RY", 2}, {"spMF_RY", 3}, {"spMA_RY", 4}}};
+    static const std::array<LampBit, 5> lamps{
+        {{"spACF_RY", 0}, {"spDCF_RY", 1}, {"spBF_RY", 2}, {"spMF_RY", 3}, {"spMA_RY", 4}}};
     return lamps;
 }
 
@@ -108,12 +111,15 @@ std::optional<StatusPage> DecodeStatus(std::span<const std::uint8_t> datagram) {
     const SettingsBlock& g = page.settings;
     auto& t = page.texts;
 
-    t["edtDate"] = Decimal(w[0]) + "-" + TwoDigits(w[1]) + "-" + TwoDigits(w[2]);
-    t["edtTime"] = TwoDigits(w[3]) + ":" + TwoDigits(w[4]) + ":" + TwoDigits(w[5]);
-    t["edtACV"] = Decimal(w[6]) + " V";
-    t["edtDCV"] = TenthsUnit(w[7], "V");
-    t["edtLCA"] = Decimal(w[8]) + " A";
-    t["edtBCA"] = SignedText(w[9]) + " A";
+    t["edtDate"] = device::FormatDecimal(w[0]) + "-" + device::FormatDecimalPadded(w[1], 2) + "-" +
+                   device::FormatDecimalPadded(w[2], 2);
+    t["edtTime"] = device::FormatDecimalPadded(w[3], 2) + ":" +
+                   device::FormatDecimalPadded(w[4], 2) + ":" +
+                   device::FormatDecimalPadded(w[5], 2);
+    t["edtACV"] = device::FormatDecimal(w[6]) + " V";
+    t["edtDCV"] = device::FormatTenthsUnit(w[7], 'V');
+    t["edtLCA"] = device::FormatDecimal(w[8]) + " A";
+    t["edtBCA"] = device::FormatSigned(w[9]) + " A";
     t["edtBT1"] = temperatureText(w[10]);
     t["edtBT2"] = temperatureText(w[11]);
 
@@ -123,13 +129,15 @@ std::optional<StatusPage> DecodeStatus(std::span<const std::uint8_t> datagram) {
         for (int i = 0; i < group.count; ++i) {
             const auto& lamp = group.lamps[static_cast<std::size_t>(i)];
             const unsigned bit = 1u << lamp.bit;
-            page.lamps[lamp.name] =
-                !(enable & bit) ? Lamp::Silver : (status & bit) ? Lamp::Red : Lamp::Lime;
+            page.lamps[lamp.name] = !(enable & bit)  ? Lamp::Silver
+                                    : (status & bit) ? Lamp::Red
+                                                     : Lamp::Lime;
         }
     }
 
-    t["edtVer"] = "V" + TenthsUnit(w[22] >> 8, "(") + Decimal(w[22] & 0xFF) + "-" +
-                  Decimal(w[23] >> 8) + "-" + Decimal(w[23] & 0xFF) + ")";
+    t["edtVer"] = "V" + device::FormatTenthsUnit(w[22] >> 8, '(') +
+                  device::FormatDecimal(w[22] & 0xFF) + "-" + device::FormatDecimal(w[23] >> 8) +
+                  "-" + device::FormatDecimal(w[23] & 0xFF) + ")";
     page.linkText = linkText(w[24], w[25]);
 
     for (const auto& relay : RelayLamps())
@@ -139,8 +147,8 @@ std::optional<StatusPage> DecodeStatus(std::span<const std::uint8_t> datagram) {
         const std::string n = std::to_string(unit + 1);
         const bool present = w[27] & (1u << unit);
         const std::size_t vw = 30 + 2 * static_cast<std::size_t>(unit);
-        t["edtUV" + n] = present ? TenthsUnit(w[vw], "V") : "";
-        t["edtUC" + n] = present ? TenthsUnit(w[vw + 1], "A") : "";
+        t["edtUV" + n] = present ? device::FormatTenthsUnit(w[vw], 'V') : "";
+        t["edtUC" + n] = present ? device::FormatTenthsUnit(w[vw + 1], 'A') : "";
         t["edtUA" + n] = present ? rectifierFlags(w[28 + static_cast<std::size_t>(unit)]) : "";
     }
 
@@ -148,32 +156,33 @@ std::optional<StatusPage> DecodeStatus(std::span<const std::uint8_t> datagram) {
         t["edtChMode"] = "B_TEST";
     else
         t["edtChMode"] = w[34] >= 1 && w[34] <= 6 ? kChargeModes[w[34]] : "";
-    t["edtSetV"] = TenthsUnit(w[35], "V");
-    t["edtFLV"] = TenthsUnit(w[36], "V");
-    t["edtEQV"] = TenthsUnit(w[37], "V");
+    t["edtSetV"] = device::FormatTenthsUnit(w[35], 'V');
+    t["edtFLV"] = device::FormatTenthsUnit(w[36], 'V');
+    t["edtEQV"] = device::FormatTenthsUnit(w[37], 'V');
     t["edtTemp"] = usedText(w[39]);
     const int capacity = w[40] <= 4 ? kCapacities[w[40]] : 0;
     t["edtB_Capa"] = w[40] <= 4 ? kCapacityTexts[w[40]] : "";
-    t["edtChLimit"] = w[38] == 0 ? "OFF" : Decimal(capacity * w[38] / 100) + " A";
+    t["edtChLimit"] = w[38] == 0 ? "OFF" : device::FormatDecimal(capacity * w[38] / 100) + " A";
 
-    t["edtACH"] = Decimal(w[41]) + " V";
-    t["edtACL"] = Decimal(w[42]) + " V";
-    t["edtDCH"] = TenthsUnit(w[43], "V");
-    t["edtDCL"] = TenthsUnit(w[44], "V");
-    t["edtBOT1"] = Decimal(w[45]) + " C";
-    t["edtBOT2"] = Decimal(w[46]) + " C";
-    t["edtDCOVP"] = TenthsUnit(w[47], "V");
-    t["edtDCOC"] = Decimal(w[48]) + " A";
-    t["edtBqlAcCnt"] = Decimal(static_cast<long long>(w[49]) * 65536 + w[50]);
-    t["edtBqlBaCnt"] = Decimal(static_cast<long long>(w[51]) * 65536 + w[52]);
-    t["Lab_AcCnt"] = Decimal(g[31]) + " 시간 (" + Decimal(static_cast<long long>(g[31]) * 3600) + ")초";
+    t["edtACH"] = device::FormatDecimal(w[41]) + " V";
+    t["edtACL"] = device::FormatDecimal(w[42]) + " V";
+    t["edtDCH"] = device::FormatTenthsUnit(w[43], 'V');
+    t["edtDCL"] = device::FormatTenthsUnit(w[44], 'V');
+    t["edtBOT1"] = device::FormatDecimal(w[45]) + " C";
+    t["edtBOT2"] = device::FormatDecimal(w[46]) + " C";
+    t["edtDCOVP"] = device::FormatTenthsUnit(w[47], 'V');
+    t["edtDCOC"] = device::FormatDecimal(w[48]) + " A";
+    t["edtBqlAcCnt"] = device::FormatDecimal(static_cast<long long>(w[49]) * 65536 + w[50]);
+    t["edtBqlBaCnt"] = device::FormatDecimal(static_cast<long long>(w[51]) * 65536 + w[52]);
+    t["Lab_AcCnt"] = device::FormatDecimal(g[31]) + " 시간 (" +
+                     device::FormatDecimal(static_cast<long long>(g[31]) * 3600) + ")초";
     t["edtTcpFlag"] = w[53] == 0 ? "OFF" : "ON";
-    t["edtTcpComFailCnt"] = Decimal(w[54]);
-    t["edtWatchdogCnt"] = Decimal(w[55]);
+    t["edtTcpComFailCnt"] = device::FormatDecimal(w[54]);
+    t["edtWatchdogCnt"] = device::FormatDecimal(w[55]);
     std::string mac;
     for (std::size_t i = 56; i <= 61; ++i) {
         if (i > 56) mac += ".";
-        mac += HexByte(static_cast<std::uint8_t>(w[i] & 0xFF));
+        mac += device::FormatHexDigits(static_cast<std::uint8_t>(w[i] & 0xFF), 2);
     }
     t["edtMAC"] = mac;
 
@@ -192,15 +201,15 @@ std::optional<StatusPage> DecodeStatus(std::span<const std::uint8_t> datagram) {
         t[kDefaultAclEnd[i]] = dottedQuad(cc.subspan(40 + 8 * i + 4, 4));
     }
     std::string id;
-    for (std::size_t i = 80; i < 85; ++i) id += HexByte(cc[i]);
+    for (std::size_t i = 80; i < 85; ++i) id += device::FormatHexDigits(cc[i], 2);
     page.deviceIdText = t["edtDeviceID"] = id;
     t["edtEthSpeed"] = cc[85] <= 3 ? kEthSpeeds[cc[85]] : "";
 
-    t["edtDisVolt"] = TenthsUnit(g[15], "V");
-    t["edtDisMin"] = Decimal(g[16]) + " 분";
-    t["edtCompVolt"] = TenthsUnit(g[33], "m") + "V";
-    t["edtCompCell"] = Decimal(g[34]) + " Cell";
-    t["edtBqlHour"] = Decimal(g[31]) + " 시간";
+    t["edtDisVolt"] = device::FormatTenthsUnit(g[15], 'V');
+    t["edtDisMin"] = device::FormatDecimal(g[16]) + " 분";
+    t["edtCompVolt"] = device::FormatTenthsUnit(g[33], 'm') + "V";
+    t["edtCompCell"] = device::FormatDecimal(g[34]) + " Cell";
+    t["edtBqlHour"] = device::FormatDecimal(g[31]) + " 시간";
     t["edtBqlAction"] = usedText(g[42]);
     return page;
 }

@@ -1,7 +1,7 @@
 #include "core/udp/udp_engine.h"
 
+#include "core/device/formatters.h"
 #include "core/udp/alarm_log.h"
-#include "core/udp/text_forms.h"
 
 namespace mvr::udp {
 
@@ -56,7 +56,10 @@ void UdpEngine::disconnected() {
 }
 
 void UdpEngine::tick() {
-    ui_.consoleLine("RectMode >> " " [ " + HexByte(static_cast<std::uint8_t>(requestState_)) + " ]");
+    ui_.consoleLine(
+        "RectMode >> "
+        " [ " +
+        device::FormatHexDigits(static_cast<std::uint8_t>(requestState_), 2) + " ]");
     if (!connected_) return;
     switch (requestState_) {
         case kStateStatus:
@@ -86,7 +89,8 @@ void UdpEngine::tick() {
                 SendUdpLogRequest(kLogKindRecord,
                                   static_cast<std::uint16_t>(udpLogTotal_ - udpLogRow_));
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -99,12 +103,12 @@ void UdpEngine::resetTracesIfFull() {
 }
 
 void UdpEngine::traceNumbered(const Bytes& frame) {
-    ui_.traceSent("<" + std::to_string(sentLines_) + "> " + HexText(frame));
+    ui_.traceSent("<" + std::to_string(sentLines_) + "> " + device::BytesToHex(frame));
     ++sentLines_;
 }
 
 void UdpEngine::sendUnnumbered(const Bytes& frame) {
-    ui_.traceSent(HexText(frame));
+    ui_.traceSent(device::BytesToHex(frame));
     sink_.sendDatagram(frame);
 }
 
@@ -129,7 +133,7 @@ void UdpEngine::SendUdpLogRequest(std::uint8_t kind, std::uint16_t value) {
 }
 
 void UdpEngine::onDatagram(std::span<const std::uint8_t> datagram) {
-    ui_.traceReceived("<" + std::to_string(receivedLines_) + "> " + HexText(datagram));
+    ui_.traceReceived("<" + std::to_string(receivedLines_) + "> " + device::BytesToHex(datagram));
     silentMs_ = 0;
     if (stale_) {
         stale_ = false;
@@ -150,9 +154,14 @@ void UdpEngine::onDatagram(std::span<const std::uint8_t> datagram) {
             case CommandCode::AclAck:
             case CommandCode::IpAck:
             case CommandCode::AlarmAck:
-            case CommandCode::OperationAck: ui_.showInformation(kSettingSuccess); break;
-            case CommandCode::LogReply: onLogReply(datagram); break;
-            default: break;
+            case CommandCode::OperationAck:
+                ui_.showInformation(kSettingSuccess);
+                break;
+            case CommandCode::LogReply:
+                onLogReply(datagram);
+                break;
+            default:
+                break;
         }
     }
     resetTracesIfFull();
@@ -225,7 +234,8 @@ void UdpEngine::onLogReply(std::span<const std::uint8_t> datagram) {
         udpLogTotal_ = *count;
         ui_.logCountArrived(udpLogTotal_);
         if (udpLogTotal_ == 0) {
-            requestState_ = kStateStatus;
+            // Polling resumes when the engineer closes the empty viewer.
+            requestState_ = kStateParked;
             udpLogActive_ = false;
             ui_.logEmpty(kNoLogData);
         } else {
@@ -242,7 +252,7 @@ void UdpEngine::onLogReply(std::span<const std::uint8_t> datagram) {
     ui_.logProgress(udpLogRow_ * 100 / udpLogTotal_, udpLogTotal_);
     std::vector<std::string> cells;
     cells.reserve(11);
-    cells.push_back(ZeroPadded(udpLogRow_, 3));
+    cells.push_back(device::FormatZeroPadded(udpLogRow_, 3));
     cells.insert(cells.end(), record->cells.begin(), record->cells.end());
     ui_.logRecord(udpLogRow_, cells);
     if (udpLogRow_ == udpLogTotal_) {
