@@ -1,0 +1,45 @@
+#include "gui/common/error_box.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <cstdio>
+
+namespace mvr::gui {
+
+namespace {
+std::function<void(const QString&)>& hook() {
+    static std::function<void(const QString&)> h;
+    return h;
+}
+}  // namespace
+
+void setApplicationErrorHook(std::function<void(const QString&)> h) { hook() = std::move(h); }
+
+void showApplicationError(const QString& text, QWidget* parent) {
+    std::fprintf(stderr, "error: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    if (hook()) {
+        hook()(text);
+        return;
+    }
+    if (!parent) parent = QApplication::activeWindow();
+    auto* box = new QMessageBox(QMessageBox::Critical, QApplication::applicationName(), text,
+                                QMessageBox::Ok, parent);
+    box->setObjectName(kErrorBoxObjectName);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box->open();
+}
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        showApplicationError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        showApplicationError(QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+}  // namespace mvr::gui

@@ -1,0 +1,30 @@
+#include "gui/common/fonts.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QStringList>
+
+namespace mvr::gui {
+
+namespace {
+const QStringList kVerdanaStandIns = {"DejaVu Sans", "Bitstream Vera Sans", "NanumGothic",
+                                      "Noto Sans CJK KR"};
+const QStringList kKoreanFaces = {"NanumGothic", "Noto Sans CJK KR", "DejaVu Sans"};
+}  // namespace
+
+void setupFonts() {
+    QFont::insertSubstitutions("Verdana", kVerdanaStandIns);
+    QFont::insertSubstitutions("MS Shell Dlg 2", kKoreanFaces);
+    QFont base = verdanaFont(9, false);
+    QApplication::setFont(base);
+}
+
+QFont verdanaFont(int pointSize, bool bold) {
+    QFont f("Verdana", pointSize, bold ? QFont::Bold : QFont::Normal);
+    f.setStyleHint(QFont::SansSerif);
+    // Korean glyphs are not in Verdana or DejaVu: name the Korean face too.
+    f.setFamilies({"Verdana", "DejaVu Sans", "NanumGothic", "Noto Sans CJK KR"});
+    return f;
+}
+
+}  // namespace mvr::gui

@@ -1,0 +1,86 @@
+#pragma once
+// The serial link to the controller (`ComPort11`): 115200 8N1, no flow control,
+// received bytes delivered on the UI thread, and the TX/RX activity lamps.
+// Nothing here blocks: writes are queued by QSerialPort.
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <QStringList>
+
+class QTimer;
+
+namespace mvr::platform {
+
+// A port found by the port search: what the list shows and what is opened.
+struct SerialPortEntry {
+    QString name;        // "ttyUSB0"
+    QString devicePath;  // "/dev/ttyUSB0"
+};
+
+class SerialLink final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint32 kBaudRate = 115200;
+    static constexpr int kLampHoldMs = 100;
+
+    explicit SerialLink(QObject* parent = nullptr);
+    ~SerialLink() override;
+    SerialLink(const SerialLink&) = delete;
+    SerialLink& operator=(const SerialLink&) = delete;
+
+    // The ports that can be opened now: listed by the system and not held by
+    // any program (a test open succeeds).  Our own port is closed first so
+    // that a second search still finds it.
+    QList<SerialPortEntry> findPorts();
+
+    // A device path ("/dev/ttyS0", a pseudo-terminal or its link) or a name
+    // ("ttyS0").  Takes effect at the next open().
+    void setDevice(const QString& pathOrName);
+    QString device() const { return device_; }
+    // What the status bar shows: the name as chosen.
+    QString displayName() const;
+
+    // On failure errorText() holds the system's reason (with a hint when the
+    // user lacks permission).
+    bool open();
+    void close();
+    bool isOpen() const;
+    QString errorText() const { return error_; }
+
+    // `SerialReceiveEnabled`: while clear, arriving bytes close the port.
+    void setReceiveEnabled(bool on) { receiveEnabled_ = on; }
+    bool receiveEnabled() const { return receiveEnabled_; }
+
+    // Queues the bytes; dropped when the port is not open.
+    void write(const QByteArray& bytes);
+
+    QSerialPort& port() { return *port_; }
+
+signals:
+    void bytesReceived(const QByteArray& bytes);
+    void txLamp(bool lit);
+    void rxLamp(bool lit);
+    // The open port failed (unplugged adapter, I/O error); it has been closed.
+    void portLost(const QString& reason);
+
+private:
+    void onReadyRead();
+    void onError(QSerialPort::SerialPortError error);
+    void light(QTimer* hold, bool tx);
+
+    QSerialPort* port_;
+    QTimer* txHold_;
+    QTimer* rxHold_;
+    QString device_;
+    QString error_;
+    bool receiveEnabled_ = false;
+    bool txLit_ = false;
+    bool rxLit_ = false;
+};
+
+// The system's open error in the engineer's terms.
+QString describeSerialOpenError(const QString& device, QSerialPort::SerialPortError error,
+                                const QString& systemText);
+
+}  // namespace mvr::platform

@@ -1,0 +1,106 @@
+#include "platform/tcp_link.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace mvr::platform {
+
+TcpLink::TcpLink(QObject* parent)
+    : QObject(parent), socket_(new QTcpSocket(this)), connectTimer_(new QTimer(this)) {
+    socket_->setObjectName("IdTCPClient1");
+    connectTimer_->setSingleShot(true);
+    connectTimer_->setInterval(kConnectTimeoutMs);
+    connect(connectTimer_, &QTimer::timeout, this, [this] {
+        if (socket_->state() == QAbstractSocket::ConnectedState) return;
+        fail(QStringLiteral("Connection to %1:%2 timed out").arg(host_).arg(port_));
+    });
+    connect(socket_, &QAbstractSocket::stateChanged, this, &TcpLink::onStateChanged);
+    connect(socket_, &QAbstractSocket::errorOccurred, this, &TcpLink::onError);
+}
+
+TcpLink::~TcpLink() {
+    closing_ = true;
+    socket_->abort();
+}
+
+void TcpLink::setHost(const QString& host, quint16 port) {
+    host_ = host;
+    port_ = port;
+}
+
+void TcpLink::connectToController() {
+    closing_ = true;
+    socket_->abort();
+    closing_ = false;
+    wasConnected_ = false;
+    error_.clear();
+    if (host_.isEmpty()) {
+        // Reported on the next turn, as a real connect failure would be.
+        QTimer::singleShot(0, this, [this] { fail(QStringLiteral("No controller address")); });
+        return;
+    }
+    connectTimer_->start();
+    socket_->connectToHost(host_, port_, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
+}
+
+void TcpLink::disconnectFromController() {
+    closing_ = true;
+    connectTimer_->stop();
+    socket_->abort();
+    closing_ = false;
+    wasConnected_ = false;
+}
+
+bool TcpLink::isConnected() const { return socket_->state() == QAbstractSocket::ConnectedState; }
+
+bool TcpLink::connecting() const {
+    const auto s = socket_->state();
+    return s == QAbstractSocket::HostLookupState || s == QAbstractSocket::ConnectingState;
+}
+
+void TcpLink::reconnect() {
+    if (connecting()) return;
+    connectToController();
+}
+
+void TcpLink::write(const QByteArray& bytes) {
+    if (!isConnected() || bytes.isEmpty()) return;
+    socket_->write(bytes);
+}
+
+QByteArray TcpLink::takeReceived() {
+    if (!isConnected() || socket_->bytesAvailable() <= 0) return {};
+    return socket_->readAll();
+}
+
+void TcpLink::onStateChanged(QAbstractSocket::SocketState state) {
+    if (state == QAbstractSocket::ConnectedState) {
+        connectTimer_->stop();
+        wasConnected_ = true;
+        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        emit connected();
+    } else if (state == QAbstractSocket::UnconnectedState && wasConnected_) {
+        wasConnected_ = false;
+        if (!closing_) emit disconnected();
+    }
+}
+
+void TcpLink::onError(QAbstractSocket::SocketError) {
+    if (closing_) return;
+    // Errors of an established connection end in disconnected(); only a failed
+    // attempt is reported here.
+    if (!wasConnected_ && socket_->state() != QAbstractSocket::ConnectedState) {
+        fail(socket_->errorString());
+    }
+}
+
+void TcpLink::fail(const QString& reason) {
+    connectTimer_->stop();
+    error_ = reason;
+    closing_ = true;
+    socket_->abort();
+    closing_ = false;
+    emit connectFailed(reason);
+}
+
+}  // namespace mvr::platform

@@ -1,0 +1,116 @@
+#include "platform/serial_link.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <cerrno>
+#include <cstdlib>
+
+using mvr::platform::SerialLink;
+
+namespace {
+// A pseudo-terminal: the test holds the controller's end, the link opens the other.
+struct Pty {
+    int master = -1;
+    QString slavePath;
+    Pty() {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+        slavePath = QString::fromLocal8Bit(ptsname(master));
+    }
+    ~Pty() {
+        if (master >= 0) ::close(master);
+    }
+    void send(const QByteArray& b) { ASSERT_EQ(::write(master, b.data(), b.size()), b.size()); }
+    QByteArray read() {
+        QByteArray out;
+        char buf[256];
+        for (;;) {
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, n);
+        }
+        return out;
+    }
+};
+}  // namespace
+
+TEST(SerialLink, OpensAPathReceivesWhenEnabledAndLightsTheLamps) {
+    Pty pty;
+    ASSERT_FALSE(pty.slavePath.isEmpty());
+    SerialLink link;
+    QSignalSpy received(&link, &SerialLink::bytesReceived);
+    QSignalSpy rx(&link, &SerialLink::rxLamp);
+    QSignalSpy tx(&link, &SerialLink::txLamp);
+    link.setDevice(pty.slavePath);
+    ASSERT_TRUE(link.open()) << link.errorText().toStdString();
+    EXPECT_EQ(link.port().baudRate(), 115200);
+    EXPECT_EQ(link.port().flowControl(), QSerialPort::NoFlowControl);
+    link.setReceiveEnabled(true);
+
+    link.write(QByteArray::fromHex("01040001007FE02A"));
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += pty.read()).size() == 8, 5000);
+    EXPECT_EQ(out.toHex(' '), "01 04 00 01 00 7f e0 2a");
+    ASSERT_GE(tx.count(), 1);
+    EXPECT_TRUE(tx.first().first().toBool());
+    // The lamp goes out again after its hold time.
+    QTRY_VERIFY_WITH_TIMEOUT(!tx.last().first().toBool(), 2000);
+
+    pty.send(QByteArray::fromHex("010404"));
+    pty.send(QByteArray::fromHex("00DC021C3AD7"));
+    QByteArray in;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (; !received.isEmpty(); received.removeFirst())
+                in += received.first().first().toByteArray();
+            return in.size() == 9;
+        }(),
+        5000);
+    EXPECT_EQ(in.toHex(' '), "01 04 04 00 dc 02 1c 3a d7");
+    ASSERT_GE(rx.count(), 1);
+    EXPECT_TRUE(rx.first().first().toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!rx.last().first().toBool(), 2000);
+}
+
+TEST(SerialLink, BytesWhileReceiveIsDisabledCloseThePort) {
+    Pty pty;
+    SerialLink link;
+    QSignalSpy received(&link, &SerialLink::bytesReceived);
+    link.setDevice(pty.slavePath);
+    ASSERT_TRUE(link.open());
+    pty.send(QByteArray::fromHex("0104"));
+    QTRY_VERIFY_WITH_TIMEOUT(!link.isOpen(), 5000);
+    EXPECT_EQ(received.count(), 0);
+    // "접속 " opens it again.
+    EXPECT_TRUE(link.open());
+}
+
+TEST(SerialLink, OpenFailuresCarryTheSystemsReason) {
+    SerialLink link;
+    link.setDevice("/nonexistent/ttyMVR");
+    EXPECT_FALSE(link.open());
+    EXPECT_TRUE(link.errorText().contains("/nonexistent/ttyMVR")) << link.errorText().toStdString();
+    EXPECT_FALSE(link.isOpen());
+    link.write("x");  // dropped, no crash
+
+    const QString denied = mvr::platform::describeSerialOpenError(
+        "/dev/ttyS0", QSerialPort::PermissionError, "Permission denied");
+    if (::access("/dev/ttyS0", R_OK | W_OK) != 0 && errno == EACCES) {
+        EXPECT_TRUE(denied.contains("dialout")) << denied.toStdString();
+    }
+    EXPECT_TRUE(denied.contains("Permission denied"));
+}
+
+TEST(SerialLink, APortHeldByAnotherOpenerIsNotOpenedTwice) {
+    Pty pty;
+    SerialLink first, second;
+    first.setDevice(pty.slavePath);
+    second.setDevice(pty.slavePath);
+    ASSERT_TRUE(first.open());
+    EXPECT_FALSE(second.open());
+    EXPECT_FALSE(second.errorText().isEmpty());
+}
