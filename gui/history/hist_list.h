@@ -22,4 +22,7 @@ private:
     QPlainTextEdit* memo_ = nullptr;
 };
 
+// The run's one legend window, created on first use (parentless, never modal).
+TfrmHistList* SharedHistList();
+
 }  // namespace mvr::gui

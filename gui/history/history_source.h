@@ -11,8 +11,9 @@ public:
     virtual void startTransfer() = 0;
     // "Stop Request ": abandon a running transfer; the rows received stay in the grid.
     virtual void stopTransfer() = 0;
-    // The viewer is closing (button or window): leave the transfer, resume status polling.
-    virtual void viewerClosed() = 0;
+    // The viewer is closing: leave the transfer, resume status polling.  `closeButton`
+    // is true for "Close", false for any other way the window was closed.
+    virtual void viewerClosed(bool closeButton) = 0;
 };
 
 }  // namespace mvr::gui

@@ -59,6 +59,8 @@ public:
     void transferComplete();
     // The log holds no record: the viewer stays open and empty.
     void transferEmpty();
+    // The transfer was abandoned; the rows received stay and can be saved.
+    void transferStopped();
 
     // --- what the engineer does (the buttons call these) -------------------
     // Writes the grid to the export folder; true on success.  Tells the engineer
@@ -96,7 +98,7 @@ private:
     void chooseFile();
     void showMessage(int icon, const QString& text, const QString& detail);
     void setIdleButtons(bool canSave);
-    void leave();
+    void leave(bool closeButton);
 
     mvr::history::HistoryKind kind_;
     mvr::history::ViewerLayout layout_;
