@@ -91,12 +91,19 @@ private:
                 scheduleNextSample();
                 return;
             }
+            if (options_.command == Command::Status && statusJob_->networkBlockDecoded()) {
+                // Say what could be read before saying what could not.
+                std::fputs(NetworkReportText(snapshot_).c_str(), stdout);
+            }
             finish(exitCodeFor(driver_.failure()), QString::fromStdString(driver_.failureText()));
             return;
         }
         if (!driver_.done()) return;
         switch (options_.command) {
             case Command::Status: {
+                for (const auto& missing : statusJob_->skipped())
+                    errorLine("note: the controller refused the " + QString::fromStdString(missing) +
+                              " request; left out");
                 const std::string report = options_.json ? StatusReportJson(snapshot_)
                                                          : StatusReportText(snapshot_);
                 std::fputs(report.c_str(), stdout);

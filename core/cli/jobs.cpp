@@ -10,7 +10,34 @@ using device::Payload;
 StatusJob::StatusJob(device::DeviceSnapshot& snapshot, Options options)
     : snapshot_(snapshot),
       options_(options),
-      step_(options.startupRecords ? Step::SystemInfo : Step::StatusBlock) {}
+      step_(options.startupRecords ? Step::SystemInfo : Step::NetworkBlock) {}
+
+void StatusJob::nextStep() {
+    switch (step_) {
+        case Step::SystemInfo: step_ = Step::DryContact; break;
+        case Step::DryContact:
+            if (++contact_ > device::DeviceSnapshot::kDryContactCount) step_ = Step::Identity;
+            break;
+        case Step::Identity: step_ = Step::NetworkBlock; break;
+        case Step::NetworkBlock: step_ = Step::StatusBlock; break;
+        case Step::StatusBlock: step_ = options_.rectifiers ? Step::Rectifiers : Step::Done; break;
+        case Step::Rectifiers:
+        case Step::Done: step_ = Step::Done; break;
+    }
+}
+
+Verdict StatusJob::onException(int) {
+    // The register blocks are the point of a status read; the records are extras.
+    if (step_ == Step::NetworkBlock || step_ == Step::StatusBlock) return Verdict::Refused;
+    if (step_ == Step::DryContact) {
+        skipped_.push_back("dry-contact records");
+        step_ = Step::Identity;
+        return Verdict::Accepted;
+    }
+    skipped_.push_back(describeRequest());
+    nextStep();
+    return Verdict::Accepted;
+}
 
 std::optional<link::Bytes> StatusJob::nextRequest() {
     switch (step_) {
@@ -40,38 +67,39 @@ Verdict StatusJob::onReply(const link::RxFrame& reply) {
                 device::systemRecordSubCommand(p) != device::kSysReadInfo)
                 return Verdict::NotMine;
             if (!device::decodeSystemInfo(snapshot_, p)) return Verdict::Bad;
-            step_ = Step::DryContact;
+            nextStep();
             return Verdict::Accepted;
         case Step::DryContact:
             if (reply.function != device::kFnSystemRecord ||
                 device::systemRecordSubCommand(p) != device::kSysReadDryContact)
                 return Verdict::NotMine;
             if (!device::decodeDryContactDefinition(snapshot_, p)) return Verdict::Bad;
-            if (++contact_ > device::DeviceSnapshot::kDryContactCount) step_ = Step::Identity;
+            nextStep();
             return Verdict::Accepted;
         case Step::Identity:
             if (reply.function != device::kFnNetworkIdentity ||
                 device::identitySubCommand(p) != device::kIdentityRead)
                 return Verdict::NotMine;
             if (!device::decodeNetworkIdentity(snapshot_, p)) return Verdict::Bad;
-            step_ = Step::StatusBlock;
+            nextStep();
             return Verdict::Accepted;
         case Step::StatusBlock:
             if (reply.function != device::kFnReadInputRegisters) return Verdict::NotMine;
             if (device::readReplyByteCount(p) != 0xFE) return Verdict::NotMine;
             if (!device::decodeStatusBlock(snapshot_, p)) return Verdict::Bad;
-            step_ = Step::NetworkBlock;
+            nextStep();
             return Verdict::Accepted;
         case Step::NetworkBlock:
             if (reply.function != device::kFnReadInputRegisters) return Verdict::NotMine;
             if (device::readReplyByteCount(p) != 0x66) return Verdict::NotMine;
             if (!device::decodeNetworkBlock(snapshot_, p)) return Verdict::Bad;
-            step_ = options_.rectifiers ? Step::Rectifiers : Step::Done;
+            networkBlockDecoded_ = true;
+            nextStep();
             return Verdict::Accepted;
         case Step::Rectifiers:
             if (reply.function != device::kFnRectifier) return Verdict::NotMine;
             if (!device::decodeRectifierRecords(snapshot_, p)) return Verdict::Bad;
-            step_ = Step::Done;
+            nextStep();
             return Verdict::Accepted;
         case Step::Done:
             return Verdict::NotMine;

@@ -11,8 +11,10 @@
 
 namespace mvr::cli {
 
-// System information, dry contacts 1-5, network identity, status block,
-// network block, rectifier units, each decoded into `snapshot`.
+// System information, dry contacts 1-5, network identity, network block,
+// status block, rectifier units, each decoded into `snapshot`.  The records are
+// the controller's own private requests: a Modbus device that refuses them is
+// still read for its two register blocks, and `skipped()` says what was missing.
 class StatusJob final : public Job {
 public:
     struct Options {
@@ -23,10 +25,16 @@ public:
     StatusJob(device::DeviceSnapshot& snapshot) : StatusJob(snapshot, Options{}) {}
     std::optional<link::Bytes> nextRequest() override;
     Verdict onReply(const link::RxFrame& reply) override;
+    Verdict onException(int exceptionCode) override;
     std::string describeRequest() const override;
+    const std::vector<std::string>& skipped() const { return skipped_; }
+    bool networkBlockDecoded() const { return networkBlockDecoded_; }
 
 private:
-    enum class Step { SystemInfo, DryContact, Identity, StatusBlock, NetworkBlock, Rectifiers, Done };
+    enum class Step { SystemInfo, DryContact, Identity, NetworkBlock, StatusBlock, Rectifiers, Done };
+    void nextStep();
+    std::vector<std::string> skipped_;
+    bool networkBlockDecoded_ = false;
     device::DeviceSnapshot& snapshot_;
     Options options_;
     Step step_;

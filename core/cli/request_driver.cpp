@@ -51,8 +51,13 @@ void RequestDriver::onBytes(std::span<const std::uint8_t> bytes, std::int64_t no
             // Only an exception to the function we asked is ours.
             if (current_->size() > 1 && (f.function & 0x7F) == (*current_)[1]) {
                 const int code = f.payload.empty() ? 0 : f.payload[0];
-                fail(Failure::Refused, "refused: " + job_->describeRequest() +
-                                           " answered with exception " + std::to_string(code));
+                const std::string what = job_->describeRequest();
+                if (job_->onException(code) == Verdict::Accepted) {
+                    advance(nowMs);
+                    continue;
+                }
+                fail(Failure::Refused,
+                     "refused: " + what + " answered with exception " + std::to_string(code));
                 return;
             }
             continue;

@@ -35,6 +35,9 @@ public:
     // The next request (frame without envelope), or nullopt when the job is done.
     virtual std::optional<link::Bytes> nextRequest() = 0;
     virtual Verdict onReply(const link::RxFrame& reply) = 0;
+    // The controller answered the request with an exception: Refused stops the
+    // job, Accepted skips the request (something the job can do without).
+    virtual Verdict onException(int /*exceptionCode*/) { return Verdict::Refused; }
     // A one-line description of the request in flight, for failure messages.
     virtual std::string describeRequest() const = 0;
 };

@@ -13,6 +13,9 @@ namespace mvr::cli {
 std::vector<std::string> ActiveAlarmNames(const device::DeviceSnapshot& snapshot);
 
 std::string StatusReportText(const device::DeviceSnapshot& snapshot);
+// Only what the network block and the identity give (MAC, addresses, device
+// id, Ethernet, access list, SNMP managers).
+std::string NetworkReportText(const device::DeviceSnapshot& snapshot);
 std::string StatusReportJson(const device::DeviceSnapshot& snapshot);
 
 // JSON string literal with the quotes.

@@ -92,8 +92,8 @@ TEST(CliRequestDriver, StatusReadFillsTheSnapshotInOrder) {
     ASSERT_EQ(wire.sent.size(), 10u);  // info, 5 contacts, identity, 2 blocks, rectifiers
     EXPECT_EQ(ToHex(wire.sent[0]), "01 64 00 02 01 01 11 92");
     EXPECT_EQ(ToHex(wire.sent[3]), "01 64 00 03 01 06 03 11 C1");
-    EXPECT_EQ(ToHex(wire.sent[7]), "01 04 00 01 00 7F E0 2A");
-    EXPECT_EQ(ToHex(wire.sent[8]), "01 04 10 01 00 33 E5 1F");
+    EXPECT_EQ(ToHex(wire.sent[7]), "01 04 10 01 00 33 E5 1F");
+    EXPECT_EQ(ToHex(wire.sent[8]), "01 04 00 01 00 7F E0 2A");
     for (int r : {0x0A, 0x0B, 0x0C, 0x19, 0x27, 0x1001, 0x1033})
         EXPECT_EQ(snapshot.reg(r), model.reg(static_cast<std::uint16_t>(r))) << r;
     const std::string json = StatusReportJson(snapshot);
@@ -126,14 +126,36 @@ TEST(CliRequestDriver, ExceptionToTheRequestIsRefusedOverTcp) {
     StatusJob job(snapshot, {false, false});
     RequestDriver d(wire, {link::LinkMode::Tcp, 100, 2});
     d.start(job, 0);
-    ASSERT_EQ(ToHex(wire.sent[0]), "00 01 00 00 00 06 01 04 00 01 00 7F");
+    ASSERT_EQ(ToHex(wire.sent[0]), "00 01 00 00 00 06 01 04 10 01 00 33");
+    auto block = Hex("00 01 00 00 00 69 01 04 66");
+    block.resize(block.size() + 102, 0);
+    d.onBytes(block, 3);
+    ASSERT_EQ(ToHex(wire.sent[1]), "00 02 00 00 00 06 01 04 00 01 00 7F");
     // A late answer with an old transaction number is not taken...
-    d.onBytes(Hex("00 00 00 00 00 03 01 84 02"), 5);
+    d.onBytes(Hex("00 01 00 00 00 03 01 84 02"), 5);
     EXPECT_TRUE(d.running());
     // ...the standard exception to our read is.
-    d.onBytes(Hex("00 01 00 00 00 03 01 84 02"), 6);
+    d.onBytes(Hex("00 02 00 00 00 03 01 84 02"), 6);
     EXPECT_EQ(d.failure(), Failure::Refused);
     EXPECT_NE(d.failureText().find("exception 2"), std::string::npos);
+}
+
+TEST(CliRequestDriver, RecordsAModbusDeviceRefusesAreSkipped) {
+    Wire wire;
+    device::DeviceSnapshot snapshot;
+    StatusJob job(snapshot);
+    RequestDriver d(wire, {link::LinkMode::Serial, 100, 2});
+    d.start(job, 0);
+    auto exception = [](int fn) {
+        link::Bytes f = {0x01, static_cast<std::uint8_t>(fn | 0x80), 0x01};
+        return link::SerialEnvelope(f);
+    };
+    d.onBytes(exception(0x64), 1);  // system information
+    d.onBytes(exception(0x64), 2);  // dry contacts: all five skipped
+    d.onBytes(exception(0x47), 3);
+    ASSERT_TRUE(d.running());
+    EXPECT_EQ(ToHex(wire.sent.back()), "01 04 10 01 00 33 E5 1F");
+    EXPECT_EQ(job.skipped().size(), 3u);
 }
 
 TEST(CliLogJob, EveryRecordOnceAndInOrderUnderLoss) {
