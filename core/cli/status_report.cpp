@@ -74,26 +74,28 @@ std::string pad(const std::string& label) {
 }  // namespace
 
 std::string NetworkReportText(const DeviceSnapshot& s) {
-    const device::StatusDisplay d = device::StatusBlockDisplay(s, 0);
     const device::NetworkDisplay n = device::NetworkBlockDisplay(s);
     std::string out;
     auto line = [&out](const std::string& label, const std::string& value) {
         out += pad(label) + value + "\n";
     };
     const auto& id = s.networkIdentity;
-    line("MAC", id.MacText);
-    line("IP", id.IpText);
-    line("Subnet mask", id.SubnetMaskText);
-    line("Gateway", id.GatewayText);
+    // The identity record is missing when the controller refused it.
+    const bool identity = !id.MacText.empty();
+    if (identity) {
+        line("MAC", id.MacText);
+        line("IP", id.IpText);
+        line("Subnet mask", id.SubnetMaskText);
+        line("Gateway", id.GatewayText);
+    }
     line("Device ID", n.deviceId);
-    line("Ethernet", d.ethernetPanelText);
     line("ACL enabled", n.aclEnabled);
     for (int i = 0; i < 5; ++i) {
         const auto& r = n.addedRanges[i];
         if (r.start.empty() && r.end.empty()) continue;
         line("ACL range " + std::to_string(i + 1), r.start + " ~ " + r.end);
     }
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; identity && i < 5; ++i) {
         const auto& m = id.SnmpManager[i];
         line("SNMP manager " + std::to_string(i + 1), m.IpText + "  " + m.AccessText);
     }
@@ -133,6 +135,7 @@ std::string StatusReportText(const DeviceSnapshot& s) {
         }
         line("Rectifier " + std::to_string(u + 1), cells);
     }
+    line("Ethernet", d.ethernetPanelText);
     out += NetworkReportText(s);
     return out;
 }
