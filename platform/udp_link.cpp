@@ -1,0 +1,81 @@
+#include "platform/udp_link.h"
+
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QUdpSocket>
+
+namespace mvr::platform {
+
+UdpLink::UdpLink(QObject* parent) : QObject(parent) {}
+
+UdpLink::~UdpLink() { close(); }
+
+bool UdpLink::setController(const QString& address, quint16 port, QString* error) {
+    QHostAddress a;
+    if (!a.setAddress(address.trimmed()) || a.protocol() != QAbstractSocket::IPv4Protocol) {
+        if (error) *error = QStringLiteral("'%1' is not an IPv4 address").arg(address);
+        return false;
+    }
+    controller_ = a;
+    controllerPort_ = port;
+    return true;
+}
+
+bool UdpLink::open(const QString& pcAddress, quint16 localPort, QString* error) {
+    close();
+    QHostAddress local(QHostAddress::AnyIPv4);
+    if (!pcAddress.trimmed().isEmpty() && !local.setAddress(pcAddress.trimmed())) {
+        if (error) *error = QStringLiteral("'%1' is not an address").arg(pcAddress);
+        return false;
+    }
+    socket_ = new QUdpSocket(this);
+    if (!socket_->bind(local, localPort)) {
+        if (error) *error = socket_->errorString();
+        delete socket_;
+        socket_ = nullptr;
+        return false;
+    }
+    connect(socket_, &QUdpSocket::readyRead, this, &UdpLink::readPending);
+    return true;
+}
+
+void UdpLink::close() {
+    if (!socket_) return;
+    socket_->disconnect(this);
+    socket_->close();
+    socket_->deleteLater();
+    socket_ = nullptr;
+}
+
+bool UdpLink::isOpen() const { return socket_ != nullptr; }
+
+quint16 UdpLink::boundPort() const { return socket_ ? socket_->localPort() : 0; }
+
+void UdpLink::sendDatagram(const mvr::udp::Bytes& datagram) {
+    if (!socket_ || controller_.isNull()) return;
+    // A datagram that cannot leave (no route, buffer full) is lost like one lost on the wire.
+    socket_->writeDatagram(reinterpret_cast<const char*>(datagram.data()),
+                           static_cast<qint64>(datagram.size()), controller_, controllerPort_);
+}
+
+void UdpLink::readPending() {
+    while (socket_ && socket_->hasPendingDatagrams()) {
+        const QNetworkDatagram d = socket_->receiveDatagram();
+        if (!d.isValid()) continue;
+        if (!d.senderAddress().isEqual(controller_, QHostAddress::ConvertV4MappedToIPv4) ||
+            d.senderPort() != controllerPort_)
+            continue;
+        emit datagramReceived(d.data());
+    }
+}
+
+QStringList UdpLink::localIPv4Addresses() {
+    QStringList own, loopback;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
+        if (a.protocol() != QAbstractSocket::IPv4Protocol) continue;
+        (a.isLoopback() ? loopback : own).append(a.toString());
+    }
+    return own + loopback;
+}
+
+}  // namespace mvr::platform

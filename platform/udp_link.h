@@ -1,0 +1,53 @@
+#pragma once
+// The UDP tool's one socket: bound to the PC address the engineer chose and the
+// local port, sending every frame to the controller's address and port, and
+// handing on only the datagrams that come from there.
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "core/udp/udp_engine.h"
+
+class QUdpSocket;
+
+namespace mvr::platform {
+
+class UdpLink final : public QObject, public mvr::udp::DatagramSink {
+    Q_OBJECT
+public:
+    explicit UdpLink(QObject* parent = nullptr);
+    ~UdpLink() override;
+    UdpLink(const UdpLink&) = delete;
+    UdpLink& operator=(const UdpLink&) = delete;
+
+    // False (with the reason) for a text that is not an IPv4 address.
+    bool setController(const QString& address, quint16 port, QString* error = nullptr);
+    QHostAddress controllerAddress() const { return controller_; }
+    quint16 controllerPort() const { return controllerPort_; }
+
+    // An empty pcAddress binds to all local addresses.  False when the socket
+    // cannot be bound (an address not on this PC, the port in use).
+    bool open(const QString& pcAddress, quint16 localPort, QString* error = nullptr);
+    void close();
+    bool isOpen() const;
+    quint16 boundPort() const;
+
+    void sendDatagram(const mvr::udp::Bytes& datagram) override;
+
+    // The PC's own IPv4 addresses, loopback last.
+    static QStringList localIPv4Addresses();
+
+signals:
+    void datagramReceived(const QByteArray& datagram);
+
+private:
+    void readPending();
+
+    QUdpSocket* socket_ = nullptr;
+    QHostAddress controller_;
+    quint16 controllerPort_ = 8192;
+};
+
+}  // namespace mvr::platform
