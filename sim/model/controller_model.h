@@ -148,8 +148,6 @@ public:
     std::vector<std::string> takeNotices();
 
 private:
-    friend class PlantStepper;
-
     Bytes handleRead(std::span<const std::uint8_t> frame);
     Bytes handleWriteSingle(std::span<const std::uint8_t> frame, Channel channel);
     Bytes handlePrivate64(std::span<const std::uint8_t> frame, Channel channel);
@@ -164,12 +162,11 @@ private:
     void resetBoard();
 
     void stepSecond();
-    void evaluateAlarms();
-    void updateDerivedRegisters();
+    void runPlant(double dt);
+    void evaluateAlarms(bool log);
     void recordEvent(Channel channel, std::uint8_t type, std::uint8_t item, std::uint8_t subItem,
                      std::uint16_t value);
     LogStore::Measurements measurements() const;
-    void syncClockRegisters();
 
     std::uint16_t& cell(std::uint16_t addr);
 
@@ -210,6 +207,9 @@ private:
     std::uint32_t acRestoreCounter_ = 0, normalCounter_ = 0;
     std::uint8_t tcpRx_ = 0, tcpTx_ = 0;
     std::uint64_t requestCount_ = 0;
+    std::int64_t lastRequestSecond_ = 0;
+    bool blvdOpen_ = false;
+    bool evaluatedOnce_ = false;
     std::vector<std::string> notices_;
 };
 
