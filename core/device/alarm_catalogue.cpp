@@ -12,8 +12,8 @@ const std::array<GroupNames, AlarmCatalogue::kGroupCount>& table() {
     static const std::array<GroupNames, AlarmCatalogue::kGroupCount> kTable = {{
         {AlarmGroup::AC, {"AC VOLT HIGH", "AC VOLT LOW", "AC NFB OFF"}},
         {AlarmGroup::DC,
-         {"DC VOLT HIGH", "DC VOLT LOW", "DC OVER CURRENT", "DC OVER VOLT PROTECT",
-          "LOAD NFB1 OFF", "LOAD NFB2 OFF"}},
+         {"DC VOLT HIGH", "DC VOLT LOW", "DC OVER CURRENT", "DC OVER VOLT PROTECT", "LOAD NFB1 OFF",
+          "LOAD NFB2 OFF"}},
         {AlarmGroup::Battery, {"BATT LOW VOLT", "BLVD OPEN", "BATT NFB OPEN", "BATT QUALITY LOW"}},
         {AlarmGroup::Environment,
          {"BATT HIGH TEMP1", "BATT HIGH TEMP2", "BATT TEMP1 SENSOR", "BATT TEMP2 SENSOR"}},

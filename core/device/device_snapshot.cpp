@@ -33,9 +33,7 @@ bool RegisterImage::set(int address, int value) {
     return false;
 }
 
-int DryContactRecord::nameLength() const {
-    return std::min<int>(row[kNameField], kMaxNameLength);
-}
+int DryContactRecord::nameLength() const { return std::min<int>(row[kNameField], kMaxNameLength); }
 
 std::string DryContactRecord::Name() const { return ExtractFieldText(row, kNameField); }
 

@@ -57,8 +57,8 @@ struct SnmpManagerEntry {
 
 // From the function-0x47 read reply (and applied from a successful write).
 struct NetworkIdentity {
-    std::string MacText;         // "00.1A.2B.3C.4D.5E"
-    std::string IpText;          // "192.168.01.10"
+    std::string MacText;  // "00.1A.2B.3C.4D.5E"
+    std::string IpText;   // "192.168.01.10"
     std::string SubnetMaskText;
     std::string GatewayText;
     std::array<SnmpManagerEntry, 5> SnmpManager;

@@ -15,9 +15,7 @@ std::string rightAligned(std::string s, int width) {
 std::string hexByte(std::uint8_t b) { return {kHexDigits[b >> 4], kHexDigits[b & 0x0F]}; }
 
 // 0-9999 in tenths: every digit but the last, ".", the last ("0.5" for 5).
-std::string tenthsText(int v) {
-    return std::to_string(v / 10) + "." + std::to_string(v % 10);
-}
+std::string tenthsText(int v) { return std::to_string(v / 10) + "." + std::to_string(v % 10); }
 
 }  // namespace
 

@@ -89,9 +89,12 @@ std::optional<std::vector<std::string>> LogRecordDecoder::decodeEventRecord(
 std::optional<std::vector<std::string>> LogRecordDecoder::decodeRecord(
     LogKind kind, int rowNumber, std::span<const std::uint8_t> record) {
     switch (kind) {
-        case LogKind::Alarm: return decodeAlarmRecord(rowNumber, record);
-        case LogKind::Data: return decodeDataRecord(rowNumber, record);
-        case LogKind::Event: return decodeEventRecord(rowNumber, record);
+        case LogKind::Alarm:
+            return decodeAlarmRecord(rowNumber, record);
+        case LogKind::Data:
+            return decodeDataRecord(rowNumber, record);
+        case LogKind::Event:
+            return decodeEventRecord(rowNumber, record);
     }
     return std::nullopt;
 }
@@ -105,18 +108,18 @@ TransferStep LogRecordDecoder::step(LogTransfer& t, std::span<const std::uint8_t
     const bool eventLog = t.LogType == static_cast<int>(LogKind::Event);
     out.window = eventLog ? HistoryWindow::Event : HistoryWindow::AlarmData;
     // A record can arrive after the transfer ended (LogTotal back to 0).
-    out.gaugePercent = t.LogTotal > 0 ? static_cast<int>(static_cast<long long>(t.LogCurrent) *
-                                                         100 / t.LogTotal)
-                                      : 0;
+    out.gaugePercent =
+        t.LogTotal > 0 ? static_cast<int>(static_cast<long long>(t.LogCurrent) * 100 / t.LogTotal)
+                       : 0;
     out.totalLabel = kTotalPrefix + std::to_string(t.LogTotal);
 
     if (!t.LogActive || t.LogTotal < t.LogCurrent) return out;
 
     const auto record = payload.size() > kReplyHeadSize ? payload.subspan(kReplyHeadSize)
                                                         : std::span<const std::uint8_t>();
-    const LogKind kind = eventLog                ? LogKind::Event
-                         : t.LogType == 1        ? LogKind::Alarm
-                                                 : LogKind::Data;
+    const LogKind kind = eventLog         ? LogKind::Event
+                         : t.LogType == 1 ? LogKind::Alarm
+                                          : LogKind::Data;
     auto cells = decodeRecord(kind, t.LogCurrent, record);
     if (!cells) {
         out.rejected = true;

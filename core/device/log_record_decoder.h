@@ -14,9 +14,9 @@ enum class LogKind : int { Alarm = 1, Data = 2, Event = 3 };
 
 // Transfer state of one log read (owned by the engine, advanced by the step).
 struct LogTransfer {
-    int LogType = 0;        // 1 alarm, 2 data, 3 event
-    int LogTotal = 0;       // records in the log; 0 when no transfer runs
-    int LogCurrent = 1;     // 1-based record being read, also the grid row
+    int LogType = 0;     // 1 alarm, 2 data, 3 event
+    int LogTotal = 0;    // records in the log; 0 when no transfer runs
+    int LogCurrent = 1;  // 1-based record being read, also the grid row
     bool LogActive = false;
     bool DialogPollActive = false;
 };
@@ -42,15 +42,15 @@ struct ButtonChange {
 // What one record reply asks of the viewer and the engine.
 struct TransferStep {
     HistoryWindow window = HistoryWindow::AlarmData;
-    int gaugePercent = 0;     // LogCurrent * 100 / LogTotal, 0 when LogTotal is 0
-    std::string totalLabel;   // LabAlarm: "전체 : " + LogTotal
-    int rowNumber = 0;        // grid row of `cells` (LogCurrent when decoded)
+    int gaugePercent = 0;            // LogCurrent * 100 / LogTotal, 0 when LogTotal is 0
+    std::string totalLabel;          // LabAlarm: "전체 : " + LogTotal
+    int rowNumber = 0;               // grid row of `cells` (LogCurrent when decoded)
     std::vector<std::string> cells;  // empty when nothing was decoded
     bool decoded = false;
     // The record was due but its body was shorter than its layout: nothing
     // advanced, so the same record is asked again.
     bool rejected = false;
-    bool completed = false;   // stop the poll timer, show completionMessage, PollState 0
+    bool completed = false;  // stop the poll timer, show completionMessage, PollState 0
     std::string completionMessage;
     std::vector<ButtonChange> buttons;
 };

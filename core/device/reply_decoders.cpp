@@ -27,7 +27,9 @@ bool decodeReadBlock(DeviceSnapshot& s, Payload payload, int byteCount, int star
     return true;
 }
 
-std::array<std::uint8_t, 4> quad(std::span<const std::uint8_t> b) { return {b[0], b[1], b[2], b[3]}; }
+std::array<std::uint8_t, 4> quad(std::span<const std::uint8_t> b) {
+    return {b[0], b[1], b[2], b[3]};
+}
 
 }  // namespace
 

@@ -10,11 +10,13 @@ namespace {
 
 TEST(AlarmCatalogueTest, NineteenNamesInWalkOrder) {
     const std::vector<std::string> expected = {
-        "AC VOLT HIGH",     "AC VOLT LOW",       "AC NFB OFF",         "DC VOLT HIGH",
-        "DC VOLT LOW",      "DC OVER CURRENT",   "DC OVER VOLT PROTECT", "LOAD NFB1 OFF",
-        "LOAD NFB2 OFF",    "BATT LOW VOLT",     "BLVD OPEN",          "BATT NFB OPEN",
-        "BATT QUALITY LOW", "BATT HIGH TEMP1",   "BATT HIGH TEMP2",    "BATT TEMP1 SENSOR",
-        "BATT TEMP2 SENSOR", "RECT #1 FAIL",     "RECT #2 FAIL"};
+        "AC VOLT HIGH",         "AC VOLT LOW",       "AC NFB OFF",
+        "DC VOLT HIGH",         "DC VOLT LOW",       "DC OVER CURRENT",
+        "DC OVER VOLT PROTECT", "LOAD NFB1 OFF",     "LOAD NFB2 OFF",
+        "BATT LOW VOLT",        "BLVD OPEN",         "BATT NFB OPEN",
+        "BATT QUALITY LOW",     "BATT HIGH TEMP1",   "BATT HIGH TEMP2",
+        "BATT TEMP1 SENSOR",    "BATT TEMP2 SENSOR", "RECT #1 FAIL",
+        "RECT #2 FAIL"};
     std::vector<std::string> names;
     AlarmGroup previous = AlarmGroup::AC;
     int previousBit = -1;
@@ -30,9 +32,11 @@ TEST(AlarmCatalogueTest, NineteenNamesInWalkOrder) {
 }
 
 TEST(AlarmCatalogueTest, GroupsCodesAndHighestIndex) {
-    const std::vector<std::pair<AlarmGroup, int>> highest = {
-        {AlarmGroup::AC, 2}, {AlarmGroup::DC, 5}, {AlarmGroup::Battery, 3},
-        {AlarmGroup::Environment, 3}, {AlarmGroup::Rectifier, 1}};
+    const std::vector<std::pair<AlarmGroup, int>> highest = {{AlarmGroup::AC, 2},
+                                                             {AlarmGroup::DC, 5},
+                                                             {AlarmGroup::Battery, 3},
+                                                             {AlarmGroup::Environment, 3},
+                                                             {AlarmGroup::Rectifier, 1}};
     for (std::size_t i = 0; i < highest.size(); ++i) {
         EXPECT_EQ(AlarmCatalogue::kGroups[i], highest[i].first);
         EXPECT_EQ(AlarmCatalogue::code(highest[i].first), static_cast<int>(i) + 1);

@@ -38,16 +38,16 @@ TEST(FormattersTest, HundredthsUnitAcrossRanges) {
 
 TEST(FormattersTest, TenthsWithoutUnit) {
     const std::vector<IntCase> cases = {
-        {0, "0.0"},     {5, "0.5"},     {45, "4.5"},      {345, "34.5"}, {2345, "234.5"},
-        {9999, "999.9"}, {10000, "10000"}, {-5, "-5"},
+        {0, "0.0"},      {5, "0.5"},      {45, "4.5"},      {345, "34.5"},
+        {2345, "234.5"}, {9999, "999.9"}, {10000, "10000"}, {-5, "-5"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatTenths(c.v), c.expected) << c.v;
 }
 
 TEST(FormattersTest, TenthsPadded) {
     const std::vector<IntCase> cases = {
-        {0, "  0"},   {1, "00.1"},   {5, "00.5"},   {9, "00.9"},   {10, "01.0"},
-        {45, "04.5"}, {48, "04.8"},  {99, "09.9"},  {100, "10.0"}, {345, "34.5"},
+        {0, "  0"},    {1, "00.1"},    {5, "00.5"},    {9, "00.9"},      {10, "01.0"},
+        {45, "04.5"},  {48, "04.8"},   {99, "09.9"},   {100, "10.0"},    {345, "34.5"},
         {999, "99.9"}, {1000, "1000"}, {2345, "2345"}, {12345, "12345"}, {-5, " -5"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatTenthsPadded(c.v), c.expected) << c.v;
@@ -59,9 +59,8 @@ TEST(FormattersTest, DecimalAndZeroPadded) {
         std::string decimalPadded, zeroPadded;
     };
     const std::vector<Case> cases = {
-        {7, 2, "07", "07"},     {123, 2, "123", "123"}, {7, 3, "007", "007"},
-        {0, 2, "00", "00"},     {-5, 3, "-005", "0-5"}, {1234, 3, "1234", "1234"},
-        {5, 1, "5", "5"},
+        {7, 2, "07", "07"},     {123, 2, "123", "123"},    {7, 3, "007", "007"}, {0, 2, "00", "00"},
+        {-5, 3, "-005", "0-5"}, {1234, 3, "1234", "1234"}, {5, 1, "5", "5"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatDecimalPadded(c.v, c.width), c.decimalPadded) << c.v << "," << c.width;
@@ -82,8 +81,8 @@ TEST(FormattersTest, HexDigitsAndBytesToHex) {
 
 TEST(FormattersTest, Signed) {
     const std::vector<IntCase> cases = {
-        {0, "+0"},          {5, "+5"},          {0x7FFF, "+32767"}, {0x8000, "-32768"},
-        {0xFFFB, "-5"},     {0xFFFF, "-1"},     {0xFF83, "-125"},   {125, "+125"},
+        {0, "+0"},      {5, "+5"},      {0x7FFF, "+32767"}, {0x8000, "-32768"},
+        {0xFFFB, "-5"}, {0xFFFF, "-1"}, {0xFF83, "-125"},   {125, "+125"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatSigned(c.v), c.expected) << c.v;
 }
@@ -98,8 +97,8 @@ TEST(FormattersTest, AddressesAndFlags) {
     EXPECT_EQ(FormatRegisterAddress(0xC0A8, 0x320A), "192.168.50.10");
 
     const std::vector<std::pair<int, std::string>> flags = {
-        {0, ""}, {1, "Get "}, {2, "Set "}, {4, "Trap "}, {3, "Get Set "}, {7, "Get Set Trap "},
-        {5, "Get Trap "}, {0xF8, ""}};
+        {0, ""},         {1, "Get "},          {2, "Set "},      {4, "Trap "},
+        {3, "Get Set "}, {7, "Get Set Trap "}, {5, "Get Trap "}, {0xF8, ""}};
     for (const auto& [f, text] : flags)
         EXPECT_EQ(FormatAccessFlags(static_cast<std::uint8_t>(f)), text) << f;
 }
@@ -111,16 +110,16 @@ TEST(FormattersTest, ExtractFieldTextMapsCharactersAndStaysInside) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"00 00 04 41 42 2D 31", 2, "AB 1"},        // hyphen becomes a blank
-        {"03 2E B0 7A", 0, " /z"},                   // full stop blank, 0xB0 slash
+        {"00 00 04 41 42 2D 31", 2, "AB 1"},  // hyphen becomes a blank
+        {"03 2E B0 7A", 0, " /z"},            // full stop blank, 0xB0 slash
         {"0A 30 39 41 5A 61 7A 2F 3A 40 5B", 0, "09AZaz////"},
         {"05 60 7B 7F 80 FF", 0, "/////"},
-        {"04 00 1F 20 23", 0, "    "},               // control codes, blank, number sign
-        {"00 41 42", 0, ""},                         // length 0
-        {"09 41 42", 0, "AB"},                       // length beyond the elements
-        {"02 41 42", 5, ""},                         // start beyond the elements
+        {"04 00 1F 20 23", 0, "    "},  // control codes, blank, number sign
+        {"00 41 42", 0, ""},            // length 0
+        {"09 41 42", 0, "AB"},          // length beyond the elements
+        {"02 41 42", 5, ""},            // start beyond the elements
         {"02 41 42", -1, ""},
-        {"06 EA B0 80 ED 95 9C", 0, "//////"},       // Korean UTF-8 shows only slashes
+        {"06 EA B0 80 ED 95 9C", 0, "//////"},  // Korean UTF-8 shows only slashes
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExtractFieldText(test::Hex(c.elements), c.start), c.expected) << c.elements;

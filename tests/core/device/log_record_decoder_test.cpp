@@ -47,7 +47,8 @@ Bytes eventRecord(int source, int type, int item, int subItem, int value) {
 const Cells kMeasurementCells = {"220 V", "04.8 V", "005 A", "-10 A", "+125 C", "-125 C", "+31 C"};
 
 TEST(LogRecordTest, DataRecordCells) {
-    const auto cells = LogRecordDecoder::decodeDataRecord(7, Hex(std::string(kHead) + kMeasurements));
+    const auto cells =
+        LogRecordDecoder::decodeDataRecord(7, Hex(std::string(kHead) + kMeasurements));
     ASSERT_TRUE(cells);
     Cells expected = {"007", "2025-08-07", "09:05:03"};
     expected.insert(expected.end(), kMeasurementCells.begin(), kMeasurementCells.end());
@@ -58,8 +59,8 @@ TEST(LogRecordTest, DataRecordCells) {
     const auto edge = LogRecordDecoder::decodeDataRecord(
         123, Hex("00 00 00 01 02 00 00 00  00 05 03 E8 04 D2 00 00 80 00 7F FF 00 00"));
     ASSERT_TRUE(edge);
-    const Cells expectedEdge = {"123",   "2000-01-02", "00:00:00", "005 V",   "1000 V",
-                                "1234 A", "+0 A",      "-32768 C", "+32767 C", "+0 C"};
+    const Cells expectedEdge = {"123",    "2000-01-02", "00:00:00", "005 V",    "1000 V",
+                                "1234 A", "+0 A",       "-32768 C", "+32767 C", "+0 C"};
     EXPECT_EQ(*edge, expectedEdge);
 }
 
@@ -99,7 +100,11 @@ TEST(LogRecordTest, EventVocabulary) {
     const std::vector<Case> cases = {
         {9, 31, 31, 3, 0xC0A8, {"Etc", "Operate Set", "ACL Set", "ACL IP1 START2", "192.168"}},
         {1, 2, 4, 4, 0xFFF6, {"RS232", "DC ALARM", "LOAD NFB1 OFF", "Limit", "-10"}},
-        {2, 31, 29, 12, 0xFFF6,
+        {2,
+         31,
+         29,
+         12,
+         0xFFF6,
          {"TCP/IP", "Operate Set", "BQL Alarm", "Battery Current Alarm", "65526"}},
         {3, 31, 31, 32, 0x5678, {"LCD", "Operate Set", "ACL Set", "Device ID2", "5678"}},
         {4, 31, 31, 31, 0x00AB, {"UDP", "Operate Set", "ACL Set", "Device ID1", "001011"}},
@@ -120,7 +125,12 @@ TEST(LogRecordTest, EventVocabulary) {
         {1, 31, 11, 3, 0, {"RS232", "Operate Set", "FACTORY Reset", "구성정보 초기화", "0"}},
         {1, 31, 11, 2, 0, {"RS232", "Operate Set", "FACTORY Reset", "2", "0"}},
         {1, 31, 4, 5, 30, {"RS232", "Operate Set", "EQ MODE Set", "EQ Period", "30"}},
-        {1, 31, 6, 13, 0, {"RS232", "Operate Set", "Battery Test Set", "Batt Test Alarm Stop", "0"}},
+        {1,
+         31,
+         6,
+         13,
+         0,
+         {"RS232", "Operate Set", "Battery Test Set", "Batt Test Alarm Stop", "0"}},
         {1, 31, 7, 1, 0, {"RS232", "Operate Set", "Energy Mode Set", "Energy Mode ", "0"}},
         {1, 31, 8, 6, 0, {"RS232", "Operate Set", "Temp Comp Set", "Temp Comp Center", "0"}},
         {1, 31, 9, 1, 0, {"RS232", "Operate Set", "LVD Set", "LLVD OFF ", "0"}},
@@ -178,7 +188,8 @@ TEST(LogRecordTest, ShortRecordsAreRejected) {
         EXPECT_EQ(LogRecordDecoder::decodeDataRecord(1, prefix).has_value(), n >= kDataRecordSize);
     }
     for (std::size_t n = 0; n < event.size(); ++n)
-        EXPECT_FALSE(LogRecordDecoder::decodeEventRecord(1, Bytes(event.begin(), event.begin() + n)));
+        EXPECT_FALSE(
+            LogRecordDecoder::decodeEventRecord(1, Bytes(event.begin(), event.begin() + n)));
 }
 
 // A 0x41 sub-command-2 reply body around a record.
@@ -212,9 +223,11 @@ TEST(TransferStepTest, ThreeRecordAlarmTransfer) {
         } else {
             EXPECT_TRUE(step.completed);
             EXPECT_EQ(step.completionMessage, "3개 데이터\r저장됨!!");
-            const std::vector<std::pair<std::string, bool>> expected = {
-                {"bbtReqStop", false}, {"bbtNewInfo", true}, {"bbtClose", true},
-                {"bbtFileSave", true}, {"bbtFileOpen", true}};
+            const std::vector<std::pair<std::string, bool>> expected = {{"bbtReqStop", false},
+                                                                        {"bbtNewInfo", true},
+                                                                        {"bbtClose", true},
+                                                                        {"bbtFileSave", true},
+                                                                        {"bbtFileOpen", true}};
             ASSERT_EQ(step.buttons.size(), expected.size());
             for (std::size_t k = 0; k < expected.size(); ++k) {
                 EXPECT_EQ(step.buttons[k].window, HistoryWindow::AlarmData);
@@ -251,7 +264,8 @@ TEST(TransferStepTest, EventTransferCompletesInTheEventWindow) {
 TEST(TransferStepTest, InactiveZeroTotalAndShortRecords) {
     // Not active: the progress is shown, nothing else.
     LogTransfer idle{2, 4, 2, false, false};
-    auto step = LogRecordDecoder::step(idle, recordReply(2, Hex(std::string(kHead) + kMeasurements)));
+    auto step =
+        LogRecordDecoder::step(idle, recordReply(2, Hex(std::string(kHead) + kMeasurements)));
     EXPECT_EQ(step.gaugePercent, 50);
     EXPECT_FALSE(step.decoded);
     EXPECT_EQ(idle.LogCurrent, 2);

@@ -42,8 +42,8 @@ TEST(ModelInteropTest, RecordsMatchTheModel) {
     DeviceSnapshot s;
     const Bytes info = ask(model, "01 64 00 02 01 01");
     ASSERT_TRUE(decodeSystemInfo(s, info));
-    EXPECT_TRUE(std::equal(model.systemInfo().begin(), model.systemInfo().end(),
-                           s.systemInfo.begin()));
+    EXPECT_TRUE(
+        std::equal(model.systemInfo().begin(), model.systemInfo().end(), s.systemInfo.begin()));
 
     for (int k = 1; k <= 5; ++k) {
         char request[32];

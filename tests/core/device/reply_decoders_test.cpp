@@ -51,11 +51,24 @@ void expectEveryPrefixRejected(const Bytes& body, Decode decode) {
 
 TEST(StatusBlockTest, StoresRegistersAndBuildsTexts) {
     DeviceSnapshot s;
-    const auto body = statusReply({{0x01, 2025}, {0x02, 8},     {0x03, 7},     {0x04, 9},
-                                   {0x05, 5},    {0x06, 3},     {0x07, 220},   {0x0A, 535},
-                                   {0x0B, 0},    {0x0C, 12},    {0x0D, 0xFFF6}, {0x0E, 125},
-                                   {0x0F, 0xFF83}, {0x10, 31},  {0x19, 0x1A},  {0x1D, 0x0003},
-                                   {0x37, 25},   {0x7F, 0xBEEF}});
+    const auto body = statusReply({{0x01, 2025},
+                                   {0x02, 8},
+                                   {0x03, 7},
+                                   {0x04, 9},
+                                   {0x05, 5},
+                                   {0x06, 3},
+                                   {0x07, 220},
+                                   {0x0A, 535},
+                                   {0x0B, 0},
+                                   {0x0C, 12},
+                                   {0x0D, 0xFFF6},
+                                   {0x0E, 125},
+                                   {0x0F, 0xFF83},
+                                   {0x10, 31},
+                                   {0x19, 0x1A},
+                                   {0x1D, 0x0003},
+                                   {0x37, 25},
+                                   {0x7F, 0xBEEF}});
     // The serial CRC still trails the body; it is not looked at.
     ASSERT_TRUE(decodeStatusBlock(s, cat(body, Hex("12 34"))));
     EXPECT_EQ(s.reg(0x0037), 25);
@@ -64,9 +77,9 @@ TEST(StatusBlockTest, StoresRegistersAndBuildsTexts) {
     const auto& t = s.statusTexts;
     EXPECT_EQ(t.ControllerDateText, "2025-08-07");
     EXPECT_EQ(t.ControllerTimeText, "09:05:03");
-    const std::array<std::string, 13> expected = {
-        "220 V", "53.5 V", "0.0 V", "12 A", "-10 A", "+125 C", "-125 C", "+31 C",
-        "0x001A", "0x0000", "0x0000", "0x0000", "0x0003"};
+    const std::array<std::string, 13> expected = {"220 V",  "53.5 V", "0.0 V", "12 A",   "-10 A",
+                                                  "+125 C", "-125 C", "+31 C", "0x001A", "0x0000",
+                                                  "0x0000", "0x0000", "0x0003"};
     EXPECT_EQ(t.LogValueTexts, expected);
 }
 
@@ -92,10 +105,19 @@ TEST(NetworkBlockTest, StoresRegistersAndAccessRanges) {
     std::map<int, int> v = {{0x1001, 2}, {0x1002, 0x0012}, {0x1003, 0x3456}, {0x1004, 0x789A},
                             {0x1005, 1}, {0x102A, 1},      {0x102C, 7},      {0x1033, 0x5555}};
     // Added range 1 10.0.0.1-10.0.0.255, range 5 192.168.50.1-192.168.50.9.
-    v[0x1006] = 0x0A00; v[0x1007] = 0x0001; v[0x1008] = 0x0A00; v[0x1009] = 0x00FF;
-    v[0x1016] = 0xC0A8; v[0x1017] = 0x3201; v[0x1018] = 0xC0A8; v[0x1019] = 0x3209;
+    v[0x1006] = 0x0A00;
+    v[0x1007] = 0x0001;
+    v[0x1008] = 0x0A00;
+    v[0x1009] = 0x00FF;
+    v[0x1016] = 0xC0A8;
+    v[0x1017] = 0x3201;
+    v[0x1018] = 0xC0A8;
+    v[0x1019] = 0x3209;
     // Default range 5 lives apart from ranges 1-4.
-    v[0x102D] = 0xAC10; v[0x102E] = 0x0001; v[0x102F] = 0xAC10; v[0x1030] = 0x00FE;
+    v[0x102D] = 0xAC10;
+    v[0x102E] = 0x0001;
+    v[0x102F] = 0xAC10;
+    v[0x1030] = 0x00FE;
     ASSERT_TRUE(decodeNetworkBlock(s, networkReply(v)));
     EXPECT_EQ(s.reg(0x1001), 2);
     EXPECT_EQ(s.reg(0x1033), 0x5555);
@@ -134,7 +156,8 @@ TEST(SystemInfoTest, FifteenBytesIntoElementsZeroToFourteen) {
     EXPECT_EQ(s.systemInfo[11], 0x19);
     EXPECT_EQ(s.systemInfo[14], 0x7B);
     EXPECT_EQ(s.systemInfo[15], 0);  // trailing bytes are not stored
-    EXPECT_FALSE(decodeSystemInfo(s, Hex("00 11 01 06  18 19 08 07 03 00 00 00 19 01 02 19 00 00 7B")));
+    EXPECT_FALSE(
+        decodeSystemInfo(s, Hex("00 11 01 06  18 19 08 07 03 00 00 00 19 01 02 19 00 00 7B")));
     expectEveryPrefixRejected(Hex("00 11 01 01  18 19 08 07 03 00 00 00 19 01 02 19 00 00 7B"),
                               decodeSystemInfo);
 }
@@ -228,10 +251,10 @@ TEST(NetworkIdentityTest, ReadReplyFillsIdentity) {
 
 TEST(RectifierTest, TwoRecords) {
     DeviceSnapshot s;
-    const auto body = Hex(
-        "00 19 01"
-        "  01 02 17 00 7B FF FB 00 82 01 02 03"
-        "  02 01 F4 00 00 00 1E 03 00 02 00 09");
+    const auto body =
+        Hex("00 19 01"
+            "  01 02 17 00 7B FF FB 00 82 01 02 03"
+            "  02 01 F4 00 00 00 1E 03 00 02 00 09");
     ASSERT_TRUE(decodeRectifierRecords(s, body));
     const auto& a = s.rectifierRecords[0];
     EXPECT_EQ(a.Id, 1);
@@ -306,10 +329,10 @@ TEST(WriteResultTest, ResultBytesOfEachBlockWrite) {
 
 TEST(LastWriteFrameTest, SystemInfoKeepsFirmwareAndDropsPanelPassword) {
     DeviceSnapshot s;
-    ASSERT_TRUE(decodeSystemInfo(
-        s, Hex("00 11 01 01  18 19 08 07 03 00 00 00 18 05 06 11 00 00 01")));
-    const auto frame = Hex(
-        "01 64 00 17 01 02  05 00 00 00 1F 0C 1F 19 00 00 7B  31 32 33 34 35 36");
+    ASSERT_TRUE(
+        decodeSystemInfo(s, Hex("00 11 01 01  18 19 08 07 03 00 00 00 18 05 06 11 00 00 01")));
+    const auto frame =
+        Hex("01 64 00 17 01 02  05 00 00 00 1F 0C 1F 19 00 00 7B  31 32 33 34 35 36");
     ASSERT_TRUE(applyLastWriteFrame(s, frame));
     EXPECT_EQ(test::ToHex(Bytes(s.systemInfo.begin(), s.systemInfo.begin() + 21)),
               "18 19 08 07 05 00 00 00 1F 0C 1F 19 00 00 7B 00 00 00 00 00 00");
@@ -327,10 +350,18 @@ TEST(LastWriteFrameTest, DryContactAndIdentityFrames) {
 }
 
 TEST(LastWriteFrameTest, ShortOrUnknownFramesChangeNothing) {
-    const std::vector<const char*> frames = {
-        "", "01", "01 64", "01 64 00", "01 64 00 03 01", "01 64 00 03 01 02 05 00",
-        "01 64 00 03 01 07 02 01", "01 64 00 03 01 01 05", "01 47 00 2C", "01 47 00 2C 02 00 1A",
-        "01 41 00 02 01 03", "01 06 00 42 00 01"};
+    const std::vector<const char*> frames = {"",
+                                             "01",
+                                             "01 64",
+                                             "01 64 00",
+                                             "01 64 00 03 01",
+                                             "01 64 00 03 01 02 05 00",
+                                             "01 64 00 03 01 07 02 01",
+                                             "01 64 00 03 01 01 05",
+                                             "01 47 00 2C",
+                                             "01 47 00 2C 02 00 1A",
+                                             "01 41 00 02 01 03",
+                                             "01 06 00 42 00 01"};
     for (const char* f : frames) {
         DeviceSnapshot s;
         EXPECT_FALSE(applyLastWriteFrame(s, Hex(f))) << f;
