@@ -1,23 +1,266 @@
 #include "udp_commands.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/cli/status_report.h"
+#include "core/history/history_table.h"
+#include "core/udp/udp_engine.h"
+#include "platform/export/spreadsheet_writer.h"
+#include "platform/udp_link.h"
 
 namespace mvr::cli {
 namespace {
 
-// Placeholder until the UDP core is wired in: says so plainly.
-class NotYet final : public UdpCommand {
-public:
-    void start() override {
-        std::fprintf(stderr, "mvr2700-cli: udp commands are not available in this build\n");
-        QCoreApplication::exit(kExitBadArguments);
+void errorLine(const std::string& text) {
+    std::fprintf(stderr, "mvr2700-cli: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+const char* lampName(udp::Lamp l) {
+    switch (l) {
+        case udp::Lamp::Silver: return "off";
+        case udp::Lamp::Red: return "alarm";
+        case udp::Lamp::Lime: return "on";
     }
+    return "off";
+}
+
+// Drives the UDP tool's own engine without windows: its scheduler paces the
+// status and log requests, its firmware update sends the image.
+class UdpCli final : public UdpCommand, udp::UdpUiPort, udp::FirmwarePort {
+public:
+    explicit UdpCli(const Options& o) : options_(o), engine_(link_, *this) {
+        scheduler_.setTimerType(Qt::PreciseTimer);
+        connect(&scheduler_, &QTimer::timeout, this, [this] {
+            engine_.elapse(scheduler_.interval());
+            engine_.tick();
+        });
+        watchdog_.setInterval(100);
+        connect(&watchdog_, &QTimer::timeout, this, [this] { engine_.watchdogTick(); });
+        retry_.setInterval(o.timeoutMs);
+        connect(&retry_, &QTimer::timeout, this, &UdpCli::retryTick);
+        flash_.setInterval(100);
+        connect(&flash_, &QTimer::timeout, this, [this] {
+            if (auto* fw = engine_.firmwareUpdate()) fw->flashTick();
+        });
+        // No progress for the whole retry budget: the controller is not there.
+        stall_.setInterval(o.timeoutMs * (o.retries + 1));
+        connect(&stall_, &QTimer::timeout, this, [this] {
+            finish(kExitNoReply, "no reply from " + options_.host + ":" + std::to_string(options_.port));
+        });
+        connect(&link_, &platform::UdpLink::datagramReceived, this, [this](const QByteArray& d) {
+            engine_.onDatagram({reinterpret_cast<const std::uint8_t*>(d.constData()),
+                                static_cast<std::size_t>(d.size())});
+        });
+    }
+
+    void start() override {
+        QString why;
+        if (!link_.setController(QString::fromStdString(options_.host),
+                                 static_cast<quint16>(options_.port), &why)) {
+            finish(kExitBadArguments, "--udp: " + why.toStdString());
+            return;
+        }
+        if (!link_.open(QString(), static_cast<quint16>(options_.localPort), &why)) {
+            finish(kExitLinkFailed, "cannot open UDP port " + std::to_string(options_.localPort) +
+                                        ": " + why.toStdString());
+            return;
+        }
+        stall_.start();
+        switch (options_.command) {
+            case Command::UdpStatus:
+                engine_.connected();
+                break;
+            case Command::UdpLog:
+                engine_.connected();
+                engine_.startAlarmLog();
+                watchdog_.start();
+                break;
+            case Command::UdpFirmware:
+                startFirmware();
+                break;
+            default:
+                finish(kExitBadArguments, "unexpected command");
+        }
+    }
+
+private:
+    // --- firmware -------------------------------------------------------------
+    void startFirmware() {
+        if (!udp::CheckImageFileName(options_.image)) {
+            finish(kExitBadArguments, udp::kImageFileNameError);
+            return;
+        }
+        QFile file(QString::fromStdString(options_.image));
+        if (!file.open(QIODevice::ReadOnly)) {
+            finish(kExitBadArguments, "cannot read " + options_.image + ": " +
+                                          file.errorString().toStdString());
+            return;
+        }
+        const QByteArray data = file.readAll();
+        udp::Bytes image(data.begin(), data.end());
+        auto& fw = engine_.openUpdateWindow(*this);
+        fw.loadImage(std::move(image));
+        std::fprintf(stderr, "%s\n", udp::ImageSummary(fw.image()).c_str());
+        if (!fw.start()) {
+            finish(kExitBadArguments, lastError_.empty() ? "the image cannot be sent" : lastError_);
+        }
+    }
+
+    void retryTick() {
+        auto* fw = engine_.firmwareUpdate();
+        if (!fw) return;
+        if (fw->retryCount() >= options_.retries) {
+            finish(kExitNoReply, "no reply to firmware packet " + std::to_string(fw->packetNo()));
+            return;
+        }
+        fw->retryTick();
+    }
+
+    void logLine(const std::string& line) override {
+        if (verbose()) errorLine(line);
+        stall_.start();
+        if (line.rfind("Copy and Restart OK", 0) == 0 || line.rfind("Copy OK", 0) == 0 ||
+            line.rfind("Data Erase OK", 0) == 0) {
+            std::printf("%s\n", line.c_str());
+            auto* fw = engine_.firmwareUpdate();
+            std::printf("firmware sent: %d packets, %zu bytes\n", fw ? fw->packetCount() : 0,
+                        fw ? fw->image().size() : std::size_t{0});
+            finish(kExitOk, {});
+        } else if (line.find("Error") != std::string::npos ||
+                   line.rfind("already Refuse mode", 0) == 0) {
+            finish(kExitRefused, "controller: " + line);
+        }
+    }
+    void setGauge(int percent) override { progress(percent, 100, "firmware"); }
+    void setStatusLabel(const std::string&) override {}
+    void setRetryTimer(bool running) override { running ? retry_.start() : retry_.stop(); }
+    void setFlashTimer(bool running) override { running ? flash_.start() : flash_.stop(); }
+    void showError(const std::string& text) override { lastError_ = text; }
+    std::string timeText() override {
+        return QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss").toStdString();
+    }
+
+    // --- status and log -----------------------------------------------------------
+    void traceSent(const std::string&) override {}
+    void traceReceived(const std::string&) override {}
+    void clearTraces() override {}
+    void consoleLine(const std::string&) override {}
+    void showInformation(const std::string&) override {}
+    void staleChanged(bool, const std::string&) override {}
+    void setSchedulerInterval(int ms) override { scheduler_.setInterval(ms); }
+    void setSchedulerEnabled(bool on) override { on ? scheduler_.start() : scheduler_.stop(); }
+
+    void statusDecoded(const udp::StatusPage& page) override {
+        if (options_.command != Command::UdpStatus) return;
+        std::string out;
+        if (options_.json) {
+            out = "{\n  \"link\": " + JsonQuote(page.linkText) + ",\n  \"texts\": {";
+            bool first = true;
+            for (const auto& [name, text] : page.texts) {
+                out += std::string(first ? "\n" : ",\n") + "    " + JsonQuote(name) + ": " + JsonQuote(text);
+                first = false;
+            }
+            out += "\n  },\n  \"lamps\": {";
+            first = true;
+            for (const auto& [name, lamp] : page.lamps) {
+                out += std::string(first ? "\n" : ",\n") + "    " + JsonQuote(name) + ": " +
+                       JsonQuote(lampName(lamp));
+                first = false;
+            }
+            out += "\n  }\n}\n";
+        } else {
+            out = "link: " + page.linkText + "\n";
+            for (const auto& [name, text] : page.texts) out += name + ": " + text + "\n";
+            for (const auto& [name, lamp] : page.lamps)
+                out += name + ": " + lampName(lamp) + "\n";
+        }
+        std::fputs(out.c_str(), stdout);
+        finish(kExitOk, {});
+    }
+
+    void logCountArrived(int total) override { total_ = total; stall_.start(); }
+    void logProgress(int, int total) override { total_ = total; }
+    void logRecord(int row, const std::vector<std::string>& cells) override {
+        stall_.start();
+        if (row == static_cast<int>(rows_.size()) + 1) rows_.push_back(cells);
+        progress(static_cast<int>(rows_.size()), total_, "alarm log");
+    }
+    void logRecordsArriving() override {}
+    void logComplete(const std::string&) override { saveLog(); }
+    void logEmpty(const std::string& message) override {
+        errorLine(message);
+        saveLog();
+    }
+
+    void saveLog() {
+        history::HistoryTable table;
+        table.title = history::ExportTitle(history::HistoryKind::UdpAlarmLog);
+        table.headings = history::LayoutFor(history::HistoryKind::UdpAlarmLog).headings;
+        table.rows = rows_;
+        const QFileInfo out(QString::fromStdString(options_.out));
+        const auto format = out.suffix().compare("csv", Qt::CaseInsensitive) == 0
+                                ? platform::SpreadsheetFormat::Csv
+                                : platform::SpreadsheetFormat::Xlsx;
+        const auto r = platform::SpreadsheetWriter::write(table, out.absolutePath(),
+                                                          out.completeBaseName(), format);
+        if (!r.ok) {
+            finish(kExitOutputFailed, "cannot write " + r.path.toStdString() + ": " + r.reason.toStdString());
+            return;
+        }
+        std::printf("%zu records written to %s\n", rows_.size(), r.path.toLocal8Bit().constData());
+        finish(kExitOk, {});
+    }
+
+    void progress(int done, int total, const char* what) {
+        if (!isatty(STDERR_FILENO) || total <= 0) return;
+        const int width = 40;
+        std::string bar(static_cast<std::size_t>(std::min(width, done * width / total)), '#');
+        bar.resize(width, ' ');
+        std::fprintf(stderr, "\r%s [%s] %d/%d", what, bar.c_str(), done, total);
+        if (done >= total) std::fprintf(stderr, "\n");
+        std::fflush(stderr);
+    }
+
+    static bool verbose() { return qEnvironmentVariableIsSet("MVR_CLI_VERBOSE"); }
+
+    void finish(int code, const std::string& message) {
+        if (finished_) return;
+        finished_ = true;
+        scheduler_.stop();
+        watchdog_.stop();
+        retry_.stop();
+        flash_.stop();
+        stall_.stop();
+        if (engine_.firmwareUpdate()) engine_.closeUpdateWindow();
+        if (!message.empty()) errorLine(message);
+        std::fflush(stdout);
+        QCoreApplication::exit(code);
+    }
+
+    Options options_;
+    platform::UdpLink link_;
+    udp::UdpEngine engine_;
+    QTimer scheduler_, watchdog_, retry_, flash_, stall_;
+    std::vector<std::vector<std::string>> rows_;
+    int total_ = 0;
+    std::string lastError_;
+    bool finished_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<UdpCommand> MakeUdpCommand(const Options&) { return std::make_unique<NotYet>(); }
+std::unique_ptr<UdpCommand> MakeUdpCommand(const Options& options) {
+    return std::make_unique<UdpCli>(options);
+}
 
 }  // namespace mvr::cli
