@@ -1,0 +1,257 @@
+// mvr2700-cli as a script would run it, against mvr2700-sim and against a plain
+// Modbus server that this project did not write.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "core/cli/jobs.h"
+#include "core/cli/request_driver.h"
+#include "core/link/frames.h"
+#include "sim/model/controller_model.h"
+#include "tests/support_qt/sim_process.h"
+
+using mvr::test::SimProcess;
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the tool to its end.  The bound only keeps a broken build from hanging
+// the suite; the tool's own time-outs are far shorter.
+CliRun runCli(const QStringList& args, int boundMs = 120000) {
+    QProcess p;
+    p.start(QString(MVR_BINARY_DIR) + "/bin/mvr2700-cli", args);
+    CliRun r;
+    if (!p.waitForStarted(10000)) return r;
+    if (!p.waitForFinished(boundMs)) {
+        p.kill();
+        p.waitForFinished(5000);
+        r.err = "still running after the bound";
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString tcpTarget(const SimProcess& sim) { return "127.0.0.1:" + QString::number(sim.tcpPort()); }
+
+// The rows the viewers would show for the simulator's log, read in-process
+// from a model built with the same options as the program.
+std::vector<std::vector<std::string>> expectedRows(int records, mvr::device::LogKind kind) {
+    mvr::sim::ModelOptions mo;
+    mo.alarmRecords = mo.dataRecords = mo.eventRecords = records;
+    mo.livePlant = false;
+    mo.logsGrow = false;
+    mvr::sim::ControllerModel model(mo);
+    struct Loop final : mvr::link::FrameSink {
+        mvr::sim::ControllerModel* model;
+        mvr::cli::RequestDriver* driver = nullptr;
+        void writeFrame(std::span<const std::uint8_t> b) override {
+            const std::vector<std::uint8_t> frame(b.begin(), b.end() - 2);
+            const auto reply = mvr::link::SerialEnvelope(model->handleFrame(frame));
+            pending = reply;
+        }
+        std::vector<std::uint8_t> pending;
+    } loop;
+    loop.model = &model;
+    mvr::cli::RequestDriver driver(loop, {mvr::link::LinkMode::Serial, 100, 0});
+    mvr::cli::LogJob job(kind);
+    driver.start(job, 0);
+    while (driver.running() && !loop.pending.empty()) {
+        auto reply = std::move(loop.pending);
+        loop.pending.clear();
+        driver.onBytes(reply, 0);
+    }
+    return job.rows();
+}
+
+QList<QStringList> readCsv(const QString& path) {
+    QFile f(path);
+    QList<QStringList> rows;
+    if (!f.open(QIODevice::ReadOnly)) return rows;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        QString l = QString::fromUtf8(line).trimmed();
+        if (l.isEmpty()) continue;
+        QStringList cells;
+        QString cell;
+        bool quoted = false;
+        for (int i = 0; i < l.size(); ++i) {
+            const QChar c = l[i];
+            if (quoted) {
+                if (c == '"' && i + 1 < l.size() && l[i + 1] == '"') { cell += '"'; ++i; }
+                else if (c == '"') quoted = false;
+                else cell += c;
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == ',') {
+                cells << cell;
+                cell.clear();
+            } else {
+                cell += c;
+            }
+        }
+        cells << cell;
+        rows << cells;
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST(CliEndToEnd, StatusJsonOverTcpAndSerialMatchesTheSimulator) {
+    SimProcess sim({.tcp = true, .udp = false, .serial = true, .extraArgs = {"--static"}});
+    ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
+    mvr::sim::ModelOptions mo;
+    mo.livePlant = false;
+    mo.logsGrow = false;
+    mvr::sim::ControllerModel model(mo);
+    for (const QStringList& link : {QStringList{"--tcp", tcpTarget(sim)},
+                                    QStringList{"--serial", sim.serialPath()}}) {
+        const CliRun r = runCli(link + QStringList{"--timeout", "500", "status", "--json"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QJsonObject j = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        ASSERT_FALSE(j.isEmpty()) << r.out.toStdString();
+        const QJsonArray status = j["registers"].toObject()["status"].toArray();
+        ASSERT_EQ(status.size(), 127);
+        // Measurements, alarm words, used masks and set points (not the clock).
+        for (int reg = 0x07; reg <= 0x5F; ++reg) {
+            if (reg == 0x29) continue;  // TCP packet counters move with every request
+            EXPECT_EQ(status[reg - 1].toInt(), model.reg(static_cast<std::uint16_t>(reg)))
+                << link[0].toStdString() << " register " << reg;
+        }
+        EXPECT_EQ(j["measurements"].toObject()["dcVoltage"].toObject()["raw"].toInt(), model.reg(0x0A));
+        const QJsonArray network = j["registers"].toObject()["network"].toArray();
+        ASSERT_EQ(network.size(), 51);
+        EXPECT_EQ(network[0].toInt(), model.reg(0x1001));
+    }
+}
+
+TEST(CliEndToEnd, ThousandRecordLogToCsvAndXlsxEveryRecordOnceInOrder) {
+    SimProcess sim({.extraArgs = {"--static", "--records", "1000", "--drop", "0.1", "--seed", "7"}});
+    ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("alarm.csv");
+    const CliRun r = runCli({"--tcp", tcpTarget(sim), "--timeout", "200", "--retries", "20", "log",
+                          "alarm", "--out", csv});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("1000 records written to " + csv)) << r.out.toStdString();
+    const auto rows = readCsv(csv);
+    ASSERT_EQ(rows.size(), 1002);  // title, headings, 1000 records
+    const auto expected = expectedRows(1000, mvr::device::LogKind::Alarm);
+    ASSERT_EQ(expected.size(), 1000u);
+    for (int k = 0; k < 1000; ++k) {
+        const QStringList& got = rows[k + 2];
+        ASSERT_EQ(got.size(), static_cast<int>(expected[static_cast<std::size_t>(k)].size())) << k;
+        for (int c = 0; c < got.size(); ++c)
+            ASSERT_EQ(got[c].toStdString(), expected[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)])
+                << "row " << k + 1 << " column " << c;
+    }
+    const QString xlsx = dir.filePath("event.xlsx");
+    const CliRun x = runCli({"--tcp", tcpTarget(sim), "--timeout", "200", "--retries", "20", "log",
+                          "event", "--out", xlsx});
+    ASSERT_EQ(x.exitCode, 0) << x.err.toStdString();
+    ASSERT_TRUE(QFile::exists(xlsx));
+    QProcess unzip;
+    unzip.start("unzip", {"-p", xlsx, "xl/worksheets/sheet1.xml"});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(sheet.contains("r=\"A1002\"")) << "1000 records from row 3";
+    EXPECT_FALSE(sheet.contains("r=\"A1003\""));
+}
+
+TEST(CliEndToEnd, FailuresHaveTheirOwnExitStatus) {
+    QTemporaryDir dir;
+    {
+        // Connected, but the controller never answers.
+        SimProcess silent({.extraArgs = {"--stop-after", "0"}});
+        ASSERT_TRUE(silent.ok()) << silent.error().toStdString();
+        const CliRun r = runCli({"--tcp", tcpTarget(silent), "--timeout", "200", "--retries", "1", "status"});
+        EXPECT_EQ(r.exitCode, 4) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith("mvr2700-cli: no reply")) << r.err.toStdString();
+    }
+    const quint16 closed = mvr::test::freeTcpPort();
+    const CliRun none = runCli({"--tcp", "127.0.0.1:" + QString::number(closed), "--timeout", "200",
+                             "--retries", "1", "status"});
+    EXPECT_EQ(none.exitCode, 3) << none.err.toStdString();
+    EXPECT_EQ(runCli({"--serial", dir.filePath("no-such-tty"), "status"}).exitCode, 3);
+    EXPECT_EQ(runCli({"status"}).exitCode, 2);
+    {
+        SimProcess sim;
+        ASSERT_TRUE(sim.ok());
+        // A folder that cannot be written: the output failure, named.
+        const CliRun r = runCli({"--tcp", tcpTarget(sim), "log", "alarm", "--out", "/proc/x/alarm.csv"});
+        EXPECT_EQ(r.exitCode, 7) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("/proc/x")) << r.err.toStdString();
+    }
+}
+
+TEST(CliEndToEnd, PlainModbusServerNetworkBlockDecodesAndTheLongReadIsRefused) {
+    if (QProcess::execute("/usr/bin/python3", {"-c", "import pymodbus"}) != 0)
+        GTEST_SKIP() << "python3-pymodbus is not installed";
+    const quint16 port = mvr::test::freeTcpPort();
+    QProcess server;
+    server.start("/usr/bin/python3", {QString(MVR_SOURCE_DIR) + "/tests/e2e/cli/modbus_server.py",
+                                      QString::number(port)});
+    ASSERT_TRUE(server.waitForReadyRead(15000));
+    CliRun r;
+    for (int attempt = 0; attempt < 50; ++attempt) {  // the server listens just after "ready"
+        r = runCli({"--tcp", "127.0.0.1:" + QString::number(port), "--timeout", "300", "--retries",
+                    "1", "status"});
+        if (r.exitCode != 3) break;
+        QThread::msleep(100);
+    }
+    server.kill();
+    server.waitForFinished(5000);
+    EXPECT_EQ(r.exitCode, 6) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("refused: status block 0x0001x127 answered with exception 3"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Device ID:              3456789A00")) << r.out.toStdString();
+}
+
+TEST(CliEndToEnd, UdpStatusLogAndFirmware) {
+    SimProcess sim({.tcp = false, .udp = true, .extraArgs = {"--static", "--records", "120"}});
+    ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
+    const QString target = "127.0.0.1:" + QString::number(sim.udpPort());
+    auto local = [] { return QString::number(mvr::test::freeUdpPort()); };
+    const CliRun s = runCli({"--udp", target, "--local-port", local(), "--timeout", "500", "udp",
+                          "status", "--json"});
+    ASSERT_EQ(s.exitCode, 0) << s.err.toStdString();
+    EXPECT_FALSE(QJsonDocument::fromJson(s.out.toUtf8()).object()["texts"].toObject().isEmpty());
+
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("udp.csv");
+    const CliRun l = runCli({"--udp", target, "--local-port", local(), "--timeout", "500", "--retries",
+                          "10", "udp", "log", "--out", csv});
+    ASSERT_EQ(l.exitCode, 0) << l.err.toStdString();
+    EXPECT_EQ(readCsv(csv).size(), 122);
+
+    const QString image = dir.filePath("MVR102.HEX");
+    QFile f(image);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QByteArray bytes;
+    for (int i = 0; i < 4500; ++i) bytes.append(static_cast<char>((i * 7 + 3) & 0xFF));
+    f.write(bytes);
+    f.close();
+    const CliRun fw = runCli({"--udp", target, "--local-port", local(), "--timeout", "300", "--retries",
+                           "10", "udp", "firmware", image});
+    ASSERT_EQ(fw.exitCode, 0) << fw.err.toStdString();
+    EXPECT_TRUE(fw.out.contains("Copy and Restart OK")) << fw.out.toStdString();
+    const QString report = sim.waitForLine("firmware", 5000);
+    EXPECT_TRUE(report.contains("4500")) << report.toStdString();
+
+    const CliRun bad = runCli({"--udp", target, "udp", "firmware", dir.filePath("firmware.hex")});
+    EXPECT_EQ(bad.exitCode, 2);
+}
