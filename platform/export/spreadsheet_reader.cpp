@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 #include <cmath>
-#include <map>
 #include <span>
 
 #include "core/util/byte_reader.h"
@@ -115,26 +114,37 @@ QString NumberText(const QString& v) {
     return v;
 }
 
-HistoryTable TableFromGrid(const std::map<int, std::map<int, QString>>& grid) {
-    HistoryTable t;
-    auto rowCells = [&](int r) {
-        std::vector<std::string> cells;
-        const auto it = grid.find(r);
-        if (it == grid.end()) return cells;
-        const int width = it->second.empty() ? 0 : it->second.rbegin()->first + 1;
-        cells.resize(static_cast<std::size_t>(width));
-        for (const auto& [c, text] : it->second) cells[c] = text.toStdString();
-        return cells;
-    };
-    const auto titleRow = rowCells(0);
-    if (!titleRow.empty()) t.title = titleRow[0];
-    t.headings = rowCells(1);
-    const int last = grid.empty() ? 0 : grid.rbegin()->first;
-    for (int r = 2; r <= last; ++r) t.rows.push_back(rowCells(r));
-    // Trailing empty rows are not records.
-    while (!t.rows.empty() && t.rows.back().empty()) t.rows.pop_back();
-    return t;
-}
+// Cells by row and column, rows in any order, as a sheet or a CSV file gives them.
+class CellGrid {
+public:
+    void set(int row, int column, QString text) {
+        if (row >= static_cast<int>(rows_.size())) rows_.resize(row + 1);
+        auto& cells = rows_[row];
+        if (column >= static_cast<int>(cells.size())) cells.resize(column + 1);
+        cells[column] = std::move(text);
+    }
+
+    HistoryTable table() const {
+        HistoryTable t;
+        auto cells = [&](std::size_t r) {
+            std::vector<std::string> out;
+            if (r >= rows_.size()) return out;
+            out.reserve(rows_[r].size());
+            for (const auto& c : rows_[r]) out.push_back(c.toStdString());
+            return out;
+        };
+        const auto titleRow = cells(0);
+        if (!titleRow.empty()) t.title = titleRow[0];
+        t.headings = cells(1);
+        for (std::size_t r = 2; r < rows_.size(); ++r) t.rows.push_back(cells(r));
+        // Trailing empty rows are not records.
+        while (!t.rows.empty() && t.rows.back().empty()) t.rows.pop_back();
+        return t;
+    }
+
+private:
+    std::vector<std::vector<QString>> rows_;
+};
 
 }  // namespace
 
@@ -214,7 +224,7 @@ ReadResult ReadXlsx(const QString& path) {
         shared = SharedStrings(*s);
     }
 
-    std::map<int, std::map<int, QString>> grid;
+    CellGrid grid;
     QXmlStreamReader x(*sheet);
     while (!x.atEnd()) {
         x.readNext();
@@ -258,10 +268,10 @@ ReadResult ReadXlsx(const QString& path) {
                 }
             }
         }
-        if (!text.isEmpty()) grid[cell->row][cell->column] = text;
+        if (!text.isEmpty()) grid.set(cell->row, cell->column, std::move(text));
     }
     if (x.hasError()) return {std::nullopt, QStringLiteral("The sheet is damaged: ") + x.errorString()};
-    return {TableFromGrid(grid), {}};
+    return {grid.table(), {}};
 }
 
 ReadResult ReadCsv(const QString& path) {
@@ -271,13 +281,13 @@ ReadResult ReadCsv(const QString& path) {
     QByteArray bytes = f.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
 
-    std::map<int, std::map<int, QString>> grid;
+    CellGrid grid;
     int row = 0, column = 0;
     QByteArray field;
     bool quoted = false, any = false;
     auto endField = [&] {
         if (!field.isEmpty() && row < kMaxRows && column < kMaxColumns) {
-            grid[row][column] = QString::fromUtf8(field);
+            grid.set(row, column, QString::fromUtf8(field));
         }
         field.clear();
         ++column;
@@ -312,7 +322,7 @@ ReadResult ReadCsv(const QString& path) {
     }
     if (any) endField();
     if (quoted) return {std::nullopt, QStringLiteral("The file ends inside a quoted field")};
-    return {TableFromGrid(grid), {}};
+    return {grid.table(), {}};
 }
 
 ReadResult ReadSpreadsheet(const QString& path) {
