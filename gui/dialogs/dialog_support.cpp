@@ -1,0 +1,122 @@
+#include "gui/dialogs/dialog_support.h"
+
+#include <QLineEdit>
+#include <QLocale>
+#include <cmath>
+
+#include "gui/common/error_box.h"
+
+namespace mvr::gui {
+
+SettingsDialog::SettingsDialog(DialogHost& host, DialogId id, QWidget* parent)
+    : QDialog(parent), host_(host), id_(id) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    host_.setListener(this);
+}
+
+SettingsDialog::~SettingsDialog() {
+    if (!closed_) {
+        closed_ = true;
+        host_.setListener(nullptr);
+        host_.dialogClosed(id_, CloseWay::Other);
+    }
+}
+
+void SettingsDialog::done(int result) {
+    if (!closed_) {
+        closed_ = true;
+        host_.setListener(nullptr);
+        host_.dialogClosed(id_, exitPressed_ ? CloseWay::ExitButton : CloseWay::Other);
+    }
+    QDialog::done(result);
+}
+
+void SettingsDialog::exitClicked() {
+    exitPressed_ = true;
+    reject();
+}
+
+void SettingsDialog::showConversionError(const forms::ConversionError& error) {
+    showApplicationError(QString::fromStdString(error.message()), this);
+}
+
+bool SettingsDialog::sendBatch(const forms::Batch& batch, bool capacityChanged) {
+    if (batch.empty()) return false;
+    return host_.startBatch(batch, capacityChanged);
+}
+
+void SettingsDialog::sendBlock(const forms::Frame& frame) {
+    if (!frame.empty()) host_.sendBlock(frame);
+}
+
+SpinField::SpinField(const QString& name, double min, double max, double step, int decimals,
+                     QWidget* parent)
+    : QDoubleSpinBox(parent) {
+    setObjectName(name);
+    setLocale(QLocale::c());
+    setDecimals(decimals);
+    setRange(min, max);
+    setSingleStep(step);
+    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    setKeyboardTracking(false);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void SpinField::loadText(const QString& text) {
+    // Sets the value where it fits so stepping starts from it; the text stays as loaded.
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (ok) setValue(v);
+    lineEdit()->setText(text);
+}
+
+void SpinField::loadWhole(long long value) { setValue(static_cast<double>(value)); }
+
+std::string SpinField::fieldText() const { return toStd(lineEdit()->text()); }
+
+void SpinField::fixup(QString& input) const {
+    // An emptied field gets its minimum back.
+    if (input.trimmed().isEmpty()) {
+        input = textFromValue(minimum());
+        return;
+    }
+    QDoubleSpinBox::fixup(input);
+}
+
+QCheckBox* makeCheck(const QString& name, const QString& caption, QWidget* parent) {
+    auto* c = new QCheckBox(caption, parent);
+    c->setObjectName(name);
+    return c;
+}
+
+QComboBox* makeList(const QString& name, const QStringList& items, const QVariantList& values,
+                    QWidget* parent) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    for (int i = 0; i < items.size(); ++i) {
+        c->addItem(items[i], i < values.size() ? values[i] : QVariant(i));
+    }
+    c->setCurrentIndex(-1);
+    return c;
+}
+
+QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit* makeEdit(const QString& name, int maxLength, QWidget* parent, int width) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    if (maxLength > 0) e->setMaxLength(maxLength);
+    if (width > 0) e->setFixedWidth(width);
+    return e;
+}
+
+std::string toStd(const QString& s) { return s.toStdString(); }
+
+}  // namespace mvr::gui

@@ -1,0 +1,82 @@
+#pragma once
+// The shape every settings dialog shares: a host, the close rules, the write
+// listener, conversion errors through the general error box; and the small
+// controls they are built from.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <memory>
+#include <string>
+
+#include "core/forms/form_types.h"
+#include "core/session/listeners.h"
+#include "gui/dialogs/dialog_host.h"
+
+namespace mvr::gui {
+
+class SettingsDialog : public QDialog, public session::DialogListener {
+    Q_OBJECT
+public:
+    SettingsDialog(DialogHost& host, DialogId id, QWidget* parent);
+    ~SettingsDialog() override;
+    SettingsDialog(const SettingsDialog&) = delete;
+    SettingsDialog& operator=(const SettingsDialog&) = delete;
+
+    // The dialog owns an adapter it was given (the engine's host).
+    void adoptHost(std::unique_ptr<DialogHost> host) { ownedHost_ = std::move(host); }
+    DialogId dialogId() const { return id_; }
+
+    void done(int result) override;
+
+protected:
+    DialogHost& host() { return host_; }
+    const DialogHost& host() const { return host_; }
+    // "나가기 " / "닫기": the exit rules, then close.
+    void exitClicked();
+    void showConversionError(const forms::ConversionError& error);
+    // A batch or block for the engine; nothing for an empty one.
+    bool sendBatch(const forms::Batch& batch, bool capacityChanged = false);
+    void sendBlock(const forms::Frame& frame);
+
+private:
+    DialogHost& host_;
+    std::unique_ptr<DialogHost> ownedHost_;
+    DialogId id_;
+    bool exitPressed_ = false;
+    bool closed_ = false;
+};
+
+// A numeric field with a range and a step whose text is what the engineer
+// typed.  Values loaded as text are shown as they are (unclamped); stepping
+// and editing keep the value within the range.
+class SpinField final : public QDoubleSpinBox {
+    Q_OBJECT
+public:
+    SpinField(const QString& name, double min, double max, double step, int decimals,
+              QWidget* parent = nullptr);
+    SpinField(const SpinField&) = delete;
+    SpinField& operator=(const SpinField&) = delete;
+
+    void loadText(const QString& text);
+    void loadWhole(long long value);  // clamped into the range
+    std::string fieldText() const;
+    QLineEdit* editor() const { return lineEdit(); }
+    void fixup(QString& input) const override;
+};
+
+QCheckBox* makeCheck(const QString& name, const QString& caption, QWidget* parent);
+// Items with the value each stands for kept beside it (Qt::UserRole).
+QComboBox* makeList(const QString& name, const QStringList& items, const QVariantList& values,
+                    QWidget* parent);
+QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent);
+QLineEdit* makeEdit(const QString& name, int maxLength, QWidget* parent, int width = 0);
+
+std::string toStd(const QString& s);
+
+}  // namespace mvr::gui
