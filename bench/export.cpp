@@ -76,8 +76,8 @@ void Export(benchmark::State& state, mvr::platform::SpreadsheetFormat format) {
         ResetPeakRss();
         const long base = RssKiB();
         state.ResumeTiming();
-        const auto r = mvr::platform::SpreadsheetWriter::write(table, dir.path(),
-                                                               "MVR-2700 Alarm Log(142530)", format);
+        const auto r = mvr::platform::SpreadsheetWriter::write(
+            table, dir.path(), "MVR-2700 Alarm Log(142530)", format);
         state.PauseTiming();
         if (!r.ok) {
             state.SkipWithError(r.reason.toStdString().c_str());
@@ -94,7 +94,9 @@ void Export(benchmark::State& state, mvr::platform::SpreadsheetFormat format) {
     state.counters["peak_rss_KiB"] = static_cast<double>(PeakRssKiB());
 }
 
-void BM_ExportXlsx(benchmark::State& state) { Export(state, mvr::platform::SpreadsheetFormat::Xlsx); }
+void BM_ExportXlsx(benchmark::State& state) {
+    Export(state, mvr::platform::SpreadsheetFormat::Xlsx);
+}
 void BM_ExportCsv(benchmark::State& state) { Export(state, mvr::platform::SpreadsheetFormat::Csv); }
 
 void BM_OpenXlsx(benchmark::State& state) {

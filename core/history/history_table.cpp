@@ -9,9 +9,8 @@ namespace {
 
 const char* const kViewerCaption = "이력 데이터 ";
 
-const std::vector<std::string> kRecordHeadings{"Ord",    "DATE",   "TIME",  "AC(V)",
-                                               "DC(V)",  "LC(A)",  "BC(A)", "BT1(C)",
-                                               "BT2(C)", "RT(C)"};
+const std::vector<std::string> kRecordHeadings{"Ord",   "DATE",  "TIME",   "AC(V)",  "DC(V)",
+                                               "LC(A)", "BC(A)", "BT1(C)", "BT2(C)", "RT(C)"};
 const std::vector<std::string> kEventHeadings{"Ord",    "DATE",   "TIME",   "Set",
                                               "Event1", "Event2", "Event3", "Value"};
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/device/device_snapshot.h"
+
 namespace mvr::history {
 
 namespace {
@@ -46,6 +48,16 @@ std::vector<std::string> BuildLegend() {
 const std::vector<std::string>& LogLegend() {
     static const std::vector<std::string> kLegend = BuildLegend();
     return kLegend;
+}
+
+TextLogSample SampleOf(const device::StatusTexts& texts) {
+    TextLogSample s;
+    s.dateText = texts.ControllerDateText;
+    s.timeText = texts.ControllerTimeText;
+    for (std::size_t i = 0; i < s.values.size() && i < texts.LogValueTexts.size(); ++i) {
+        s.values[i] = texts.LogValueTexts[i];
+    }
+    return s;
 }
 
 std::string FormatLogLine(const TextLogSample& sample) {

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+namespace mvr::device {
+struct StatusTexts;
+}
+
 namespace mvr::history {
 
 // The snapshot texts one sample is made of: the controller's clock as last read
@@ -17,6 +21,10 @@ struct TextLogSample {
     std::string timeText;
     std::array<std::string, 13> values;
 };
+
+// The sample of the snapshot's present texts:
+//   TextLogTab tab([&engine] { return SampleOf(engine.snapshot().statusTexts); });
+TextLogSample SampleOf(const device::StatusTexts& texts);
 
 struct TextLogInterval {
     const char* caption;

@@ -15,16 +15,11 @@ namespace {
 
 const char* const kCaption = "LIST";
 const char* const kLines[] = {
-    "  ( 계측 List )",
-    "",
-    " ACR(V) : AC R 입력전압",
-    " ACS(V) : AC S 입력전압 ",
-    " ACT(V) : AC T 입력전압",
-    " DC(V) : DC 출력전압",
-    " LC(A)  : DC 부하전류",
-    " BC(A)  : Battery 전류",
-    " BT1(C)  : Battery 온도1",
-    " BT2(C)  : Battery 온도2",
+    "  ( 계측 List )",          "",
+    " ACR(V) : AC R 입력전압",  " ACS(V) : AC S 입력전압 ",
+    " ACT(V) : AC T 입력전압",  " DC(V) : DC 출력전압",
+    " LC(A)  : DC 부하전류",    " BC(A)  : Battery 전류",
+    " BT1(C)  : Battery 온도1", " BT2(C)  : Battery 온도2",
     " RT(C)  : Rack 온도",
 };
 
@@ -57,7 +52,8 @@ void TfrmHistList::showBeside(QWidget* viewer) {
         if (const QScreen* screen = viewer->screen()) {
             const QRect room = screen->availableGeometry();
             // Over the viewer's right edge when the screen ends beside it.
-            if (at.x() + width() > room.right()) at.setX(std::max(room.left(), room.right() - width()));
+            if (at.x() + width() > room.right())
+                at.setX(std::max(room.left(), room.right() - width()));
         }
         move(at);
     }

@@ -83,8 +83,8 @@ QVariant HistoryGridModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole) return cell(index.row() + 1, index.column());
     if (role == Qt::TextAlignmentRole) {
         // The alarm text reads from the left; the short values sit centred.
-        const bool wide = index.column() >= 4 && columns_ == 8 ? index.column() <= 6
-                                                                : index.column() == 10;
+        const bool wide =
+            index.column() >= 4 && columns_ == 8 ? index.column() <= 6 : index.column() == 10;
         return QVariant::fromValue(Qt::AlignVCenter | (wide ? Qt::AlignLeft : Qt::AlignHCenter));
     }
     return {};

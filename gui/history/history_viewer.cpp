@@ -42,8 +42,8 @@ const char* const kOpenFilter = "Log exports (*.xlsx *.csv)";
 
 using mvr::history::HistoryKind;
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text,
-                        const QString& hint, int width) {
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, const QString& hint,
+                        int width) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(hint);
@@ -250,9 +250,8 @@ void HistoryViewer::chooseFile() {
     dialog->setObjectName("dlgFileOpen");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
-        openFile(path);
-    });
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString& path) { openFile(path); });
     dialog->open();
 }
 
@@ -265,7 +264,8 @@ bool HistoryViewer::openFile(const QString& path) {
     }
     const auto& rows = result.table->rows;
     model_->clear(static_cast<int>(rows.size()));
-    for (std::size_t i = 0; i < rows.size(); ++i) model_->setRecord(static_cast<int>(i + 1), rows[i]);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        model_->setRecord(static_cast<int>(i + 1), rows[i]);
     gauge_->setValue(rows.empty() ? 0 : 100);
     labAlarm_->setText(QString::fromUtf8(kTotalPrefix) + QString::number(rows.size()));
     setIdleButtons(!rows.empty());
@@ -322,7 +322,8 @@ void HistoryViewer::reject() {
 TfrmHistory::TfrmHistory(HistoryKind kind, QWidget* parent)
     : HistoryViewer(kind == HistoryKind::EventLog ? HistoryKind::AlarmLog : kind, parent) {}
 
-TfrmEventHistory::TfrmEventHistory(QWidget* parent) : HistoryViewer(HistoryKind::EventLog, parent) {}
+TfrmEventHistory::TfrmEventHistory(QWidget* parent)
+    : HistoryViewer(HistoryKind::EventLog, parent) {}
 
 HistoryViewer* CreateHistoryViewer(HistoryKind kind, QWidget* parent) {
     if (kind == HistoryKind::EventLog) return new TfrmEventHistory(parent);

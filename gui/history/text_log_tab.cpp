@@ -123,7 +123,8 @@ void TextLogTab::takeSample() {
     // No second sample may start while this one saves.
     const bool wasRunning = timer5_->isActive();
     timer5_->stop();
-    const std::string line = mvr::history::FormatLogLine(sample_ ? sample_() : mvr::history::TextLogSample{});
+    const std::string line =
+        mvr::history::FormatLogLine(sample_ ? sample_() : mvr::history::TextLogSample{});
     mmLogo_->appendPlainText(QString::fromStdString(line));
     if (log_.append(line) && writeFile(false)) {
         log_.restart();
@@ -144,10 +145,9 @@ bool TextLogTab::writeFile(bool tellSuccess) {
     const QDateTime now = clock_();
     const QDate d = now.date();
     const QTime t = now.time();
-    const QString name =
-        QString::fromStdString(mvr::history::TextLogFileStem(d.year(), d.month(), d.day(),
-                                                             t.hour(), t.minute(), t.second())) +
-        QStringLiteral(".txt");
+    const QString name = QString::fromStdString(mvr::history::TextLogFileStem(
+                             d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second())) +
+                         QStringLiteral(".txt");
     const auto result = mvr::platform::SaveNewFile(
         folder_, name, QByteArray::fromStdString(mvr::history::JoinCrLf(log_.lines())));
     if (!result.ok) {

@@ -14,8 +14,8 @@ class HistoryViewer;
 class TfrmHistList;
 
 struct HistoryLaunchOptions {
-    QString exportFolder;             // the settings' export folder
-    TfrmHistList* legend = nullptr;   // the run's one legend window (optional)
+    QString exportFolder;            // the settings' export folder
+    TfrmHistList* legend = nullptr;  // the run's one legend window (optional)
 };
 
 // mAlarmLog (logType 1), mDataLog (2), mEventLog (3): creates a fresh viewer

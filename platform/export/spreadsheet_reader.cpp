@@ -261,8 +261,8 @@ ReadResult ReadXlsx(const QString& path) {
                 bool ok = false;
                 const double serial = value.toDouble(&ok);
                 if (ok && std::isfinite(serial) && std::fabs(serial) < 1e7) {
-                    if (const auto d = mvr::history::DateFromSerial(
-                            static_cast<long>(std::floor(serial)))) {
+                    if (const auto d =
+                            mvr::history::DateFromSerial(static_cast<long>(std::floor(serial)))) {
                         text = QString::fromStdString(mvr::history::FormatRecordDate(*d));
                     }
                 }
@@ -270,7 +270,8 @@ ReadResult ReadXlsx(const QString& path) {
         }
         if (!text.isEmpty()) grid.set(cell->row, cell->column, std::move(text));
     }
-    if (x.hasError()) return {std::nullopt, QStringLiteral("The sheet is damaged: ") + x.errorString()};
+    if (x.hasError())
+        return {std::nullopt, QStringLiteral("The sheet is damaged: ") + x.errorString()};
     return {grid.table(), {}};
 }
 

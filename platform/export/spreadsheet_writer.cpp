@@ -2,14 +2,13 @@
 
 #include <xlsxwriter.h>
 
-#include <cerrno>
-#include <cstring>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
 
 #include "core/history/history_table.h"
 
@@ -37,11 +36,11 @@ QString FolderProblem(const QString& folder) {
 bool CreateTemporary(const QString& folder, const QString& extension, QString* path,
                      QString* reason) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = QStringLiteral(".mvr-partial-%1-%2.%3")
-                                 .arg(QCoreApplication::applicationPid())
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16,
-                                      QLatin1Char('0'))
-                                 .arg(extension);
+        const QString name =
+            QStringLiteral(".mvr-partial-%1-%2.%3")
+                .arg(QCoreApplication::applicationPid())
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+                .arg(extension);
         QFile f(QDir(folder).filePath(name));
         if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             *path = f.fileName();
@@ -61,8 +60,8 @@ SaveResult Publish(const QString& temporary, const QString& folder, const QStrin
     const QDir dir(folder);
     QString candidate;
     for (int n = 1; n <= kMaxNumberedNames; ++n) {
-        candidate = dir.filePath(QString::fromStdString(mvr::history::NumberedFileName(
-            stem.toStdString(), extension.toStdString(), n)));
+        candidate = dir.filePath(QString::fromStdString(
+            mvr::history::NumberedFileName(stem.toStdString(), extension.toStdString(), n)));
         if (QFileInfo::exists(candidate)) continue;
         QFile f(temporary);
         // QFile::rename never replaces an existing file, so a name taken meanwhile is skipped.
@@ -147,8 +146,8 @@ SaveResult SpreadsheetWriter::writeXlsx(const HistoryTable& table, const QString
 
     const auto widths = mvr::history::FittedColumnWidths(table);
     for (std::size_t c = 0; c < widths.size(); ++c) {
-        worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                             widths[c], nullptr);
+        worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c],
+                             nullptr);
     }
 
     lxw_error error = LXW_NO_ERROR;

@@ -24,7 +24,8 @@ public:
     // Sheet: A1 the title, row 2 the headings, one row per record from row 3,
     // column B real dates shown "yyyy/mm/dd", widths fitted to the contents.
     static SaveResult write(const mvr::history::HistoryTable& table, const QString& folder,
-                            const QString& stem, SpreadsheetFormat format = SpreadsheetFormat::Xlsx);
+                            const QString& stem,
+                            SpreadsheetFormat format = SpreadsheetFormat::Xlsx);
     static SaveResult writeXlsx(const mvr::history::HistoryTable& table, const QString& folder,
                                 const QString& stem);
     // UTF-8, the same rows and columns as the sheet; fields quoted when needed.

@@ -74,8 +74,8 @@ TEST(HistoryLogType, MapsTheMenuItems) {
 TEST(HistoryDates, ParseOnlyRealDates) {
     EXPECT_EQ(ParseRecordDate("2025-08-07"), (CivilDate{2025, 8, 7}));
     EXPECT_EQ(ParseRecordDate("2024/02/29"), (CivilDate{2024, 2, 29}));
-    for (const char* bad : {"", "2025-8-07", "2025-13-01", "2025-02-29", "2025-08/07",
-                            "20a5-08-07", "2025-00-10", "2025-08-07 ", "2000-04-31"}) {
+    for (const char* bad : {"", "2025-8-07", "2025-13-01", "2025-02-29", "2025-08/07", "20a5-08-07",
+                            "2025-00-10", "2025-08-07 ", "2000-04-31"}) {
         EXPECT_FALSE(ParseRecordDate(bad)) << bad;
     }
     EXPECT_EQ(FormatRecordDate({2025, 8, 7}), "2025-08-07");
@@ -87,7 +87,7 @@ TEST(HistoryDates, SpreadsheetDayNumbers) {
         long serial;
     };
     const Case cases[] = {
-        {{1900, 1, 1}, 1},    {{1900, 2, 28}, 59},    {{1900, 3, 1}, 61},
+        {{1900, 1, 1}, 1},     {{1900, 2, 28}, 59},   {{1900, 3, 1}, 61},
         {{2000, 1, 1}, 36526}, {{2025, 8, 7}, 45876}, {{2099, 12, 31}, 73050},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/device/device_snapshot.h"
+
 namespace mvr::history {
 namespace {
 
@@ -43,8 +45,8 @@ TEST(TextLogLine, JoinsClockAndThirteenValues) {
     TextLogSample s;
     s.dateText = "2025-08-07";
     s.timeText = "14:25:30";
-    s.values = {"220 V",  "53.5 V", "53.4 V", "25 A",   "-5 A",   "+25 C",  "+26 C",
-                "+30 C",  "0x0000", "0x0002", "0x0000", "0x0001", "0x0000"};
+    s.values = {"220 V", "53.5 V", "53.4 V", "25 A",   "-5 A",   "+25 C", "+26 C",
+                "+30 C", "0x0000", "0x0002", "0x0000", "0x0001", "0x0000"};
     EXPECT_EQ(FormatLogLine(s),
               "[2025-08-07  14:25:30] ; 220 V ; 53.5 V ; 53.4 V ; 25 A ; -5 A ; +25 C ; +26 C ; "
               "+30 C ; 0x0000 ; 0x0002 ; 0x0000 ; 0x0001 ; 0x0000 ; ");
@@ -53,6 +55,23 @@ TEST(TextLogLine, JoinsClockAndThirteenValues) {
     std::string empty = "[  ] ; ";
     for (int i = 0; i < 13; ++i) empty += " ; ";
     EXPECT_EQ(FormatLogLine(TextLogSample{}), empty);
+}
+
+TEST(TextLogLine, SampledFromTheDecodedStatusBlock) {
+    device::RegisterImage image{};
+    image.set(0x07, 220);
+    image.set(0x0A, 535);
+    image.set(0x0D, 0xFFFB);
+    image.set(0x19, 0x0004);
+    const auto texts = device::BuildStatusTexts(image);
+    const std::string line = FormatLogLine(SampleOf(texts));
+    EXPECT_EQ(line.rfind("[" + texts.ControllerDateText + "  " + texts.ControllerTimeText +
+                             "] ; 220 V ; 53.5 V ; ",
+                         0),
+              0u)
+        << line;
+    EXPECT_NE(line.find(" ; -5 A ; "), std::string::npos) << line;
+    EXPECT_NE(line.find(" ; 0x0004 ; "), std::string::npos) << line;
 }
 
 TEST(TextLogFile, NameAndLineEnds) {

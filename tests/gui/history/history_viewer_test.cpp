@@ -1,3 +1,5 @@
+#include "gui/history/history_viewer.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,7 +14,6 @@
 
 #include "gui/history/hist_list.h"
 #include "gui/history/history_source.h"
-#include "gui/history/history_viewer.h"
 #include "platform/export/spreadsheet_reader.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -34,8 +35,8 @@ std::vector<std::string> Record(int row) {
     char ord[8], date[16];
     std::snprintf(ord, sizeof ord, "%03d", row);
     std::snprintf(date, sizeof date, "2025-08-%02d", 1 + row % 28);
-    return {ord, date, "14:25:30", "220 V", "53.5 V", "025 A", "-5 A", "+25 C", "+26 C", "+30 C",
-            "DC VOLT LOW Recov"};
+    return {ord,    date,    "14:25:30", "220 V", "53.5 V",           "025 A",
+            "-5 A", "+25 C", "+26 C",    "+30 C", "DC VOLT LOW Recov"};
 }
 
 // Runs a whole transfer of `count` records through the viewer as the engine would.
@@ -269,11 +270,16 @@ TEST(HistoryLegend, ElevenLinesShownBesideTheViewer) {
     EXPECT_EQ(legend.windowTitle(), "LIST");
     EXPECT_FALSE(legend.isModal());
     const QStringList expected{
-        QString::fromUtf8("  ( 계측 List )"),      "",
-        QString::fromUtf8(" ACR(V) : AC R 입력전압"), QString::fromUtf8(" ACS(V) : AC S 입력전압 "),
-        QString::fromUtf8(" ACT(V) : AC T 입력전압"), QString::fromUtf8(" DC(V) : DC 출력전압"),
-        QString::fromUtf8(" LC(A)  : DC 부하전류"),   QString::fromUtf8(" BC(A)  : Battery 전류"),
-        QString::fromUtf8(" BT1(C)  : Battery 온도1"), QString::fromUtf8(" BT2(C)  : Battery 온도2"),
+        QString::fromUtf8("  ( 계측 List )"),
+        "",
+        QString::fromUtf8(" ACR(V) : AC R 입력전압"),
+        QString::fromUtf8(" ACS(V) : AC S 입력전압 "),
+        QString::fromUtf8(" ACT(V) : AC T 입력전압"),
+        QString::fromUtf8(" DC(V) : DC 출력전압"),
+        QString::fromUtf8(" LC(A)  : DC 부하전류"),
+        QString::fromUtf8(" BC(A)  : Battery 전류"),
+        QString::fromUtf8(" BT1(C)  : Battery 온도1"),
+        QString::fromUtf8(" BT2(C)  : Battery 온도2"),
         QString::fromUtf8(" RT(C)  : Rack 온도"),
     };
     EXPECT_EQ(legend.legendLines(), expected);

@@ -1,3 +1,5 @@
+#include "gui/history/text_log_tab.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,8 +12,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "gui/history/text_log_tab.h"
-
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace mvr::gui {
@@ -23,8 +23,8 @@ TextLogSample Sample() {
     TextLogSample s;
     s.dateText = "2025-08-07";
     s.timeText = "14:25:30";
-    s.values = {"220 V",  "53.5 V", "53.4 V", "25 A",   "-5 A",   "+25 C",  "+26 C",
-                "+30 C",  "0x0000", "0x0002", "0x0000", "0x0001", "0x0000"};
+    s.values = {"220 V", "53.5 V", "53.4 V", "25 A",   "-5 A",   "+25 C", "+26 C",
+                "+30 C", "0x0000", "0x0002", "0x0000", "0x0001", "0x0000"};
     return s;
 }
 
@@ -154,7 +154,8 @@ TEST(TextLogTabRollOver, AFailedWriteNamesThePathKeepsTheLinesAndLogsOn) {
     auto* box = tab.findChild<QMessageBox*>("msgTextLog");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->icon(), QMessageBox::Critical);
-    EXPECT_TRUE(box->informativeText().startsWith(dir.filePath("gone/MVR-2700_20250807142530.txt")));
+    EXPECT_TRUE(
+        box->informativeText().startsWith(dir.filePath("gone/MVR-2700_20250807142530.txt")));
 
     // Once the folder is there the next sample writes everything kept.
     ASSERT_TRUE(QDir().mkpath(dir.filePath("gone")));

@@ -48,7 +48,8 @@ QStringList Files(const QString& folder) {
 TEST(SpreadsheetExport, TwentyFiveRecordsLandInRowsThreeToTwentySevenWithRealDates) {
     QTemporaryDir dir;
     const auto table = AlarmTable(25);
-    const auto result = SpreadsheetWriter::writeXlsx(table, dir.path(), "MVR-2700 Alarm Log(142530)");
+    const auto result =
+        SpreadsheetWriter::writeXlsx(table, dir.path(), "MVR-2700 Alarm Log(142530)");
     ASSERT_TRUE(result.ok) << result.reason.toStdString();
     EXPECT_EQ(result.path, QDir(dir.path()).absoluteFilePath("MVR-2700 Alarm Log(142530).xlsx"));
     EXPECT_EQ(Files(dir.path()), QStringList{"MVR-2700 Alarm Log(142530).xlsx"});
@@ -114,7 +115,8 @@ TEST(SpreadsheetExport, FailureNamesThePathAndTheReasonAndWritesNothing) {
     };
     for (const auto& c : cases) {
         for (const auto format : {SpreadsheetFormat::Xlsx, SpreadsheetFormat::Csv}) {
-            const auto r = SpreadsheetWriter::write(AlarmTable(3), c.folder, "MVR-2700(000000)", format);
+            const auto r =
+                SpreadsheetWriter::write(AlarmTable(3), c.folder, "MVR-2700(000000)", format);
             EXPECT_FALSE(r.ok) << c.folder.toStdString();
             EXPECT_TRUE(r.path.contains("MVR-2700(000000).")) << r.path.toStdString();
             EXPECT_FALSE(r.reason.isEmpty());
@@ -125,11 +127,11 @@ TEST(SpreadsheetExport, FailureNamesThePathAndTheReasonAndWritesNothing) {
 }
 
 TEST(SpreadsheetCsv, QuotesWhatNeedsItAndReadsBack) {
-    HistoryTable t{"MVR-2700 Event Log Data",
-                   mvr::history::LayoutFor(HistoryKind::EventLog).headings,
-                   {{"001", "2025-08-07", "09:00:01", "LCD", "Operate Set", "RESET",
-                     "구성정보 초기화", "-10"},
-                    {"002", "2025-08-07", "09:00:02", "Etc", "a,b", "say \"hi\"", "", "5"}}};
+    HistoryTable t{
+        "MVR-2700 Event Log Data",
+        mvr::history::LayoutFor(HistoryKind::EventLog).headings,
+        {{"001", "2025-08-07", "09:00:01", "LCD", "Operate Set", "RESET", "구성정보 초기화", "-10"},
+         {"002", "2025-08-07", "09:00:02", "Etc", "a,b", "say \"hi\"", "", "5"}}};
     const QByteArray csv = SpreadsheetWriter::csvBytes(t);
     EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBFMVR-2700 Event Log Data\r\nOrd,DATE,TIME,Set,"));
     EXPECT_TRUE(csv.endsWith("002,2025-08-07,09:00:02,Etc,\"a,b\",\"say \"\"hi\"\"\",,5\r\n"));
@@ -157,8 +159,8 @@ TEST(SpreadsheetReader, DamagedFilesGiveAReasonNotARow) {
     const QByteArray bytes = f.readAll();
     f.close();
     // Cut short at many places and with flipped bytes: never a crash, never a read past the end.
-    for (qsizetype cut : {qsizetype(0), qsizetype(10), bytes.size() / 3, bytes.size() - 30,
-                          bytes.size() - 1}) {
+    for (qsizetype cut :
+         {qsizetype(0), qsizetype(10), bytes.size() / 3, bytes.size() - 30, bytes.size() - 1}) {
         EXPECT_FALSE(ReadZipMember(bytes.left(cut), "xl/worksheets/sheet1.xml")) << cut;
     }
     for (qsizetype at = 0; at < bytes.size(); at += 97) {
