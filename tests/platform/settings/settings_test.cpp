@@ -21,7 +21,7 @@ TEST(Settings, FirstRunWritesTheProgramsDefaults) {
     }
     QSettings raw(file, QSettings::IniFormat);
     EXPECT_EQ(raw.value("controller/tcpPort").toInt(), 502);
-    EXPECT_TRUE(raw.contains("general/homePage"));
+    EXPECT_TRUE(raw.contains("tool/homePage"));
     // Only the keys this program uses.
     EXPECT_FALSE(raw.contains("controller/udpPort"));
 
@@ -38,7 +38,7 @@ TEST(Settings, FileValuesWinOverDefaultsAndBadValuesFallBack) {
         raw.setValue("controller/tcpPort", 5020);
         raw.setValue("timeouts/staleMs", "soon");
         raw.setValue("controller/tcpHost", "10.0.0.7; rm -rf /");
-        raw.setValue("general/testStartCode", "0x5A5A");
+        raw.setValue("tool/testStartCode", "0x5A5A");
     }
     Settings s(Program::MainTool, "MVR-2700", file);
     EXPECT_EQ(s.port(SettingKey::TcpPort), 5020);

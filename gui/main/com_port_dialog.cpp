@@ -1,0 +1,207 @@
+#include "gui/main/com_port_dialog.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "core/session/engine.h"
+#include "gui/common/error_box.h"
+#include "gui/main/main_window_host.h"
+#include "platform/serial_link.h"
+#include "platform/settings.h"
+#include "platform/tcp_link.h"
+
+namespace mvr::gui {
+
+namespace {
+const char* const kCaption = "접속 ";
+const char* const kSerial = "Serial Port";
+const char* const kTcp = "TCP/IP (HOST)";
+const char* const kConnect = "접속 ";
+const char* const kFindPorts = "포트 찾기 ";
+const char* const kLeave = "나가기 ";
+const char* const kNoSerialPort = "Can not find the serial port";
+}  // namespace
+
+TfrmComPort::TfrmComPort(MainWindowHost& host, QWidget* parent) : QDialog(parent), host_(host) {
+    setObjectName("frmComPort");
+    setWindowTitle(QString::fromUtf8(kCaption));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+
+    rbSerial_ = new QRadioButton(QString::fromUtf8(kSerial), this);
+    rbSerial_->setObjectName("rbSerial");
+    rbTcp_ = new QRadioButton(QString::fromUtf8(kTcp), this);
+    rbTcp_->setObjectName("rbTcp");
+    // Both start cleared; the handlers set them, so they are not auto-exclusive.
+    rbSerial_->setAutoExclusive(false);
+    rbTcp_->setAutoExclusive(false);
+
+    portSelect_ = new QComboBox(this);
+    portSelect_->setObjectName("PortSelect");
+    // Editable so that a device path (the simulator's pseudo-terminal) can be typed.
+    portSelect_->setEditable(true);
+    portSelect_->setInsertPolicy(QComboBox::InsertAtBottom);
+    portSelect_->setMinimumWidth(200);
+    edtHostIP_ = new QLineEdit(host_.defaultHostText(), this);
+    edtHostIP_->setObjectName("edtHostIP");
+    edtHostIP_->setToolTip("address or address:port");
+
+    btnConnect_ = new QPushButton(QString::fromUtf8(kConnect), this);
+    btnConnect_->setObjectName("btnConnect");
+    btnFindPort_ = new QPushButton(QString::fromUtf8(kFindPorts), this);
+    btnFindPort_->setObjectName("btnFindPort");
+    btnExit_ = new QPushButton(QString::fromUtf8(kLeave), this);
+    btnExit_->setObjectName("btnExit");
+    for (QPushButton* b : {btnConnect_, btnFindPort_, btnExit_}) b->setAutoDefault(false);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(rbSerial_, 0, 0);
+    grid->addWidget(portSelect_, 0, 1);
+    grid->addWidget(rbTcp_, 1, 0);
+    grid->addWidget(edtHostIP_, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnConnect_);
+    buttons->addWidget(btnFindPort_);
+    buttons->addStretch();
+    buttons->addWidget(btnExit_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    setFixedSize(400, 130);
+
+    connect(rbSerial_, &QRadioButton::clicked, this, &TfrmComPort::chooseSerial);
+    connect(rbTcp_, &QRadioButton::clicked, this, &TfrmComPort::chooseTcp);
+    connect(btnFindPort_, &QPushButton::clicked, this, &TfrmComPort::findPorts);
+    connect(btnConnect_, &QPushButton::clicked, this, &TfrmComPort::connectLink);
+    connect(btnExit_, &QPushButton::clicked, this, &TfrmComPort::leave);
+    connect(portSelect_, &QComboBox::activated, this, &TfrmComPort::portChosen);
+
+    host_.engine().setLinkMode(link::LinkMode::None);
+    rbSerial_->setChecked(false);
+    rbTcp_->setChecked(false);
+    portSelect_->setEnabled(true);
+    edtHostIP_->setEnabled(false);
+    btnConnect_->setEnabled(false);
+}
+
+void TfrmComPort::chooseSerial() {
+    host_.engine().setLinkMode(link::LinkMode::Serial);
+    serialOpenedHere_ = true;
+    rbSerial_->setChecked(true);
+    rbTcp_->setChecked(false);
+    portSelect_->setEnabled(true);
+    edtHostIP_->setEnabled(false);
+    btnConnect_->setEnabled(true);
+    findPorts();
+}
+
+void TfrmComPort::chooseTcp() {
+    host_.engine().setLinkMode(link::LinkMode::Tcp);
+    rbSerial_->setChecked(false);
+    portSelect_->setEnabled(false);
+    if (serialOpenedHere_) host_.serialLink().close();
+    rbTcp_->setChecked(true);
+    edtHostIP_->setEnabled(true);
+    btnConnect_->setEnabled(true);
+}
+
+void TfrmComPort::findPorts() {
+    const auto ports = host_.serialLink().findPorts();
+    portSelect_->clear();
+    for (const auto& p : ports) portSelect_->addItem(p.name, p.devicePath);
+    if (ports.isEmpty()) {
+        host_.showMessage(MessageStyle::Plain, QString::fromUtf8(kNoSerialPort), this);
+        return;
+    }
+    portSelect_->setCurrentIndex(0);
+    host_.serialLink().setDevice(devicePath(0));
+    openChosenPort();
+}
+
+QString TfrmComPort::devicePath(int index) const {
+    if (index < 0 || index >= portSelect_->count()) return portSelect_->currentText().trimmed();
+    // Found ports carry their device path; a typed entry is the path (or name) itself.
+    const QString found = portSelect_->itemData(index).toString();
+    return found.isEmpty() ? portSelect_->itemText(index).trimmed() : found;
+}
+
+bool TfrmComPort::openChosenPort() {
+    if (host_.serialLink().open()) return true;
+    showApplicationError(host_.serialLink().errorText(), this);
+    return false;
+}
+
+void TfrmComPort::portChosen(int index) {
+    host_.serialLink().close();
+    host_.serialLink().setDevice(devicePath(index));
+    openChosenPort();
+}
+
+void TfrmComPort::connectLink() {
+    auto& engine = host_.engine();
+    if (engine.linkMode() == link::LinkMode::Serial) {
+        auto& serial = host_.serialLink();
+        // A path typed but not confirmed with Enter still counts.
+        const QString typed = portSelect_->currentText().trimmed();
+        if (!serial.isOpen() && !typed.isEmpty()) {
+            const int index = portSelect_->findText(typed);
+            serial.setDevice(index >= 0 ? devicePath(index) : typed);
+        }
+        if (!serial.open()) {
+            // No link and no polling; the dialog still closes.
+            const QString reason = serial.errorText();
+            connected_ = true;
+            accept();
+            showApplicationError(reason, parentWidget());
+            return;
+        }
+        host_.tcpLink().disconnectFromController();
+        host_.serialLinkOpened(typed.isEmpty() ? serial.displayName() : typed);
+        serial.setReceiveEnabled(true);
+        engine.connectSerial();
+        connected_ = true;
+        accept();
+        return;
+    }
+    if (engine.linkMode() == link::LinkMode::Tcp) {
+        const auto hp = platform::parseHostPort(edtHostIP_->text(), host_.defaultTcpPort());
+        if (!hp) {
+            showApplicationError(QStringLiteral("edtHostIP: '%1' is not an address or address:port")
+                                     .arg(edtHostIP_->text()),
+                                 this);
+            return;
+        }
+        host_.serialLink().close();
+        host_.tcpLink().setHost(hp->host, hp->port);
+        host_.serialLink().setReceiveEnabled(false);
+        host_.tcpLinkOpened(edtHostIP_->text().trimmed());
+        // Asynchronous: "Please, Check PC Lan Port Connection!" comes later if it fails.
+        engine.connectTcp();
+        btnFindPort_->setEnabled(false);
+        connected_ = true;
+        accept();
+    }
+}
+
+void TfrmComPort::leave() {
+    left_ = true;
+    host_.connectDialogLeft();
+    if (host_.engine().linkMode() == link::LinkMode::Serial) host_.serialLink().close();
+    reject();
+}
+
+void TfrmComPort::done(int result) {
+    // The close box leaves as "나가기 " does, so that "연결하기 " comes back.
+    if (!connected_ && !left_) {
+        left_ = true;
+        host_.connectDialogLeft();
+        if (host_.engine().linkMode() == link::LinkMode::Serial) host_.serialLink().close();
+    }
+    QDialog::done(result);
+}
+
+}  // namespace mvr::gui

@@ -1,0 +1,632 @@
+#include "gui/main/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+
+#include "core/app/login.h"
+#include "core/device/device_snapshot.h"
+#include "core/device/display/status_display.h"
+#include "core/session/engine.h"
+#include "gui/common/colours.h"
+#include "gui/common/error_box.h"
+#include "gui/common/fonts.h"
+#include "gui/dialogs/engine_dialog_host.h"
+#include "gui/dialogs/settings_dialogs.h"
+#include "gui/history/hist_list.h"
+#include "gui/history/text_log_tab.h"
+#include "gui/main/closing_window.h"
+#include "gui/main/com_port_dialog.h"
+#include "gui/main/history_launch.h"
+#include "gui/main/loading_picture.h"
+#include "gui/main/login_dialog.h"
+#include "gui/main/out_message.h"
+#include "gui/views/acl_page.h"
+#include "gui/views/count_hot_spot.h"
+#include "gui/views/information_page.h"
+#include "gui/views/rect_window.h"
+#include "platform/accounts.h"
+#include "platform/serial_link.h"
+#include "platform/settings.h"
+#include "platform/tcp_link.h"
+
+namespace mvr::gui {
+
+namespace {
+using app::MenuItem;
+using platform::SettingKey;
+
+const char* const kCaption = "MVR-2700 V2.4 (2025-08-07)";
+const char* const kTabInformation = "Information";
+const char* const kTabAcl = "ACL ";
+const char* const kTabLog = "Log";
+const char* const kTx = "TX";
+const char* const kRx = "RX";
+const char* const kConnect = "Connect";
+const char* const kMessageTitle = "MVR-2700";
+const char* const kBadHomePage = "The home page setting is not an http or https address: %1";
+constexpr int kPanelWidths[4] = {280, 120, 120, 50};
+constexpr int kTimer7Ms = 100;
+
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+void setLamp(QLabel* lamp, const QColor& colour) {
+    lamp->setStyleSheet(colours::background(colour) +
+                        "color: white; border: 1px solid #404040; font-weight: bold;");
+}
+
+// Forwards the rectifier replies to the open TfrmRect.
+class RectForwarder final : public QObject, public session::RectifierListener {
+public:
+    RectForwarder(TfrmRect* window, session::Engine& engine)
+        : QObject(window), window_(window), engine_(engine) {
+        engine_.setRectifierListener(this);
+    }
+    ~RectForwarder() override { engine_.setRectifierListener(nullptr); }
+    void onRectifiersDecoded() override { window_->showRectifiers(engine_.snapshot()); }
+
+private:
+    TfrmRect* window_;
+    session::Engine& engine_;
+};
+}  // namespace
+
+TMain_Form::TMain_Form(platform::Settings& settings, platform::AccountStore& accounts,
+                       QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      settings_(settings),
+      accounts_(accounts) {
+    setObjectName("Main_Form");
+    setWindowTitle(QString::fromUtf8(kCaption));
+    setFont(verdanaFont(9, true));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colours::kSkyBlue);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    session::EngineSettings es;
+    es.writeTimeoutMs = settings_.number(SettingKey::WriteAckTimeoutMs);
+    es.staleTimeoutMs = settings_.number(SettingKey::StaleTimeoutMs);
+    engine_ = std::make_unique<session::Engine>(*this, *this, es);
+    dialogHost_ = std::make_unique<EngineDialogHost>(*engine_);
+
+    serial_ = new platform::SerialLink(this);
+    tcp_ = new platform::TcpLink(this);
+    tcp_->setHost(settings_.text(SettingKey::TcpHost), settings_.port(SettingKey::TcpPort));
+    engine_->setTcpControl(tcp_);
+
+    auto makeTimer = [this](const char* name, int ms, Qt::TimerType type) {
+        auto* t = new QTimer(this);
+        t->setObjectName(name);
+        t->setInterval(ms);
+        t->setTimerType(type);
+        return t;
+    };
+    timer1_ = makeTimer("Timer1", 300, Qt::PreciseTimer);
+    timer6_ = makeTimer("Timer6", 1000, Qt::CoarseTimer);
+    timer7_ = makeTimer("Timer7", kTimer7Ms, Qt::PreciseTimer);
+    watchdog_ = makeTimer("WatchdogTimer", 100, Qt::PreciseTimer);
+    staleTicker_ = makeTimer("StaleTicker", 1000, Qt::CoarseTimer);
+
+    connect(timer1_, &QTimer::timeout, this,
+            [this] { runGuarded(this, [this] { engine_->onTimer1Tick(); }); });
+    connect(timer6_, &QTimer::timeout, this,
+            [this] { runGuarded(this, [this] { engine_->onTimer6Tick(); }); });
+    connect(watchdog_, &QTimer::timeout, this,
+            [this] { runGuarded(this, [this] { engine_->onWatchdogTick(); }); });
+    connect(timer7_, &QTimer::timeout, this, &TMain_Form::onTimer7);
+    connect(staleTicker_, &QTimer::timeout, this, &TMain_Form::updateStaleText);
+
+    connect(serial_, &platform::SerialLink::bytesReceived, this, [this](const QByteArray& b) {
+        runGuarded(this, [&] {
+            engine_->onBytesReceived({reinterpret_cast<const std::uint8_t*>(b.constData()),
+                                      static_cast<std::size_t>(b.size())});
+        });
+    });
+    connect(serial_, &platform::SerialLink::portLost, this,
+            [this](const QString& reason) { showApplicationError(reason, this); });
+    connect(tcp_, &platform::TcpLink::connected, this, [this] { engine_->onTcpConnected(); });
+    connect(tcp_, &platform::TcpLink::connectFailed, this,
+            [this](const QString&) { engine_->onTcpConnectFailed(); });
+    connect(tcp_, &platform::TcpLink::disconnected, this, [this] { engine_->onTcpDisconnected(); });
+
+    buildWindow();
+    buildMenus();
+    menus_ = app::initialMenus();
+    applyMenus();
+    timer7_->start();
+
+    // The client area is fixed; the menu bar comes on top of it.
+    setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    if (QScreen* screen = QApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+TMain_Form::~TMain_Form() {
+    closing_ = true;
+    engine_->setRectifierListener(nullptr);
+    engine_->setLogListener(nullptr);
+    engine_->setDialogListener(nullptr);
+}
+
+void TMain_Form::buildWindow() {
+    auto* central = new QWidget(this);
+    central->setObjectName("ClientArea");
+    setCentralWidget(central);
+
+    // Top right: serial lamps or the TCP indicator, and the counter hot spot.
+    flatPanel3_ = new QFrame(central);
+    flatPanel3_->setObjectName("FlatPanel3");
+    flatPanel3_->setGeometry(kClientWidth - 25 - 8 - 104, 3, 104, 20);
+    pnlTx_ = new QLabel(QString::fromUtf8(kTx), flatPanel3_);
+    pnlTx_->setObjectName("pnl_TX");
+    pnlTx_->setGeometry(0, 0, 50, 20);
+    pnlRx_ = new QLabel(QString::fromUtf8(kRx), flatPanel3_);
+    pnlRx_->setObjectName("pnl_RX");
+    pnlRx_->setGeometry(54, 0, 50, 20);
+    for (QLabel* l : {pnlTx_, pnlRx_}) l->setAlignment(Qt::AlignCenter);
+    setLamp(pnlTx_, colours::kTeal);
+    setLamp(pnlRx_, colours::kGreen);
+    flatPanel3_->hide();
+    connect(serial_, &platform::SerialLink::txLamp, this,
+            [this](bool lit) { setLamp(pnlTx_, lit ? colours::kNavy : colours::kTeal); });
+    connect(serial_, &platform::SerialLink::rxLamp, this,
+            [this](bool lit) { setLamp(pnlRx_, lit ? colours::kLime : colours::kGreen); });
+
+    pnlConnect_ = new QLabel(QString::fromUtf8(kConnect), central);
+    pnlConnect_->setObjectName("pnlConnect");
+    pnlConnect_->setAlignment(Qt::AlignCenter);
+    pnlConnect_->setGeometry(kClientWidth - 25 - 8 - 104, 3, 104, 20);
+    setLamp(pnlConnect_, colours::kGray);
+    pnlConnect_->hide();
+
+    image1_ = new CountHotSpot(central);
+    image1_->setGeometry(kClientWidth - 25, 0, 25, 25);
+
+    ViewHooks hooks;
+    hooks.userLevel = [this] { return static_cast<int>(level_); };
+    hooks.tcpLink = [this] { return engine_->linkMode() == link::LinkMode::Tcp; };
+    hooks.counterDialogOpened = [this] { engine_->openDialog(); };
+    hooks.startCounterWrites = [this](const forms::Batch& batch) {
+        if (engine_->linkMode() == link::LinkMode::Tcp) engine_->openDialog();
+        dialogHost_->startBatch(batch, false);
+    };
+    hooks.counterDialogClosed = [this] { engine_->closeDialog(); };
+    hooks.rectifierWindowOpened = [this] { engine_->openRectifierWindow(); };
+    hooks.rectifierWindowClosed = [this] { engine_->closeRectifierWindow(); };
+
+    pageControl_ = new QTabWidget(central);
+    pageControl_->setObjectName("PageControl1");
+    pageControl_->setGeometry(4, 28, kClientWidth - 8, 540);
+    information_ = new InformationPage(engine_->snapshot(), hooks);
+    acl_ = new AclPage;
+    logTab_ = new TextLogTab([this] {
+        const auto& t = engine_->snapshot().statusTexts;
+        history::TextLogSample s;
+        s.dateText = t.ControllerDateText;
+        s.timeText = t.ControllerTimeText;
+        for (std::size_t i = 0; i < s.values.size() && i < t.LogValueTexts.size(); ++i) {
+            s.values[i] = t.LogValueTexts[i];
+        }
+        return s;
+    });
+    logTab_->setLogFolder(settings_.exportFolder());
+    pageControl_->addTab(information_, QString::fromUtf8(kTabInformation));
+    pageControl_->addTab(acl_, QString::fromUtf8(kTabAcl));
+    pageControl_->addTab(logTab_, QString::fromUtf8(kTabLog));
+    pageControl_->hide();
+    connect(image1_, &CountHotSpot::clicked, this, [this] {
+        if (menus_[MenuItem::Image1]) information_->toggleCountGroup();
+    });
+
+    const QRect tabArea = pageControl_->geometry();
+    const QSize pictureSize(520, 300);
+    const QRect pictureRect(
+        tabArea.center() - QPoint(pictureSize.width() / 2, pictureSize.height() / 2), pictureSize);
+    image4_ = new LoadingPicture(0, central);
+    image4_->setGeometry(pictureRect);
+    image9_ = new LoadingPicture(1, central);
+    image9_->setGeometry(pictureRect);
+    image9_->hide();
+
+    gauge_ = new QProgressBar(central);
+    gauge_->setObjectName("Gauge");
+    gauge_->setRange(0, 100);
+    gauge_->setValue(0);
+    gauge_->setTextVisible(false);
+    gauge_->setGeometry(4, tabArea.bottom() + 4, kClientWidth - 8, 12);
+    gauge_->setStyleSheet(
+        "QProgressBar { border: 1px solid #606060; background: white; }"
+        "QProgressBar::chunk { background-color: #00FF00; }");
+    gauge_->hide();
+
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName("ComSetting");
+    bar->setSizeGripEnabled(false);
+    bar->setStyleSheet("QStatusBar { background: #F0F0F0; } QStatusBar::item { border: none; }");
+    for (int i = 0; i < 4; ++i) {
+        panels_[i] = new QLabel(bar);
+        panels_[i]->setObjectName(QStringLiteral("ComSettingPanel%1").arg(i));
+        panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panels_[i]->setFont(verdanaFont(8, false));
+        if (i < 3) {
+            panels_[i]->setFixedWidth(kPanelWidths[i]);
+            bar->addWidget(panels_[i]);
+        } else {
+            panels_[i]->setMinimumWidth(kPanelWidths[i]);
+            bar->addWidget(panels_[i], 1);
+        }
+    }
+    setStatusBar(bar);
+    bar->show();
+}
+
+void TMain_Form::buildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("MainMenu1");
+    bar->setFont(verdanaFont(9, false));
+    for (const app::TopMenu& top : app::kTopMenus) {
+        QMenu* menu = bar->addMenu(qs(top.caption));
+        menu->setObjectName(qs(top.objectName));
+        for (std::size_t i = top.first; i < top.first + top.count; ++i) {
+            const app::MenuEntry& e = app::kMenuEntries[i];
+            if (e.separatorBefore) menu->addSeparator();
+            QAction* a = menu->addAction(qs(e.caption));
+            a->setObjectName(qs(app::menuItemName(e.item)));
+            actions_[static_cast<std::size_t>(e.item)] = a;
+            const MenuItem item = e.item;
+            connect(a, &QAction::triggered, this, [this, item] { triggerMenu(item); });
+        }
+    }
+}
+
+void TMain_Form::applyMenus() {
+    for (std::size_t i = 0; i < app::kMenuItemCount; ++i) {
+        if (actions_[i]) actions_[i]->setEnabled(menus_[static_cast<MenuItem>(i)]);
+    }
+    image1_->setEnabled(menus_[MenuItem::Image1]);
+}
+
+QAction* TMain_Form::menuAction(MenuItem item) const {
+    return actions_[static_cast<std::size_t>(item)];
+}
+
+QString TMain_Form::statusPanelText(int panel) const {
+    return panel >= 0 && panel < 4 ? panels_[panel]->text() : QString();
+}
+
+void TMain_Form::createStartupWindows() {
+    // Of the windows the program makes at start, only these live for the run;
+    // every dialog is created afresh by its menu command.
+    legend_ = new TfrmHistList(this);
+    legend_->setWindowFlag(Qt::Window);
+    legend_->hide();
+    closingWindow_ = new TfrmMsg(this);
+    closingWindow_->hide();
+}
+
+void TMain_Form::triggerMenu(MenuItem item) {
+    if (!menus_[item]) return;
+    runGuarded(this, [&] {
+        DialogContext ctx;
+        ctx.engine = engine_.get();
+        ctx.parent = this;
+        ctx.testStartCode = static_cast<std::uint16_t>(settings_.number(SettingKey::TestStartCode));
+        ctx.defaultMacAddress = settings_.text(SettingKey::DefaultMac);
+        switch (item) {
+            case MenuItem::mExit:
+                exitProgram();
+                break;
+            case MenuItem::mConnect:
+                (new TfrmComPort(*this, this))->open();
+                break;
+            case MenuItem::mDisconnect:
+                (new TOutMessage(*this, app::CloseMode::Disconnect, this))->open();
+                break;
+            case MenuItem::mLogin:
+                (new TfrmRecControl(*this, this))->open();
+                break;
+            case MenuItem::mLogout:
+                (new TOutMessage(*this, app::CloseMode::Logout, this))->open();
+                break;
+            case MenuItem::mAlarmManager:
+                showAlarmSettingsDialog(ctx);
+                break;
+            case MenuItem::mSystemOperation:
+                showSystemOperationDialog(ctx);
+                break;
+            case MenuItem::mRectMansger: {
+                ViewHooks hooks;
+                hooks.rectifierWindowOpened = [this] { engine_->openRectifierWindow(); };
+                hooks.rectifierWindowClosed = [this] { engine_->closeRectifierWindow(); };
+                auto* w = new TfrmRect(hooks, this);
+                w->setAttribute(Qt::WA_DeleteOnClose);
+                new RectForwarder(w, *engine_);
+                w->open();
+                break;
+            }
+            case MenuItem::mSiteManager:
+                showSiteManagerDialog(ctx);
+                break;
+            case MenuItem::mMeasurementSet:
+                showMeasurementSetDialog(ctx);
+                break;
+            case MenuItem::mDataTimeSet:
+                showDateTimeSetDialog(ctx);
+                break;
+            case MenuItem::mIPSet:
+                showIpSettingDialog(ctx);
+                break;
+            case MenuItem::mACLSet:
+                showAclSettingDialog(ctx);
+                break;
+            case MenuItem::mControllerReset:
+                showControllerResetDialog(ctx);
+                break;
+            case MenuItem::mFactoryInitial:
+                showFactoryInitialDialog(ctx);
+                break;
+            case MenuItem::mAlarmTest:
+                showAlarmTestDialog(ctx);
+                break;
+            case MenuItem::mInitialLog:
+                showInitialLogDialog(ctx);
+                break;
+            case MenuItem::mAlarmLog:
+            case MenuItem::mDataLog:
+            case MenuItem::mEventLog: {
+                const int type = item == MenuItem::mAlarmLog  ? 1
+                                 : item == MenuItem::mDataLog ? 2
+                                                              : 3;
+                OpenHistoryViewer(this, *engine_, type, {settings_.exportFolder(), legend_});
+                break;
+            }
+            case MenuItem::Orvento1:
+                openHomePage();
+                break;
+            case MenuItem::Image1:
+                information_->toggleCountGroup();
+                break;
+        }
+    });
+}
+
+// --- MainWindowHost ---------------------------------------------------------------
+
+void TMain_Form::showMessage(MessageStyle style, const QString& text, QWidget* over) {
+    shownMessages_ << text;
+    if (closing_) return;
+    const QMessageBox::Icon icon = style == MessageStyle::Information ? QMessageBox::Information
+                                   : style == MessageStyle::Error     ? QMessageBox::Critical
+                                                                      : QMessageBox::NoIcon;
+    auto* box = new QMessageBox(icon, QString::fromUtf8(kMessageTitle), text, QMessageBox::Ok,
+                                over ? over : this);
+    box->setObjectName("MessageBox");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
+void TMain_Form::serialLinkOpened(const QString& portName) {
+    flatPanel3_->show();
+    pnlConnect_->hide();
+    app::applyConnect(menus_);
+    applyMenus();
+    gauge_->show();
+    panels_[2]->setText(portName);
+}
+
+void TMain_Form::tcpLinkOpened(const QString& hostText) {
+    flatPanel3_->hide();
+    pnlConnect_->show();
+    app::applyConnect(menus_);
+    applyMenus();
+    gauge_->show();
+    panels_[2]->setText(hostText);
+}
+
+void TMain_Form::connectDialogLeft() {
+    app::applyConnectDialogLeft(menus_);
+    applyMenus();
+}
+
+void TMain_Form::linkClosed(app::CloseMode mode) {
+    app::applyLinkClosed(menus_, mode);
+    applyMenus();
+    serial_->close();
+    tcp_->disconnectFromController();
+    engine_->disconnect();
+    setLamp(pnlConnect_, colours::kGray);
+    information_->hide();
+}
+
+std::optional<app::UserLevel> TMain_Form::checkLogin(const QString& name, const QString& password) {
+    const auto index = accounts_.login(name, password);
+    if (!index) return std::nullopt;
+    return accounts_.specs()[*index].level;
+}
+
+void TMain_Form::loginSucceeded(app::UserLevel level) {
+    level_ = level;
+    engine_->setUserLevel(static_cast<int>(level));
+    statusBar()->show();
+    app::applyLogin(menus_);
+    applyMenus();
+    panels_[1]->setText(qs(app::levelStatusText(level)));
+}
+
+QString TMain_Form::defaultHostText() const { return settings_.tcpHostText(); }
+
+quint16 TMain_Form::defaultTcpPort() const { return settings_.port(SettingKey::TcpPort); }
+
+// --- UiPort -----------------------------------------------------------------------
+
+void TMain_Form::showMessage(session::MessageKind kind, const std::string& text) {
+    const MessageStyle style = kind == session::MessageKind::Information ? MessageStyle::Information
+                               : kind == session::MessageKind::Error     ? MessageStyle::Error
+                                                                         : MessageStyle::Plain;
+    showMessage(style, QString::fromStdString(text), nullptr);
+}
+
+void TMain_Form::statusBlockDecoded() {
+    const device::StatusDisplay d = information_->showStatus();
+    panels_[0]->setStyleSheet({});
+    panels_[0]->setText(qs(d.dateTimePanelText));
+    panels_[3]->setText(qs(d.ethernetPanelText));
+    image4_->hide();
+    image9_->hide();
+    pageControl_->show();
+    firstStatusShown_ = true;
+    app::applyStatusBlockDecoded(menus_, engine_->linkMode() == link::LinkMode::Serial, level_);
+    applyMenus();
+}
+
+void TMain_Form::networkBlockDecoded() {
+    acl_->showNetwork(engine_->snapshot());
+    app::applyNetworkBlockDecoded(menus_, engine_->linkMode() == link::LinkMode::Serial);
+    applyMenus();
+}
+
+void TMain_Form::setGauge(int percent) { gauge_->setValue(qBound(0, percent, 100)); }
+
+void TMain_Form::setGaugeVisible(bool visible) { gauge_->setVisible(visible); }
+
+void TMain_Form::setLoadingPictures(bool image4Visible, bool image9Visible) {
+    if (firstStatusShown_ && pageControl_->isVisible()) return;
+    image4_->setVisible(image4Visible);
+    image9_->setVisible(image9Visible);
+}
+
+QTimer* TMain_Form::timerFor(session::TimerId timer) const {
+    switch (timer) {
+        case session::TimerId::Timer1:
+            return timer1_;
+        case session::TimerId::Timer6:
+            return timer6_;
+        case session::TimerId::Watchdog:
+            return watchdog_;
+    }
+    return timer1_;
+}
+
+void TMain_Form::setTimerInterval(session::TimerId timer, int ms) {
+    QTimer* t = timerFor(timer);
+    if (t->interval() != ms) t->setInterval(ms);
+}
+
+void TMain_Form::setTimerEnabled(session::TimerId timer, bool enabled) {
+    QTimer* t = timerFor(timer);
+    if (closing_) enabled = false;
+    if (enabled && !t->isActive()) t->start();
+    if (!enabled) t->stop();
+}
+
+void TMain_Form::trace(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void TMain_Form::setLinkIndicator(session::LinkIndicator colour) {
+    setLamp(pnlConnect_, colour == session::LinkIndicator::Green ? colours::kLime : colours::kGray);
+}
+
+void TMain_Form::setStale(bool stale) {
+    information_->setStale(stale);
+    if (stale) {
+        staleSince_.start();
+        staleTicker_->start();
+        updateStaleText();
+    } else {
+        staleTicker_->stop();
+        panels_[0]->setStyleSheet({});
+    }
+}
+
+void TMain_Form::updateStaleText() {
+    const int seconds = settings_.number(SettingKey::StaleTimeoutMs) / 1000 +
+                        static_cast<int>(staleSince_.elapsed() / 1000);
+    panels_[0]->setStyleSheet("color: #B00000;");
+    panels_[0]->setText(qs(device::StaleStatusText(seconds)));
+}
+
+// --- FrameSink ----------------------------------------------------------------------
+
+void TMain_Form::writeFrame(std::span<const std::uint8_t> bytes) {
+    const QByteArray data(reinterpret_cast<const char*>(bytes.data()),
+                          static_cast<qsizetype>(bytes.size()));
+    switch (engine_->linkMode()) {
+        case link::LinkMode::Serial:
+            serial_->write(data);
+            break;
+        case link::LinkMode::Tcp:
+            tcp_->write(data);
+            break;
+        case link::LinkMode::None:
+            break;
+    }
+}
+
+void TMain_Form::onTimer7() {
+    const QByteArray bytes = tcp_->takeReceived();
+    if (bytes.isEmpty()) return;
+    runGuarded(this, [&] {
+        engine_->onBytesReceived({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                  static_cast<std::size_t>(bytes.size())});
+    });
+}
+
+// --- exit ---------------------------------------------------------------------------
+
+void TMain_Form::exitProgram() {
+    engine_->pausePollTimer();
+    if (tcp_->isConnected()) {
+        tcp_->disconnectFromController();
+        if (!closingWindow_) closingWindow_ = new TfrmMsg(this);
+        closingWindow_->start();
+        // Long enough for the closing window to be painted and seen.
+        QTimer::singleShot(TfrmMsg::kTickMs, this, &QWidget::close);
+        return;
+    }
+    close();
+}
+
+void TMain_Form::openHomePage() {
+    const QUrl url(settings_.text(SettingKey::HomePage), QUrl::StrictMode);
+    // Only web addresses: the setting must not be able to start a local program.
+    if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https")) {
+        showApplicationError(
+            QString::fromUtf8(kBadHomePage).arg(settings_.text(SettingKey::HomePage)), this);
+        return;
+    }
+    QDesktopServices::openUrl(url);
+}
+
+void TMain_Form::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    for (QTimer* t : {timer1_, timer6_, timer7_, watchdog_, staleTicker_}) t->stop();
+    serial_->close();
+    tcp_->disconnectFromController();
+    if (closingWindow_) closingWindow_->hide();
+    if (legend_) legend_->hide();
+    event->accept();
+}
+
+}  // namespace mvr::gui

@@ -1,0 +1,151 @@
+#pragma once
+// TMain_Form: the main tool's one main window.  It owns the engine, the serial
+// and TCP links and the timers, implements the engine's UI port and frame sink,
+// mirrors the menu rules of core/app, and opens every other window.
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "core/app/menu_rules.h"
+#include "core/link/frame_sink.h"
+#include "core/session/ui_port.h"
+#include "gui/main/main_window_host.h"
+
+class QAction;
+class QLabel;
+class QProgressBar;
+class QTabWidget;
+class QTimer;
+class QFrame;
+
+namespace mvr::platform {
+class Settings;
+class AccountStore;
+}  // namespace mvr::platform
+
+namespace mvr::gui {
+
+class InformationPage;
+class AclPage;
+class TextLogTab;
+class TfrmMsg;
+class TfrmHistList;
+class CountHotSpot;
+class LoadingPicture;
+class EngineDialogHost;
+
+class TMain_Form final : public QMainWindow,
+                         public session::UiPort,
+                         public link::FrameSink,
+                         public MainWindowHost {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 876;
+    static constexpr int kClientHeight = 610;
+
+    // Both must outlive the window.
+    TMain_Form(platform::Settings& settings, platform::AccountStore& accounts,
+               QWidget* parent = nullptr);
+    ~TMain_Form() override;
+    TMain_Form(const TMain_Form&) = delete;
+    TMain_Form& operator=(const TMain_Form&) = delete;
+
+    // The windows the program creates at start, after the main window.
+    void createStartupWindows();
+
+    // Menu commands, also callable directly.
+    void triggerMenu(app::MenuItem item);
+    QAction* menuAction(app::MenuItem item) const;
+    const app::MenuEnabling& menus() const { return menus_; }
+
+    QString statusPanelText(int panel) const;
+    // Texts of the boxes shown so far (fixed texts, errors), oldest first.
+    const QStringList& shownMessages() const { return shownMessages_; }
+    app::UserLevel userLevel() const { return level_; }
+
+    // --- MainWindowHost ---
+    session::Engine& engine() override { return *engine_; }
+    platform::SerialLink& serialLink() override { return *serial_; }
+    platform::TcpLink& tcpLink() override { return *tcp_; }
+    void showMessage(MessageStyle style, const QString& text, QWidget* over) override;
+    void serialLinkOpened(const QString& portName) override;
+    void tcpLinkOpened(const QString& hostText) override;
+    void connectDialogLeft() override;
+    void linkClosed(app::CloseMode mode) override;
+    std::optional<app::UserLevel> checkLogin(const QString& name, const QString& password) override;
+    void loginSucceeded(app::UserLevel level) override;
+    QString defaultHostText() const override;
+    quint16 defaultTcpPort() const override;
+
+    // --- session::UiPort ---
+    void showMessage(session::MessageKind kind, const std::string& text) override;
+    void statusBlockDecoded() override;
+    void networkBlockDecoded() override;
+    void setGauge(int percent) override;
+    void setGaugeVisible(bool visible) override;
+    void setLoadingPictures(bool image4Visible, bool image9Visible) override;
+    void setTimerInterval(session::TimerId timer, int ms) override;
+    void setTimerEnabled(session::TimerId timer, bool enabled) override;
+    void trace(const std::string& line) override;
+    void setLinkIndicator(session::LinkIndicator colour) override;
+    void setStale(bool stale) override;
+
+    // --- link::FrameSink ---
+    void writeFrame(std::span<const std::uint8_t> bytes) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    void buildMenus();
+    void applyMenus();
+    void onTimer7();
+    void exitProgram();
+    void openHomePage();
+    void updateStaleText();
+    QTimer* timerFor(session::TimerId timer) const;
+
+    platform::Settings& settings_;
+    platform::AccountStore& accounts_;
+    std::unique_ptr<session::Engine> engine_;
+    std::unique_ptr<EngineDialogHost> dialogHost_;
+    platform::SerialLink* serial_ = nullptr;
+    platform::TcpLink* tcp_ = nullptr;
+
+    app::MenuEnabling menus_;
+    app::UserLevel level_ = app::UserLevel::User;
+    QAction* actions_[app::kMenuItemCount] = {};
+
+    QTimer* timer1_ = nullptr;
+    QTimer* timer6_ = nullptr;
+    QTimer* timer7_ = nullptr;
+    QTimer* watchdog_ = nullptr;
+    QTimer* staleTicker_ = nullptr;
+    QElapsedTimer staleSince_;
+
+    QTabWidget* pageControl_ = nullptr;
+    InformationPage* information_ = nullptr;
+    AclPage* acl_ = nullptr;
+    TextLogTab* logTab_ = nullptr;
+    LoadingPicture* image4_ = nullptr;
+    LoadingPicture* image9_ = nullptr;
+    QProgressBar* gauge_ = nullptr;
+    QFrame* flatPanel3_ = nullptr;
+    QLabel* pnlTx_ = nullptr;
+    QLabel* pnlRx_ = nullptr;
+    QLabel* pnlConnect_ = nullptr;
+    CountHotSpot* image1_ = nullptr;
+    QLabel* panels_[4] = {};
+    TfrmMsg* closingWindow_ = nullptr;
+    TfrmHistList* legend_ = nullptr;
+    bool firstStatusShown_ = false;
+    bool closing_ = false;
+
+    QStringList shownMessages_;
+};
+
+}  // namespace mvr::gui
