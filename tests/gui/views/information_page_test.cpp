@@ -1,0 +1,251 @@
+// The Information tab against the simulator's model: what a widget decides
+// (which frames, lamps, labels and nodes it shows), and one screenshot per
+// plant state for a person to look at.
+#include "gui/views/information_page.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "gui/views/dry_contact_windows.h"
+#include "gui/views/plant_diagram.h"
+#include "tests/gui/views/model_snapshot.h"
+
+namespace mvr::gui {
+namespace {
+
+struct HookLog {
+    int counterOpened = 0;
+    int counterClosed = 0;
+    int dryClosed = 0;
+    std::vector<forms::Batch> batches;
+};
+
+class InformationPageTest : public ::testing::Test {
+protected:
+    InformationPageTest() : model(test::StillModel()) { test::ReadAll(model, snapshot); }
+
+    ViewHooks hooks() {
+        ViewHooks h;
+        h.userLevel = [this] { return level; };
+        h.tcpLink = [] { return false; };
+        h.counterDialogOpened = [this] { ++log.counterOpened; };
+        h.counterDialogClosed = [this] { ++log.counterClosed; };
+        h.dryContactWindowClosed = [this] { ++log.dryClosed; };
+        h.startCounterWrites = [this](const forms::Batch& b) { log.batches.push_back(b); };
+        return h;
+    }
+
+    InformationPage& page() {
+        if (!page_) {
+            page_ = std::make_unique<InformationPage>(snapshot, hooks());
+            page_->resize(InformationPage::kWidth, InformationPage::kHeight);
+        }
+        return *page_;
+    }
+
+    // A status poll: the model's registers into the snapshot, then the display.
+    void poll() {
+        test::ReadStatus(model, snapshot);
+        page().showStatus();
+    }
+    // Two polls and a Timer3 tick bring both alarm views up.
+    void settle() {
+        poll();
+        poll();
+        page().alarmListTick();
+    }
+
+    QString text(const char* name) { return page().findChild<QLabel*>(name)->text(); }
+    bool shown(const char* name) { return !page().findChild<QWidget*>(name)->isHidden(); }
+    int visibleFrame(const char* prefix) {
+        int visible = 0;
+        for (int n = 1; n <= 11; ++n) {
+            if (shown(QString("%1%2").arg(prefix).arg(n).toUtf8().constData())) {
+                EXPECT_EQ(visible, 0) << prefix << " shows two frames";
+                visible = n;
+            }
+        }
+        return visible;
+    }
+    QStringList items(const char* tree) {
+        QStringList out;
+        QTreeWidgetItemIterator it(page().findChild<QTreeWidget*>(tree));
+        for (; *it; ++it) out << (*it)->text(0);
+        return out;
+    }
+
+    sim::ControllerModel model;
+    device::DeviceSnapshot snapshot;
+    int level = 2;
+    HookLog log;
+    std::unique_ptr<InformationPage> page_;
+};
+
+TEST_F(InformationPageTest, HiddenUntilTheFirstStatusBlockThenTimersRun) {
+    EXPECT_FALSE(shown("MainPanel"));
+    EXPECT_FALSE(shown("FlatGroupBoxDry"));
+    EXPECT_TRUE(page().timer4()->isActive());
+    EXPECT_EQ(page().timer4()->interval(), 100);
+    EXPECT_FALSE(page().timer3()->isActive());
+    const device::StatusDisplay d = page().showStatus();
+    EXPECT_TRUE(shown("MainPanel"));
+    EXPECT_TRUE(shown("TreeViewM"));
+    EXPECT_TRUE(page().timer3()->isActive());
+    EXPECT_EQ(page().timer3()->interval(), 2000);
+    EXPECT_EQ(d.dateTimePanelText, " Date 2025-08-07 Time 09:30:00");
+    EXPECT_EQ(d.ethernetPanelText, " Link Up : Full-Duplex 100M, TCP (RX:0,TX:0)");
+}
+
+TEST_F(InformationPageTest, NormalFloatCharging) {
+    settle();
+    for (int i = 0; i < 3; ++i) page().flowTick();
+    EXPECT_EQ(text("Label_AC3R"), "AC전압 : 221 V");
+    EXPECT_EQ(text("Lable_DCV"), "DC전압 : 54.0 V");
+    EXPECT_EQ(text("Lable_Batt"), "전류 : +8 A");
+    EXPECT_EQ(text("Label_ChMode"), "충전모드 : 자동/FL모드");
+    EXPECT_EQ(text("Label_SetV"), "Output Ref. : 54.0 V");
+    EXPECT_TRUE(shown("Image_BattCh"));
+    EXPECT_FALSE(shown("Image_BattDCh"));
+    EXPECT_EQ(visibleFrame("Image_AC"), 3);
+    EXPECT_EQ(visibleFrame("Image_Batt"), 3);
+    EXPECT_EQ(items("TreeViewM1"), QStringList{"Normal"});
+    test::SaveScreenshot(&page(), "information_float_charging");
+}
+
+TEST_F(InformationPageTest, AcFailedBatteryDischarging) {
+    model.setReg(0x07, 0);
+    model.setReg(0x0D, 0xFFF6);  // -10 A
+    model.setReg(0x19, 0x02);    // AC VOLT LOW
+    model.setReg(0x0B, 505);
+    settle();
+    for (int i = 0; i < 3; ++i) page().flowTick();
+    EXPECT_EQ(visibleFrame("Image_AC"), 1);
+    EXPECT_EQ(visibleFrame("Image_Rect"), 1);
+    EXPECT_EQ(visibleFrame("Image_Sys"), 3);
+    EXPECT_EQ(visibleFrame("Image_Batt"), 10);  // 1, 11, 10: running backwards
+    EXPECT_TRUE(shown("Image_BattDCh"));
+    EXPECT_FALSE(shown("Image_BattCh"));
+    EXPECT_EQ(text("Lable_Batt"), "전류 : -10 A");
+    test::SaveScreenshot(&page(), "information_ac_failed_discharging");
+}
+
+TEST_F(InformationPageTest, SeveralAlarmsWithARectifierFault) {
+    model.setReg(0x1A, 0x01);  // DC VOLT HIGH
+    model.setReg(0x1C, 0x04);  // BATT TEMP1 SENSOR
+    model.setReg(0x0E, 125);
+    model.setReg(0x1D, 0x02);  // RECT #2 FAIL
+    model.setReg(0x2B, 0xA1);  // UV OT COM
+    model.setReg(0x27, 0x1F05);  // contacts 1 and 3 in alarm
+    settle();
+    EXPECT_EQ(text("Label_BT"), "온도1 : Open");
+    EXPECT_EQ(items("TreeViewM1"), (QStringList{"Alarm", "DC VOLT HIGH", "BATT TEMP1 SENSOR",
+                                                "RECT #2 FAIL ( UV OT COM )"}));
+    EXPECT_TRUE(shown("ImDry1Arm"));
+    EXPECT_FALSE(shown("ImDry1Nor"));
+    EXPECT_TRUE(shown("ImDry2Nor"));
+    EXPECT_TRUE(shown("ImDry3Arm"));
+    auto* list = page().findChild<QTreeWidget*>("TreeViewM1");
+    EXPECT_EQ(list->topLevelItem(0)->foreground(0).color(), QColor(Qt::red));
+    auto* tree = page().findChild<QTreeWidget*>("TreeViewM");
+    EXPECT_EQ(tree->topLevelItem(0)->foreground(0).color(), QColor(0x80, 0, 0));
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->foreground(0).color(), QColor(Qt::blue));
+    test::SaveScreenshot(&page(), "information_alarms_rectifier_fault");
+}
+
+TEST_F(InformationPageTest, TreeFollowsUsedMasksAtOnceAndListFollowsAlarmsOnTimer3) {
+    settle();
+    const QStringList treeBefore = items("TreeViewM");
+    EXPECT_TRUE(treeBefore.contains("LOAD NFB2 OFF"));
+
+    model.setReg(0x1F, 0x0F);  // LOAD NFB1/NFB2 no longer used
+    poll();
+    EXPECT_FALSE(items("TreeViewM").contains("LOAD NFB2 OFF"));
+    EXPECT_EQ(items("TreeViewM1"), QStringList{"Normal"});
+
+    model.setReg(0x1B, 0x01);  // BATT LOW VOLT
+    poll();
+    EXPECT_EQ(items("TreeViewM1"), QStringList{"Normal"});  // not before the tick
+    page().alarmListTick();
+    EXPECT_EQ(items("TreeViewM1"), (QStringList{"Alarm", "BATT LOW VOLT"}));
+}
+
+TEST_F(InformationPageTest, DryContactRowsAndNames) {
+    model.setReg(0x27, 0x1502);  // used 1, 3, 5; contact 2 in alarm but unused
+    poll();
+    EXPECT_TRUE(shown("Lable_Contact1"));
+    EXPECT_EQ(text("Lable_Contact1"), "AC FAIL");
+    for (const char* name : {"Lable_Contact2", "ImDry2Nor", "ImDry2Arm", "Lable_Contact4",
+                             "ImDry4Nor", "ImDry4Arm"}) {
+        EXPECT_FALSE(shown(name)) << name;
+    }
+    EXPECT_TRUE(shown("ImDry5Nor"));
+}
+
+TEST_F(InformationPageTest, AlarmTestBanner) {
+    model.setReg(0x66, 1);
+    model.setReg(0x67, 0x01);
+    model.setReg(0x19, 0x01);
+    settle();
+    EXPECT_TRUE(shown("Lab_Alarm_Test"));
+    test::SaveScreenshot(&page(), "information_alarm_test");
+    model.setReg(0x66, 0);
+    poll();
+    EXPECT_FALSE(shown("Lab_Alarm_Test"));
+}
+
+TEST_F(InformationPageTest, StaleValuesAreGreyedAndTheFlowHoldsUntilTheNextReply) {
+    settle();
+    page().flowTick();
+    page().setStale(true);
+    const int frame = visibleFrame("Image_AC");
+    page().flowTick();
+    EXPECT_EQ(visibleFrame("Image_AC"), frame);
+    EXPECT_TRUE(shown("StaleNotice"));
+    auto* dcv = page().findChild<QLabel*>("Lable_DCV");
+    EXPECT_NE(dcv->palette().color(QPalette::WindowText), QColor(Qt::black));
+    test::SaveScreenshot(&page(), "information_stale");
+
+    poll();
+    EXPECT_FALSE(page().stale());
+    EXPECT_FALSE(shown("StaleNotice"));
+    EXPECT_EQ(dcv->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
+TEST_F(InformationPageTest, CounterGroupTogglesAndOpensTheAcCountDialog) {
+    poll();
+    auto* counts = page().findChild<QGroupBox*>("Count_GroupBox");
+    EXPECT_TRUE(counts->isHidden());
+    page().toggleCountGroup();
+    EXPECT_FALSE(counts->isHidden());
+    EXPECT_EQ(text("Label_AcCnt"), "AC 복전 후 7시간 (25200) : 14525");
+    page().show();
+    test::SaveScreenshot(&page(), "information_counters");
+
+    QTest::mouseClick(page().findChild<QLabel*>("Label_AcCnt"), Qt::LeftButton);
+    EXPECT_EQ(log.counterOpened, 1);
+    auto* dialog = page().window()->findChild<QDialog*>("TfrmAC_Count");
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    EXPECT_EQ(log.counterClosed, 1);
+
+    page().toggleCountGroup();
+    EXPECT_TRUE(counts->isHidden());
+}
+
+TEST_F(InformationPageTest, DryContactLabelOpensItsStatusWindow) {
+    model.setReg(0x27, 0x1F00);
+    poll();
+    page().show();
+    QTest::mouseClick(page().findChild<QLabel*>("Lable_Contact2"), Qt::LeftButton);
+    auto* form = page().window()->findChild<TForm1*>("TForm1");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->findChild<QLabel*>("Label1")->text(), " Dry Contact #2");
+    EXPECT_EQ(log.dryClosed, 0);
+}
+
+}  // namespace
+}  // namespace mvr::gui
