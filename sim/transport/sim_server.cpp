@@ -1,0 +1,101 @@
+#include "sim/transport/sim_server.h"
+
+#include "sim/model/request_framer.h"
+#include "sim/transport/pty_transport.h"
+#include "sim/transport/tcp_transport.h"
+#include "sim/transport/udp_transport.h"
+
+namespace mvr::sim {
+namespace {
+
+ModelOptions withFaults(ModelOptions m, const FaultOptions& f) {
+    m.refuseWrites = m.refuseWrites || f.refuseWrites;
+    m.failBlockWrites = m.failBlockWrites || f.failWrites;
+    return m;
+}
+
+}  // namespace
+
+SimServer::SimServer(ServerOptions options, QObject* parent)
+    : QObject(parent),
+      options_(std::move(options)),
+      model_(withFaults(options_.model, options_.faults)),
+      faults_(options_.faults) {
+    clockTimer_.setInterval(100);
+    connect(&clockTimer_, &QTimer::timeout, this, &SimServer::tick);
+}
+
+SimServer::~SimServer() = default;
+
+bool SimServer::start(QString* error) {
+    QString why;
+    if (options_.tcp) {
+        tcp_ = std::make_unique<TcpTransport>(*this);
+        if (!tcp_->listen(options_.tcpAddress, options_.tcpPort, &why)) {
+            if (error) *error = "tcp: " + why;
+            tcp_.reset();
+            return false;
+        }
+    }
+    if (options_.udp) {
+        udp_ = std::make_unique<UdpTransport>(*this);
+        if (!udp_->bind(options_.udpAddress, options_.udpPort, &why)) {
+            if (error) *error = "udp: " + why;
+            udp_.reset();
+            tcp_.reset();
+            return false;
+        }
+    }
+    if (options_.serial) {
+        pty_ = std::make_unique<PtyTransport>(*this);
+        if (!pty_->open(options_.serialLink, options_.paceBaud, &why)) {
+            if (error) *error = "serial: " + why;
+            pty_.reset();
+            udp_.reset();
+            tcp_.reset();
+            return false;
+        }
+    }
+    elapsed_.start();
+    lastMs_ = 0;
+    clockTimer_.start();
+    return true;
+}
+
+quint16 SimServer::tcpPort() const { return tcp_ ? tcp_->port() : 0; }
+quint16 SimServer::udpPort() const { return udp_ ? udp_->port() : 0; }
+QString SimServer::serialPath() const { return pty_ ? pty_->path() : QString(); }
+
+void SimServer::tick() {
+    const qint64 now = elapsed_.elapsed();
+    carryMs_ += double(now - lastMs_) * options_.timeScale;
+    lastMs_ = now;
+    const auto whole = static_cast<std::int64_t>(carryMs_);
+    carryMs_ -= double(whole);
+    model_.advance(whole);
+}
+
+std::optional<Bytes> SimServer::serveFrame(std::span<const std::uint8_t> frame, Channel channel) {
+    if (options_.trace) {
+        const char* name = channel == Channel::Tcp ? "tcp" : "serial";
+        emit line(QString::fromStdString(TraceRequest(name, frame)));
+    }
+    if (!faults_.admit()) return std::nullopt;
+    Bytes reply = model_.handleFrame(frame, channel);
+    passNotices();
+    return reply;
+}
+
+std::optional<Bytes> SimServer::serveDatagram(std::span<const std::uint8_t> datagram) {
+    if (options_.trace) emit line(QString::fromStdString(TraceRequest("udp", datagram)));
+    if (!faults_.admit()) return std::nullopt;
+    Bytes reply = model_.handleDatagram(datagram);
+    passNotices();
+    return reply;
+}
+
+void SimServer::passNotices() {
+    for (const std::string& n : model_.takeNotices()) emit line(QString::fromStdString(n));
+}
+
+}  // namespace mvr::sim
