@@ -1,0 +1,98 @@
+// MVR-2700_UDP: the UDP service tool.
+#include <unistd.h>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstring>
+
+#include "core/version.h"
+#include "gui/common/error_box.h"
+#include "gui/common/fonts.h"
+#include "gui/udptool/main_form.h"
+#include "platform/accounts.h"
+#include "platform/settings.h"
+#include "platform/udp_tool_settings.h"
+
+namespace {
+
+using mvr::platform::Program;
+
+const char* const kProgram = "MVR-2700_UDP";
+
+void addOptions(QCommandLineParser& parser) {
+    parser.setApplicationDescription("MVR-2700 UDP service tool.");
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(
+        {"settings", "Settings file (INI). Default: ~/.config/MVR-2700/MVR-2700_UDP.ini.", "FILE"});
+    parser.addOption({"set-password",
+                      "Change the administrator's password; the new password is read from "
+                      "standard input."});
+    mvr::platform::Settings::addOptions(parser, Program::UdpTool);
+    mvr::platform::UdpToolSettings::addOptions(parser);
+}
+
+// Without windows, so that it works over ssh and in scripts.
+int setPassword(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(kProgram);
+    QCoreApplication::setApplicationVersion(mvr::kToolsVersion);
+    QCommandLineParser parser;
+    addOptions(parser);
+    parser.process(app);
+    mvr::platform::Settings settings(Program::UdpTool, kProgram, parser.value("settings"));
+    mvr::platform::AccountStore accounts(settings.file(), {mvr::platform::udpAdminAccount()});
+    const auto first = mvr::platform::readSecretLine(QStringLiteral("New password for admin: "));
+    if (!first || first->isEmpty()) {
+        std::fprintf(stderr, "No password given; nothing changed.\n");
+        return 1;
+    }
+    if (isatty(0)) {
+        const auto again = mvr::platform::readSecretLine(QStringLiteral("Again: "));
+        if (!again || *again != *first) {
+            std::fprintf(stderr, "The passwords differ; nothing changed.\n");
+            return 1;
+        }
+    }
+    if (!accounts.setPassword(QStringLiteral("admin"), *first)) {
+        std::fprintf(stderr, "Could not write %s\n", settings.fileName().toLocal8Bit().constData());
+        return 1;
+    }
+    std::fprintf(stderr, "Password of 'admin' changed in %s\n",
+                 settings.fileName().toLocal8Bit().constData());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--set-password") == 0) return setPassword(argc, argv);
+    }
+
+    mvr::gui::GuardedApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(mvr::platform::kOrganisation);
+    QCoreApplication::setApplicationName(kProgram);
+    QCoreApplication::setApplicationVersion(mvr::kToolsVersion);
+    QCommandLineParser parser;
+    addOptions(parser);
+    parser.process(app);
+
+    mvr::platform::Settings settings(Program::UdpTool, kProgram, parser.value("settings"));
+    if (!settings.ok()) {
+        std::fprintf(stderr, "warning: cannot write the settings file %s; using defaults\n",
+                     settings.fileName().toLocal8Bit().constData());
+    }
+    mvr::platform::UdpToolSettings udpSettings(settings);
+    QString error;
+    if (!settings.applyOptions(parser, &error) || !udpSettings.applyOptions(parser, &error)) {
+        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+        return 2;
+    }
+
+    mvr::gui::setupFonts();
+    mvr::gui::udptool::TMain_Form window(udpSettings);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,118 @@
+#include "gui/udptool/acl_setting_form.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "gui/common/error_box.h"
+#include "gui/common/fonts.h"
+#include "gui/udptool/octet_fields.h"
+
+namespace mvr::gui::udptool {
+namespace {
+const char* const kCaption = "ACL 설정 ";
+const char* const kGroup = "ACL 설정 ";
+const char* const kDeviceId = "장비 ID ";
+const char* const kDeviceIdHint = "10자리 입력 ";
+const char* const kAclUse = "ACL 사용(공인망) / 미사용(QTN망) ";
+const char* const kAclItems[] = {"미사용", "사용"};
+const char* const kSet = "설정 ";
+const char* const kExit = "나가기 ";
+QString u(const char* s) { return QString::fromUtf8(s); }
+}  // namespace
+
+TfrmACLSetting::TfrmACLSetting(mvr::udp::UdpEngine& engine, QWidget* parent)
+    : QDialog(parent), engine_(engine) {
+    setObjectName("frmACLSetting");
+    setWindowTitle(u(kCaption));
+    setFont(verdanaFont(9));
+    auto* outer = new QVBoxLayout(this);
+    auto* group = new QGroupBox(u(kGroup), this);
+    group->setObjectName("GroupBox1");
+    auto* grid = new QGridLayout(group);
+
+    chkDeviceID_ = new QCheckBox(u(kDeviceId), group);
+    chkDeviceID_->setObjectName("chkDeviceID");
+    edtDeviceID_ = new QLineEdit(group);
+    edtDeviceID_->setObjectName("edtDeviceID");
+    edtDeviceID_->setMaxLength(10);
+    edtDeviceID_->setFixedWidth(120);
+    edtDeviceID_->setToolTip(u(kDeviceIdHint));
+    auto* hint = new QLabel(u(kDeviceIdHint), group);
+    hint->setObjectName("lblDeviceIDHint");
+    grid->addWidget(chkDeviceID_, 0, 0);
+    grid->addWidget(edtDeviceID_, 0, 1, 1, 5);
+    grid->addWidget(hint, 0, 6, 1, 6);
+
+    chkACL_ = new QCheckBox(u(kAclUse), group);
+    chkACL_->setObjectName("chkACL");
+    cbbACL_ = new QComboBox(group);
+    cbbACL_->setObjectName("cbbACL");
+    for (const char* item : kAclItems) cbbACL_->addItem(u(item));
+    grid->addWidget(chkACL_, 1, 0, 1, 6);
+    grid->addWidget(cbbACL_, 1, 6, 1, 4);
+
+    for (int r = 0; r < 5; ++r) {
+        auto& row = ranges_[static_cast<std::size_t>(r)];
+        row.tick = new QCheckBox(QStringLiteral("#%1").arg(r + 1), group);
+        row.tick->setObjectName(QStringLiteral("chkACL%1").arg(r + 1));
+        grid->addWidget(row.tick, r + 2, 0);
+        int col = 1;
+        for (int i = 0; i < 8; ++i) {
+            row.fields[static_cast<std::size_t>(i)] =
+                MakeOctetField(group, QString::fromStdString(mvr::udp::AclOctetName(r + 1, i)));
+            grid->addWidget(row.fields[static_cast<std::size_t>(i)], r + 2, col++);
+            if (i == 3) grid->addWidget(new QLabel("~", group), r + 2, col++);
+        }
+    }
+    outer->addWidget(group);
+    auto* buttons = new QHBoxLayout;
+    btnSet_ = new QPushButton(u(kSet), this);
+    btnSet_->setObjectName("btnSet");
+    btnExit_ = new QPushButton(u(kExit), this);
+    btnExit_->setObjectName("btnExit");
+    buttons->addStretch(1);
+    buttons->addWidget(btnSet_);
+    buttons->addWidget(btnExit_);
+    outer->addLayout(buttons);
+
+    const auto& status = engine_.lastStatus();
+    opening_ = status ? mvr::udp::MakeAclSettingsInput(status->aclUse, status->aclStart,
+                                                       status->aclEnd, status->deviceIdText)
+                      : mvr::udp::MakeAclSettingsInput(0, {}, {}, "");
+    edtDeviceID_->setText(QString::fromStdString(opening_.currentDeviceId));
+    cbbACL_->setCurrentIndex(opening_.useIndex);
+    for (std::size_t r = 0; r < 5; ++r) FillOctets(ranges_[r].fields, opening_.ranges[r].current);
+
+    connect(btnSet_, &QPushButton::clicked, this, &TfrmACLSetting::applySettings);
+    connect(btnExit_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmACLSetting::applySettings() {
+    auto in = opening_;
+    in.useTicked = chkACL_->isChecked();
+    in.useIndex = cbbACL_->currentIndex();
+    for (std::size_t r = 0; r < 5; ++r) {
+        in.ranges[r].ticked = ranges_[r].tick->isChecked();
+        in.ranges[r].typed = ReadOctets<8>(ranges_[r].fields);
+    }
+    in.deviceIdTicked = chkDeviceID_->isChecked();
+    in.deviceIdTyped = edtDeviceID_->text().toStdString();
+    const auto result = mvr::udp::BuildAclPayload(in);
+    if (!result) {
+        showApplicationError(QString::fromStdString(result.error().message()), this);
+        return;
+    }
+    chkDeviceID_->setChecked(false);
+    chkACL_->setChecked(false);
+    for (auto& row : ranges_) row.tick->setChecked(false);
+    if (result.value()) engine_.submitSettings(mvr::udp::SettingsKind::Acl, *result.value());
+}
+
+}  // namespace mvr::gui::udptool

@@ -1,0 +1,76 @@
+#include "gui/udptool/alarm_define_form.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/device/alarm_catalogue.h"
+#include "core/udp/settings_payloads.h"
+#include "gui/common/fonts.h"
+
+namespace mvr::gui::udptool {
+namespace {
+const char* const kCaption = "알람 설정 ";
+const char* const kGroupCaptions[] = {"AC Alarm", "DC Alarm", "BATT Alarm", "ENV Alarm",
+                                      "RECT Alarm"};
+const char* const kListNames[] = {"clbAC", "clbDC", "clbBATT", "clbENV", "clbRECT"};
+const char* const kSet = "설정 ";
+const char* const kExit = "나가기 ";
+}  // namespace
+
+TfrmAlarmDefine::TfrmAlarmDefine(mvr::udp::UdpEngine& engine, QWidget* parent)
+    : QDialog(parent), engine_(engine) {
+    using mvr::device::AlarmCatalogue;
+    setObjectName("frmAlarmDefine");
+    setWindowTitle(QString::fromUtf8(kCaption));
+    setFont(verdanaFont(9));
+    auto* outer = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    const auto& status = engine_.lastStatus();
+    for (int g = 0; g < AlarmCatalogue::kGroupCount; ++g) {
+        auto* box = new QGroupBox(QString::fromLatin1(kGroupCaptions[g]), this);
+        auto* list = new QListWidget(box);
+        list->setObjectName(kListNames[g]);
+        list->setMinimumWidth(190);
+        const auto group = AlarmCatalogue::kGroups[static_cast<std::size_t>(g)];
+        // Enable words G0..G4 of the last status reply.
+        const unsigned enabled = status ? status->settings[static_cast<std::size_t>(g)] : 0;
+        for (const auto& alarm : AlarmCatalogue::ofGroup(group)) {
+            auto* item = new QListWidgetItem(QString::fromUtf8(alarm.name.data(),
+                                                               static_cast<int>(alarm.name.size())),
+                                             list);
+            item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+            item->setCheckState((enabled >> alarm.bit) & 1u ? Qt::Checked : Qt::Unchecked);
+        }
+        (new QVBoxLayout(box))->addWidget(list);
+        lists_[static_cast<std::size_t>(g)] = list;
+        row->addWidget(box);
+    }
+    outer->addLayout(row);
+    auto* buttons = new QHBoxLayout;
+    btnSet_ = new QPushButton(QString::fromUtf8(kSet), this);
+    btnSet_->setObjectName("btnSet");
+    btnExit_ = new QPushButton(QString::fromUtf8(kExit), this);
+    btnExit_->setObjectName("btnExit");
+    buttons->addStretch(1);
+    buttons->addWidget(btnSet_);
+    buttons->addWidget(btnExit_);
+    outer->addLayout(buttons);
+
+    connect(btnSet_, &QPushButton::clicked, this, &TfrmAlarmDefine::applySettings);
+    connect(btnExit_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmAlarmDefine::applySettings() {
+    std::array<std::uint8_t, 5> masks{};
+    for (std::size_t g = 0; g < lists_.size(); ++g) {
+        for (int i = 0; i < lists_[g]->count(); ++i)
+            if (lists_[g]->item(i)->checkState() == Qt::Checked)
+                masks[g] = static_cast<std::uint8_t>(masks[g] | (1u << i));
+    }
+    engine_.submitSettings(mvr::udp::SettingsKind::Alarm, mvr::udp::BuildAlarmPayload(masks));
+}
+
+}  // namespace mvr::gui::udptool

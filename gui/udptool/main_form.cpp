@@ -1,0 +1,494 @@
+#include "gui/udptool/main_form.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "gui/common/colours.h"
+#include "gui/common/error_box.h"
+#include "gui/common/fonts.h"
+#include "gui/history/history_viewer.h"
+#include "gui/udptool/acl_setting_form.h"
+#include "gui/udptool/alarm_define_form.h"
+#include "gui/udptool/download_form.h"
+#include "gui/udptool/ip_setting_form.h"
+#include "gui/udptool/point_setting_form.h"
+#include "gui/udptool/rec_control_form.h"
+#include "gui/udptool/status_page.h"
+#include "platform/accounts.h"
+#include "platform/udp_link.h"
+#include "platform/udp_tool_settings.h"
+
+namespace mvr::gui::udptool {
+namespace {
+
+const char* const kCaption = "MVR-2700_UDP V0.6 (2025-08-07)";
+const char* const kLogIn = "Log-In";
+const char* const kPcSelect = "PC IP 선택 ";
+const char* const kIpRead = " PC IP 읽기 ";
+const char* const kConnect = "통신연결";
+const char* const kDisconnect = "통신해제";
+const char* const kControllerIp = "제어모듈 IP";
+const char* const kPcIpDesign = "PC IP";
+const char* const kConnectPanel = "Connect";
+const char* const kExit = "종료 ";
+const char* const kStatusTab = "Status Information  ";
+const char* const kSentGroup = "송신 데이타";
+const char* const kReceivedGroup = "수신 데이타";
+const char* const kLanError = "Please, Check PC Lan Port Connection!";
+const char* const kNoAddresses = "No IPv4 address was found on this PC: the link binds to all.";
+
+struct FunctionButton {
+    const char* name;
+    const char* caption;
+    void (TMain_Form::*action)();
+};
+const FunctionButton kFunctionButtons[] = {
+    {"btnIPSet", "IP Set", &TMain_Form::openIpSetting},
+    {"btnACLSet", "ACL Set", &TMain_Form::openAclSetting},
+    {"btnAlarmLog", "Alarm Log", &TMain_Form::openAlarmLog},
+    {"bbtnDownload", "FW update", &TMain_Form::openDownload},
+    {"btnSetting", "Setting", &TMain_Form::openPointSetting},
+    {"btnAlarmSet", "Alarm Set", &TMain_Form::openAlarmSetting},
+};
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+QString u(const std::string& s) { return QString::fromStdString(s); }
+
+QPlainTextEdit* traceMemo(QWidget* parent, const char* name) {
+    auto* m = new QPlainTextEdit(parent);
+    m->setObjectName(name);
+    m->setReadOnly(true);
+    m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m->setFont(QFont("DejaVu Sans Mono", 8));
+    return m;
+}
+
+}  // namespace
+
+TMain_Form::TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent)
+    : QMainWindow(parent), settings_(settings) {
+    setObjectName("Main_Form");
+    setWindowTitle(u(kCaption));
+    testStartCode_ = settings_.testStartCode();
+    retryMs_ = settings_.updateRetryMs();
+    accounts_ = std::make_unique<mvr::platform::AccountStore>(
+        settings_.settings().file(), QList<mvr::platform::AccountSpec>{mvr::platform::udpAdminAccount()});
+
+    link_ = new mvr::platform::UdpLink(this);
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName("Timer1");
+    staleTimer_ = new QTimer(this);
+    staleTimer_->setObjectName("tmStale");
+    staleTimer_->setInterval(1000);
+    logWatchdog_ = new QTimer(this);
+    logWatchdog_->setObjectName("tmLogWatch");
+    logWatchdog_->setInterval(100);
+    logWatchdog_->setTimerType(Qt::PreciseTimer);
+
+    buildWindow();
+    mvr::udp::UdpEngineConfig config;
+    config.staleTimeoutMs = settings_.staleTimeoutMs();
+    engine_ = std::make_unique<mvr::udp::UdpEngine>(*link_, *this, config);
+
+    connect(link_, &mvr::platform::UdpLink::datagramReceived, this, &TMain_Form::onDatagram);
+    connect(timer1_, &QTimer::timeout, this, [this] { engine_->tick(); });
+    connect(staleTimer_, &QTimer::timeout, this, &TMain_Form::onStaleTimer);
+    connect(logWatchdog_, &QTimer::timeout, this, [this] {
+        engine_->watchdogTick();
+        if (!engine_->logActive()) logWatchdog_->stop();
+    });
+    timer1_->setInterval(mvr::udp::kSchedulerIntervalMs);
+}
+
+TMain_Form::~TMain_Form() {
+    // Dialogs tell the engine when they go; let them go while it is still there.
+    timer1_->stop();
+    for (QDialog* d : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) delete d;
+}
+
+void TMain_Form::buildWindow() {
+    setFont(verdanaFont(9));
+    auto* central = new QWidget(this);
+    central->setObjectName("pnlMain");
+    central->setAutoFillBackground(true);
+    QPalette pal = central->palette();
+    pal.setColor(QPalette::Window, colours::kSkyBlue);
+    central->setPalette(pal);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(6, 6, 6, 2);
+    outer->setSpacing(4);
+
+    auto* top = new QWidget(central);
+    top->setObjectName("pnlTop");
+    auto* bar = new QHBoxLayout(top);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(6);
+
+    logIn_ = new QPushButton(u(kLogIn), top);
+    logIn_->setObjectName("Log_In");
+    label45_ = new QLabel(u(kPcSelect), top);
+    label45_->setObjectName("Label45");
+    cboxLAdressen_ = new QComboBox(top);
+    cboxLAdressen_->setObjectName("CBoxLAdressen");
+    cboxLAdressen_->setMinimumWidth(130);
+    ipRead_ = new QPushButton(u(kIpRead), top);
+    ipRead_->setObjectName("IP_Read");
+    btnConnect_ = new QPushButton(u(kConnect), top);
+    btnConnect_->setObjectName("btnConnect");
+    btnConnect_->setMinimumWidth(80);
+    label1_ = new QLabel(u(kControllerIp), top);
+    label1_->setObjectName("Label1");
+    edtHostIP_ = new QLineEdit(settings_.controllerHost(), top);
+    edtHostIP_->setObjectName("edtHostIP");
+    edtHostIP_->setFixedWidth(120);
+    labelPcIp_ = new QLabel(u(kPcIpDesign), top);
+    labelPcIp_->setObjectName("Label_PC_IP");
+    labelPcIp_->setMinimumWidth(270);
+    pnlConnect_ = new QLabel(u(kConnectPanel), top);
+    pnlConnect_->setObjectName("pnlConnect");
+    pnlConnect_->setAlignment(Qt::AlignCenter);
+    pnlConnect_->setFixedSize(70, 24);
+    pnlConnect_->setAutoFillBackground(true);
+    pnlConnect_->setStyleSheet(colours::background(colours::kGray) + "border: 1px solid #404040;");
+    exit_ = new QPushButton(u(kExit), top);
+    exit_->setObjectName("Exit");
+
+    bar->addWidget(logIn_);
+    bar->addWidget(label45_);
+    bar->addWidget(cboxLAdressen_);
+    bar->addWidget(ipRead_);
+    bar->addWidget(btnConnect_);
+    bar->addWidget(label1_);
+    bar->addWidget(edtHostIP_);
+    bar->addWidget(pnlConnect_);
+    bar->addWidget(labelPcIp_);
+    for (const auto& f : kFunctionButtons) {
+        auto* b = new QPushButton(u(f.caption), top);
+        b->setObjectName(f.name);
+        b->setEnabled(false);
+        bar->addWidget(b);
+        functionButtons_.append(b);
+        connect(b, &QPushButton::clicked, this, f.action);
+    }
+    bar->addStretch(1);
+    bar->addWidget(exit_);
+    outer->addWidget(top);
+
+    tabs_ = new QTabWidget(central);
+    tabs_->setObjectName("PageControl1");
+    statusPage_ = new StatusPage(tabs_);
+    tabs_->addTab(statusPage_, u(kStatusTab));
+    outer->addWidget(tabs_, 1);
+
+    tracePanel_ = new QWidget(central);
+    tracePanel_->setObjectName("pnlTrace");
+    tracePanel_->setFixedHeight(150);
+    auto* traces = new QHBoxLayout(tracePanel_);
+    traces->setContentsMargins(0, 0, 0, 0);
+    auto* sent = new QGroupBox(u(kSentGroup), tracePanel_);
+    sent->setObjectName("GroupBox1");
+    memo2_ = traceMemo(sent, "Memo2");
+    (new QVBoxLayout(sent))->addWidget(memo2_);
+    auto* received = new QGroupBox(u(kReceivedGroup), tracePanel_);
+    received->setObjectName("GroupBox2");
+    memo1_ = traceMemo(received, "memo1");
+    (new QVBoxLayout(received))->addWidget(memo1_);
+    traces->addWidget(sent);
+    traces->addWidget(received);
+    outer->addWidget(tracePanel_);
+    setCentralWidget(central);
+
+    pnlLink_ = new QLabel(this);
+    pnlLink_->setObjectName("StatusBar1_Panel0");
+    pnlLink_->setFixedWidth(280);
+    pnlStale_ = new QLabel(this);
+    pnlStale_->setObjectName("StatusBar1_Panel1");
+    statusBar()->setObjectName("StatusBar1");
+    statusBar()->addWidget(pnlLink_);
+    statusBar()->addWidget(pnlStale_, 1);
+
+    connect(logIn_, &QPushButton::clicked, this, &TMain_Form::openLogin);
+    connect(ipRead_, &QPushButton::clicked, this, &TMain_Form::readPcAddresses);
+    connect(cboxLAdressen_, &QComboBox::activated, this, &TMain_Form::choosePcAddress);
+    connect(btnConnect_, &QPushButton::clicked, this, &TMain_Form::toggleConnect);
+    connect(exit_, &QPushButton::clicked, this, [this] {
+        timer1_->stop();
+        close();
+    });
+
+    // Until the login only "Log-In" and the exit button are there.
+    setLinkControlsVisible(false);
+    btnConnect_->setVisible(false);
+    resize(1320, 900);
+}
+
+void TMain_Form::setLinkControlsVisible(bool visible) {
+    for (QWidget* w : std::initializer_list<QWidget*>{label45_, cboxLAdressen_, ipRead_, label1_,
+                                                      edtHostIP_, labelPcIp_, pnlConnect_, tabs_,
+                                                      tracePanel_})
+        w->setVisible(visible);
+    for (QPushButton* b : functionButtons_) b->setVisible(visible);
+}
+
+void TMain_Form::setFunctionButtonsEnabled(bool enabled) {
+    for (QPushButton* b : functionButtons_) b->setEnabled(enabled);
+}
+
+void TMain_Form::openLogin() {
+    auto* dialog = new TfrmRecControl(*accounts_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &TfrmRecControl::loggedIn, this, &TMain_Form::unlock);
+    dialog->open();
+}
+
+void TMain_Form::unlock() {
+    unlocked_ = true;
+    logIn_->setVisible(false);
+    setLinkControlsVisible(true);
+}
+
+void TMain_Form::readPcAddresses() {
+    const QStringList addresses = mvr::platform::UdpLink::localIPv4Addresses();
+    cboxLAdressen_->clear();
+    cboxLAdressen_->addItems(addresses);
+    if (addresses.isEmpty()) {
+        pcAddress_.clear();
+        statusBar()->showMessage(u(kNoAddresses), 10000);
+    } else {
+        cboxLAdressen_->setCurrentIndex(0);
+        pcAddress_ = addresses.first();
+        consoleLine("My PC Addr >>" + pcAddress_.toStdString());
+    }
+    btnConnect_->setVisible(true);
+}
+
+void TMain_Form::choosePcAddress(int index) {
+    if (index < 0) return;
+    // Takes effect at the next connect.
+    pcAddress_ = cboxLAdressen_->itemText(index);
+    consoleLine("Change My PC Addr >>" + pcAddress_.toStdString());
+}
+
+void TMain_Form::writePcIpLabel() {
+    labelPcIp_->setText("PC IP : " + pcAddress_ + "   UDP Port : " +
+                        QString::number(settings_.localPort()));
+}
+
+void TMain_Form::toggleConnect() {
+    if (btnConnect_->text() == u(kConnect))
+        connectLink();
+    else if (btnConnect_->text() == u(kDisconnect))
+        disconnectLink();
+    writePcIpLabel();
+}
+
+void TMain_Form::connectLink() {
+    QString error;
+    if (!link_->setController(edtHostIP_->text(), settings_.controllerPort(), &error)) {
+        showApplicationError(u("제어모듈 IP") + ": " + error, this);
+        return;
+    }
+    btnConnect_->setText(u(kDisconnect));
+    edtHostIP_->setEnabled(false);
+    if (!link_->open(pcAddress_, settings_.localPort(), &error)) {
+        showInformation(kLanError);
+        btnConnect_->setText(u(kConnect));
+        edtHostIP_->setEnabled(true);
+        statusBar()->showMessage(error, 10000);
+        return;
+    }
+    pnlConnect_->setStyleSheet(colours::background(colours::kLime) + "border: 1px solid #404040;");
+    setFunctionButtonsEnabled(true);
+    engine_->connected();
+    sinceStaleTick_.start();
+    staleTimer_->start();
+}
+
+void TMain_Form::disconnectLink() {
+    btnConnect_->setText(u(kConnect));
+    edtHostIP_->setEnabled(true);
+    engine_->disconnected();
+    pcAddress_.clear();
+    staleTimer_->stop();
+    pnlConnect_->setStyleSheet(colours::background(colours::kGray) + "border: 1px solid #404040;");
+    link_->close();
+    setFunctionButtonsEnabled(false);
+}
+
+void TMain_Form::onDatagram(const QByteArray& datagram) {
+    engine_->onDatagram({reinterpret_cast<const std::uint8_t*>(datagram.constData()),
+                         static_cast<std::size_t>(datagram.size())});
+}
+
+void TMain_Form::onStaleTimer() {
+    const int ms = static_cast<int>(sinceStaleTick_.restart());
+    engine_->elapse(ms);
+}
+
+void TMain_Form::watchDialog(QWidget* dialog) {
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QObject::destroyed, this, [this] { engine_->dialogClosed(); });
+}
+
+void TMain_Form::openIpSetting() {
+    engine_->dialogOpened();
+    auto* d = new TfrmIPSetting(*engine_, this);
+    watchDialog(d);
+    d->open();
+}
+
+void TMain_Form::openAclSetting() {
+    engine_->dialogOpened();
+    auto* d = new TfrmACLSetting(*engine_, this);
+    watchDialog(d);
+    d->open();
+}
+
+void TMain_Form::openAlarmSetting() {
+    engine_->dialogOpened();
+    auto* d = new TfrmAlarmDefine(*engine_, this);
+    watchDialog(d);
+    d->open();
+}
+
+void TMain_Form::openPointSetting() {
+    engine_->dialogOpened();
+    auto* d = new TfrmPoint_Setting(*engine_, testStartCode_, this);
+    watchDialog(d);
+    d->open();
+}
+
+void TMain_Form::openDownload() {
+    auto* d = new TfrmDownload(*engine_, retryMs_, this);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    download_ = d;
+    d->open();
+}
+
+void TMain_Form::openAlarmLog() {
+    auto* viewer = new mvr::gui::TfrmHistory(mvr::history::HistoryKind::UdpAlarmLog, this);
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->setSource(this);
+    viewer->setExportFolder(settings_.exportFolder());
+    viewer_ = viewer;
+    viewer->open();
+    startTransfer();
+}
+
+void TMain_Form::startTransfer() {
+    if (viewer_) viewer_->transferStarted();
+    engine_->startAlarmLog();
+    logWatchdog_->start();
+}
+
+void TMain_Form::stopTransfer() {
+    engine_->stopAlarmLog();
+    logWatchdog_->stop();
+}
+
+void TMain_Form::viewerClosed(bool) {
+    logWatchdog_->stop();
+    engine_->viewerClosed();
+}
+
+// --- UdpUiPort ---------------------------------------------------------------
+
+void TMain_Form::traceSent(const std::string& line) { memo2_->appendPlainText(u(line)); }
+
+void TMain_Form::traceReceived(const std::string& line) { memo1_->appendPlainText(u(line)); }
+
+void TMain_Form::clearTraces() {
+    memo2_->clear();
+    memo1_->clear();
+}
+
+void TMain_Form::consoleLine(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void TMain_Form::showInformation(const std::string& text) {
+    const QString t = u(text);
+    information_.append(t);
+    QString shown = t;
+    shown.replace('\r', '\n');
+    auto* box =
+        new QMessageBox(QMessageBox::Information, windowTitle(), shown, QMessageBox::Ok, this);
+    box->setObjectName("msgInformation");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
+void TMain_Form::statusDecoded(const mvr::udp::StatusPage& page) {
+    statusPage_->apply(page);
+    pnlLink_->setText(u(page.linkText));
+}
+
+void TMain_Form::staleChanged(bool stale, const std::string& text) {
+    statusPage_->setStale(stale);
+    pnlStale_->setText(u(text));
+}
+
+void TMain_Form::setSchedulerInterval(int ms) {
+    timer1_->setTimerType(ms <= 100 ? Qt::PreciseTimer : Qt::CoarseTimer);
+    if (timer1_->interval() != ms) timer1_->setInterval(ms);
+}
+
+void TMain_Form::setSchedulerEnabled(bool enabled) {
+    if (enabled && !timer1_->isActive())
+        timer1_->start();
+    else if (!enabled)
+        timer1_->stop();
+}
+
+void TMain_Form::logCountArrived(int total) {
+    if (viewer_) viewer_->setRecordCount(total);
+}
+
+void TMain_Form::logProgress(int percent, int total) {
+    if (viewer_) viewer_->setProgress(percent, total);
+}
+
+void TMain_Form::logRecord(int row, const std::vector<std::string>& cells) {
+    if (viewer_) viewer_->setRecord(row, cells);
+}
+
+void TMain_Form::logRecordsArriving() {
+    if (viewer_) viewer_->recordsArriving();
+}
+
+void TMain_Form::logComplete(const std::string& message) {
+    logWatchdog_->stop();
+    if (viewer_) viewer_->transferComplete();
+    showInformation(message);
+}
+
+void TMain_Form::logEmpty(const std::string& message) {
+    logWatchdog_->stop();
+    if (viewer_) viewer_->transferEmpty();
+    showInformation(message);
+}
+
+void TMain_Form::closeEvent(QCloseEvent* event) {
+    timer1_->stop();
+    staleTimer_->stop();
+    link_->close();
+    QMainWindow::closeEvent(event);
+}
+
+}  // namespace mvr::gui::udptool

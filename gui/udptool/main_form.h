@@ -1,0 +1,144 @@
+#pragma once
+// TMain_Form of MVR-2700_UDP: the top bar (login, PC address, connect,
+// controller address, function buttons), the status tab, the two trace memos
+// and the status bar.  It owns the UDP link, the engine and Timer1, and shows
+// what the engine decides.
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+#include "core/udp/udp_engine.h"
+#include "gui/history/history_source.h"
+#include "gui/history/history_viewer.h"
+#include "gui/udptool/download_form.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QWidget;
+
+namespace mvr::platform {
+class AccountStore;
+class UdpLink;
+class UdpToolSettings;
+}  // namespace mvr::platform
+
+namespace mvr::gui::udptool {
+
+class StatusPage;
+
+class TMain_Form final : public QMainWindow,
+                         public mvr::udp::UdpUiPort,
+                         public mvr::gui::HistorySource {
+    Q_OBJECT
+public:
+    explicit TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent = nullptr);
+    ~TMain_Form() override;
+    TMain_Form(const TMain_Form&) = delete;
+    TMain_Form& operator=(const TMain_Form&) = delete;
+
+    // --- what the buttons do ----------------------------------------------
+    void openLogin();             // Log_In
+    void unlock();                // a successful login
+    void readPcAddresses();       // IP_Read
+    void choosePcAddress(int index);
+    void toggleConnect();         // btnConnect
+    void openIpSetting();         // btnIPSet
+    void openAclSetting();        // btnACLSet
+    void openAlarmSetting();      // btnAlarmSet
+    void openPointSetting();      // btnSetting
+    void openAlarmLog();          // btnAlarmLog
+    void openDownload();          // bbtnDownload
+
+    mvr::udp::UdpEngine& engine() { return *engine_; }
+    mvr::platform::UdpLink& link() { return *link_; }
+    mvr::platform::AccountStore& accounts() { return *accounts_; }
+    StatusPage* statusPage() const { return statusPage_; }
+    QString pcAddress() const { return pcAddress_; }
+    bool isUnlocked() const { return unlocked_; }
+    mvr::gui::TfrmHistory* historyViewer() const { return viewer_; }
+    TfrmDownload* downloadWindow() const { return download_; }
+    // Every information message shown, in order.
+    const QStringList& informationShown() const { return information_; }
+    quint16 testStartCode() const { return testStartCode_; }
+
+    // --- UdpUiPort ----------------------------------------------------------
+    void traceSent(const std::string& line) override;
+    void traceReceived(const std::string& line) override;
+    void clearTraces() override;
+    void consoleLine(const std::string& line) override;
+    void showInformation(const std::string& text) override;
+    void statusDecoded(const mvr::udp::StatusPage& page) override;
+    void staleChanged(bool stale, const std::string& text) override;
+    void setSchedulerInterval(int ms) override;
+    void setSchedulerEnabled(bool enabled) override;
+    void logCountArrived(int total) override;
+    void logProgress(int percent, int total) override;
+    void logRecord(int row, const std::vector<std::string>& cells) override;
+    void logRecordsArriving() override;
+    void logComplete(const std::string& message) override;
+    void logEmpty(const std::string& message) override;
+
+    // --- HistorySource ------------------------------------------------------
+    void startTransfer() override;
+    void stopTransfer() override;
+    void viewerClosed(bool closeButton) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    void setLinkControlsVisible(bool visible);
+    void setFunctionButtonsEnabled(bool enabled);
+    void writePcIpLabel();
+    void connectLink();
+    void disconnectLink();
+    void onDatagram(const QByteArray& datagram);
+    void onStaleTimer();
+    // The dialog closes: polling resumes.
+    void watchDialog(QWidget* dialog);
+
+    mvr::platform::UdpToolSettings& settings_;
+    std::unique_ptr<mvr::platform::AccountStore> accounts_;
+    mvr::platform::UdpLink* link_ = nullptr;
+    std::unique_ptr<mvr::udp::UdpEngine> engine_;
+    QString pcAddress_;
+    bool unlocked_ = false;
+    quint16 testStartCode_ = 0;
+    int retryMs_ = 1000;
+    QStringList information_;
+
+    QPushButton* logIn_ = nullptr;
+    QLabel* label45_ = nullptr;
+    QComboBox* cboxLAdressen_ = nullptr;
+    QPushButton* ipRead_ = nullptr;
+    QPushButton* btnConnect_ = nullptr;
+    QLabel* label1_ = nullptr;
+    QLineEdit* edtHostIP_ = nullptr;
+    QLabel* labelPcIp_ = nullptr;
+    QLabel* pnlConnect_ = nullptr;
+    QPushButton* exit_ = nullptr;
+    QList<QPushButton*> functionButtons_;
+    QTabWidget* tabs_ = nullptr;
+    StatusPage* statusPage_ = nullptr;
+    QWidget* tracePanel_ = nullptr;
+    QPlainTextEdit* memo2_ = nullptr;
+    QPlainTextEdit* memo1_ = nullptr;
+    QLabel* pnlLink_ = nullptr;
+    QLabel* pnlStale_ = nullptr;
+    QTimer* timer1_ = nullptr;
+    QTimer* staleTimer_ = nullptr;
+    QTimer* logWatchdog_ = nullptr;
+    QElapsedTimer sinceStaleTick_;
+    QPointer<mvr::gui::TfrmHistory> viewer_;
+    QPointer<TfrmDownload> download_;
+};
+
+}  // namespace mvr::gui::udptool
