@@ -133,7 +133,11 @@ void HistoryViewer::buildWindow() {
     grid_->setObjectName("StringGrid1");
     grid_->setModel(model_);
     grid_->setFont(verdanaFont(8));
-    grid_->setStyleSheet(QStringLiteral("QTableView { color: black; gridline-color: #c0c0c0; }"));
+    grid_->setStyleSheet(
+        QStringLiteral("QTableView { color: black; gridline-color: #c0c0c0; }"
+                       "QTableView::item { padding: 0px 1px; }"));
+    // The narrow "Ord" column shows its three digits whole, as the grid always did.
+    grid_->setTextElideMode(Qt::ElideNone);
     grid_->verticalHeader()->hide();
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->verticalHeader()->setDefaultSectionSize(mvr::history::kGridRowHeight);

@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -107,6 +109,7 @@ void TextLogTab::toggleLogging() {
         for (const auto& l : mvr::history::LogLegend()) {
             mmLogo_->appendPlainText(QString::fromStdString(l));
         }
+        keepLineStartsInView();
     } else {
         btnLogo_->setText(QString::fromLatin1(kStartCaption));
         timer5_->stop();
@@ -130,6 +133,7 @@ void TextLogTab::takeSample() {
         log_.restart();
         refreshMemo();
     }
+    keepLineStartsInView();
     // A failed roll-over keeps every line and keeps logging; the next sample tries again.
     if (wasRunning) timer5_->start();
 }
@@ -175,6 +179,15 @@ void TextLogTab::showMessage(bool error, const QString& text, const QString& det
     message_->setText(text);
     message_->setInformativeText(detail);
     message_->show();
+}
+
+void TextLogTab::keepLineStartsInView() {
+    // Appending scrolls to the end of the long new line; the clock at its start matters more.
+    QTextCursor cursor = mmLogo_->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    mmLogo_->setTextCursor(cursor);
+    mmLogo_->horizontalScrollBar()->setValue(0);
 }
 
 void TextLogTab::refreshMemo() {

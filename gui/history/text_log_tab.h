@@ -55,6 +55,7 @@ private:
     bool writeFile(bool tellSuccess);
     void showMessage(bool error, const QString& text, const QString& detail);
     void refreshMemo();
+    void keepLineStartsInView();
 
     std::function<mvr::history::TextLogSample()> sample_;
     std::function<QDateTime()> clock_;

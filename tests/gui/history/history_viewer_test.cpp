@@ -15,6 +15,7 @@
 #include "gui/history/hist_list.h"
 #include "gui/history/history_source.h"
 #include "platform/export/spreadsheet_reader.h"
+#include "tests/support_qt/sim_process.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -286,6 +287,37 @@ TEST(HistoryLegend, ElevenLinesShownBesideTheViewer) {
     EXPECT_GE(legend.x(), v.x());
     legend.close();
     v.close();
+}
+
+}  // namespace
+}  // namespace mvr::gui
+
+namespace mvr::gui {
+namespace {
+
+// Pictures of what the engineer sees, for people to look at (build/screenshots/).
+TEST(HistoryScreenshots, ViewersLegendAndLogTab) {
+    TfrmHistory alarm;
+    Transfer(alarm, 40);
+    alarm.show();
+    EXPECT_FALSE(mvr::test::saveScreenshot(&alarm, "gui_history_alarm").isEmpty());
+
+    TfrmEventHistory event;
+    event.requestNew();
+    event.setRecordCount(40);
+    for (int r = 1; r <= 40; ++r) {
+        event.setProgress(r * 100 / 40, 40);
+        event.setRecord(
+            r, {Record(r)[0], Record(r)[1], "09:00:01", "LCD", "Operate Set", "FACTORY Reset",
+                r % 2 ? "공장 초기화" : "Batt Test Alarm Clear", "-10"});
+    }
+    event.transferComplete();
+    event.show();
+    EXPECT_FALSE(mvr::test::saveScreenshot(&event, "gui_history_event").isEmpty());
+
+    TfrmHistList legend;
+    legend.show();
+    EXPECT_FALSE(mvr::test::saveScreenshot(&legend, "gui_history_legend").isEmpty());
 }
 
 }  // namespace

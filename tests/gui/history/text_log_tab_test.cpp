@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "tests/support_qt/sim_process.h"
+
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace mvr::gui {
@@ -163,6 +165,21 @@ TEST(TextLogTabRollOver, AFailedWriteNamesThePathKeepsTheLinesAndLogsOn) {
     EXPECT_EQ(Read(dir.filePath("gone/MVR-2700_20250807142530.txt")).count("\r\n"), 1002);
     EXPECT_EQ(tab.lines().size(), 13u);
     box->close();
+}
+
+}  // namespace
+}  // namespace mvr::gui
+
+namespace mvr::gui {
+namespace {
+
+TEST(TextLogTabScreenshot, ALogUnderWay) {
+    TextLogTab tab([] { return Sample(); });
+    tab.resize(870, 520);
+    tab.toggleLogging();
+    for (int i = 0; i < 12; ++i) tab.takeSample();
+    tab.show();
+    EXPECT_FALSE(mvr::test::saveScreenshot(&tab, "gui_history_log_tab").isEmpty());
 }
 
 }  // namespace
