@@ -6,6 +6,7 @@
 #include "core/device/device_snapshot.h"
 #include "core/device/log_record_decoder.h"
 #include "core/device/response_dispatcher.h"
+#include "core/link/request_driver.h"
 #include "core/link/rx_assembler.h"
 #include "core/link/write_batch.h"
 
@@ -29,7 +30,8 @@ std::string traceLine(std::uint8_t state) {
 }  // namespace
 
 struct Engine::Impl final : device::DispatchTarget {
-    Impl(link::FrameSink& s, UiPort& u, EngineSettings st) : sink(s), ui(u), settings(st) {}
+    Impl(link::FrameSink& s, UiPort& u, EngineSettings st)
+        : sink(s), ui(u), settings(st), fastLog({st.fastLogTimeoutMs, 0}) {}
 
     link::FrameSink& sink;
     UiPort& ui;
@@ -63,6 +65,9 @@ struct Engine::Impl final : device::DispatchTarget {
 
     int sinceReplyMs = 0;
     bool stale = false;
+
+    // Fast log transfer: the next record is asked as soon as one arrives.
+    link::RequestDriver fastLog;
 
     device::DispatchContext context() {
         return device::DispatchContext{sched, log, writes, snapshot,
@@ -209,8 +214,11 @@ struct Engine::Impl final : device::DispatchTarget {
             if (f.kind == link::RxKind::Accepted) {
                 replyArrived();
                 refreshGauge();
+                const std::uint8_t stateBefore = sched.pollState;
+                const int currentBefore = log.LogCurrent;
                 auto ctx = context();
                 device::ResponseDispatcher::dispatch(ctx, *this, f.function, f.payload);
+                if (settings.fastLogTransfer) afterFastReply(stateBefore, currentBefore);
             } else if (f.kind == link::RxKind::Exception) {
                 replyArrived();
                 auto ctx = context();
@@ -289,7 +297,52 @@ struct Engine::Impl final : device::DispatchTarget {
         }
     }
 
+    bool fastLogRunning() const {
+        return settings.fastLogTransfer && log.LogActive &&
+               (sched.pollState == poll::kLogRecord || sched.pollState == poll::kLogNext);
+    }
+
+    void sendFastRecord() {
+        const int record = log.LogTotal - log.LogCurrent;
+        if (record < 0 || record > 0xFFFF) return;
+        ui.trace(traceLine(sched.pollState));
+        rx.reset();
+        sendFrame(fastLog.send(link::SendLogRequest(link::kUnitId, kFnHistory,
+                                                    static_cast<std::uint8_t>(log.LogType), 2,
+                                                    static_cast<std::uint16_t>(record))));
+    }
+
+    void afterFastReply(std::uint8_t stateBefore, int currentBefore) {
+        if (!log.LogActive) {
+            fastLog.reset();
+            return;
+        }
+        if (!fastLogRunning()) return;
+        // The count just came in, or the awaited record did: ask for the next one now.
+        if (stateBefore == poll::kLogCount || log.LogCurrent != currentBefore) {
+            fastLog.answered();
+            sendFastRecord();
+        }
+    }
+
+    void fastTick() {
+        if (!fastLog.inFlight()) {
+            sendFastRecord();
+            return;
+        }
+        if (fastLog.advance(timer1Interval) == link::RequestDriver::Step::Resend) {
+            ui.trace(traceLine(sched.pollState));
+            rx.reset();
+            sendFrame(fastLog.frame());
+        }
+    }
+
     void tick() {
+        if (fastLogRunning()) {
+            fastTick();
+            countTime();
+            return;
+        }
         if (sched.sendPermit) {
             sched.sendPermit = false;
             sched.pollCountdown = 3;
@@ -511,6 +564,7 @@ void Engine::startLogTransfer(int logType) {
     d.log.LogType = logType;
     d.log.DialogPollActive = true;
     d.sched.pollState = poll::kLogCount;
+    d.fastLog.reset();
     d.startWatchdog();
     // A completed transfer stopped the poll timer; "New Request" needs it back.
     if (!d.timer1Enabled) d.enableTimer1(true);
@@ -523,6 +577,7 @@ void Engine::stopLogTransfer() {
     d.log.LogActive = false;
     d.log.DialogPollActive = false;
     d.log.LogTotal = 0;
+    d.fastLog.reset();
     d.sched.pollState = poll::kStatus;
     d.sched.pollIndex = 0;
     d.sched.sendPermit = true;
@@ -540,6 +595,7 @@ void Engine::closeLogViewer(bool closeButton) {
     // Left set, the watchdog would pull polling back into the log states.
     d.log.DialogPollActive = false;
     d.log.LogTotal = 0;
+    d.fastLog.reset();
 }
 
 // --- read access --------------------------------------------------------------------

@@ -186,3 +186,39 @@ TEST(LogTransfer, ClosingTheViewerDuringCountEndsTheTransfer) {
     rig.reply(test::LogCountReply(3, 4));
     EXPECT_EQ(rig.engine.pollState(), 0);
 }
+
+TEST(LogTransferFast, NextRecordLeavesOnTheAnswerAndASilentOneIsResent) {
+    session::EngineSettings fast;
+    fast.fastLogTransfer = true;
+    fast.fastLogTimeoutMs = 300;
+    EngineRig rig(fast, withAlarmRecords(20));
+    LogRecorder viewer;
+    load(rig);
+    rig.engine.setLogListener(&viewer);
+    rig.engine.startLogTransfer(1);
+    for (int i = 0; i < 12 && viewer.counts.empty(); ++i) rig.tick();
+    // All twenty records followed the count within the same tick.
+    EXPECT_EQ(viewer.counts, (std::vector<int>{20}));
+    EXPECT_EQ(viewer.complete, 20);
+    ASSERT_EQ(viewer.rows.size(), 20u);
+    EXPECT_EQ(viewer.rows.back().first, 20);
+    rig.engine.setLogListener(nullptr);
+
+    // Silent controller: the same request again after the time-out, not before.
+    EngineRig slow(fast);
+    load(slow);
+    slow.silent = true;
+    slow.engine.startLogTransfer(1);
+    const std::size_t from = slow.rec.wire.size();
+    slow.reply(test::LogCountReply(1, 5));
+    ASSERT_EQ(slow.rec.wire.size(), from + 1);
+    EXPECT_EQ(ToHex(slow.sent().back()), "01 41 00 04 01 02 00 04");
+    slow.tick(7);  // 7 x 40 ms < 300 ms
+    EXPECT_EQ(slow.rec.wire.size(), from + 1);
+    slow.tick(1);
+    ASSERT_EQ(slow.rec.wire.size(), from + 2);
+    EXPECT_EQ(slow.sent().back(), slow.sent()[from]);
+    slow.engine.stopLogTransfer();
+    slow.tick(3);
+    EXPECT_EQ(ToHex(slow.sent().back()), "01 04 00 01 00 7F");
+}
