@@ -147,9 +147,13 @@ void TfrmComPort::connectLink() {
         auto& serial = host_.serialLink();
         // A path typed but not confirmed with Enter still counts.
         const QString typed = portSelect_->currentText().trimmed();
-        if (!serial.isOpen() && !typed.isEmpty()) {
+        if (!typed.isEmpty()) {
             const int index = portSelect_->findText(typed);
-            serial.setDevice(index >= 0 ? devicePath(index) : typed);
+            const QString wanted = index >= 0 ? devicePath(index) : typed;
+            if (wanted != serial.device()) {
+                serial.close();
+                serial.setDevice(wanted);
+            }
         }
         if (!serial.open()) {
             // No link and no polling; the dialog still closes.

@@ -217,16 +217,7 @@ void TMain_Form::buildWindow() {
     pageControl_->setGeometry(4, 28, kClientWidth - 8, 540);
     information_ = new InformationPage(engine_->snapshot(), hooks);
     acl_ = new AclPage;
-    logTab_ = new TextLogTab([this] {
-        const auto& t = engine_->snapshot().statusTexts;
-        history::TextLogSample s;
-        s.dateText = t.ControllerDateText;
-        s.timeText = t.ControllerTimeText;
-        for (std::size_t i = 0; i < s.values.size() && i < t.LogValueTexts.size(); ++i) {
-            s.values[i] = t.LogValueTexts[i];
-        }
-        return s;
-    });
+    logTab_ = new TextLogTab([this] { return history::SampleOf(engine_->snapshot().statusTexts); });
     logTab_->setLogFolder(settings_.exportFolder());
     pageControl_->addTab(information_, QString::fromUtf8(kTabInformation));
     pageControl_->addTab(acl_, QString::fromUtf8(kTabAcl));

@@ -1,0 +1,241 @@
+// MVR-2700's main window in this process against the real simulator, over TCP
+// and over the simulator's serial pseudo-terminal.
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <set>
+
+#include "core/session/engine.h"
+#include "platform/serial_link.h"
+#include "platform/tcp_link.h"
+#include "tests/gui/main/main_fixture.h"
+#include "tests/support_qt/sim_process.h"
+
+using mvr::app::MenuItem;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+std::set<std::string> enabledMenuNames(mvr::gui::TMain_Form& form) {
+    std::set<std::string> out;
+    for (std::size_t i = 0; i < mvr::app::kMenuItemCount; ++i) {
+        QAction* a = form.menuAction(static_cast<MenuItem>(i));
+        if (a && a->isEnabled()) out.insert(a->objectName().toStdString());
+    }
+    return out;
+}
+
+const std::set<std::string> kStarted = {"mExit", "mLogin", "Orvento1"};
+const std::set<std::string> kLoggedIn = {"mExit", "mConnect", "mLogout", "Orvento1"};
+const std::set<std::string> kTcpPolling = {"mExit",        "mDisconnect",      "mLogout",
+                                           "Orvento1",     "mSystemOperation", "mRectMansger",
+                                           "mSiteManager", "mAlarmManager"};
+
+class MainToolE2E : public mvr::test::MainWindowTest {
+protected:
+    void SetUp() override {}  // each test starts the simulator first
+
+    void start(const mvr::test::SimProcess& sim) {
+        MainWindowTest::SetUp();
+        settings->setOverride(mvr::platform::SettingKey::TcpHost, "127.0.0.1");
+        settings->setOverride(mvr::platform::SettingKey::TcpPort, sim.tcpPort());
+    }
+
+    QDialog* openConnectDialog() {
+        form->triggerMenu(MenuItem::mConnect);
+        return form->findChild<QDialog*>("frmComPort");
+    }
+
+    void click(QWidget* dlg, const char* name) {
+        auto* b = dlg->findChild<QAbstractButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    bool polling() {
+        return QTest::qWaitFor(
+            [&] {
+                return form->menus()[MenuItem::mSystemOperation] && form->engine().pollState() == 0;
+            },
+            kWaitMs);
+    }
+
+    void confirm(MenuItem item) {
+        form->triggerMenu(item);
+        auto* out = form->findChild<QDialog*>("OutMessage");
+        ASSERT_NE(out, nullptr);
+        click(out, "btnYes");
+        settle();
+    }
+};
+
+}  // namespace
+
+TEST_F(MainToolE2E, TcpConnectPollDisconnectAndLoseTheSimulator) {
+    mvr::test::SimProcess sim;
+    ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
+    start(sim);
+    ASSERT_TRUE(login("super", "580736214"));
+    settle();
+
+    QDialog* dlg = openConnectDialog();
+    ASSERT_NE(dlg, nullptr);
+    auto* host = dlg->findChild<QLineEdit*>("edtHostIP");
+    EXPECT_EQ(host->text(), QString("127.0.0.1:%1").arg(sim.tcpPort()));
+    EXPECT_FALSE(host->isEnabled());
+    EXPECT_FALSE(dlg->findChild<QPushButton*>("btnConnect")->isEnabled());
+    click(dlg, "rbTcp");
+    EXPECT_TRUE(host->isEnabled());
+    EXPECT_FALSE(dlg->findChild<QComboBox*>("PortSelect")->isEnabled());
+    click(dlg, "btnConnect");
+    settle();
+    EXPECT_EQ(form->findChild<QDialog*>("frmComPort"), nullptr);
+    EXPECT_TRUE(child<QWidget>("pnlConnect")->isVisible());
+    EXPECT_FALSE(child<QWidget>("FlatPanel3")->isVisible());
+
+    // Start-up sequence, then status polling: menus by the TCP rules, whatever the level.
+    ASSERT_TRUE(polling());
+    QTest::qWait(1500);  // a network block too
+    EXPECT_EQ(enabledMenuNames(*form), kTcpPolling);
+    EXPECT_TRUE(child<QTabWidget>("PageControl1")->isVisible());
+    EXPECT_FALSE(child<QWidget>("Gauge")->isVisible());
+    EXPECT_TRUE(child<QLabel>("pnlConnect")->styleSheet().contains("#00ff00"));
+    EXPECT_EQ(form->statusPanelText(2), QString("127.0.0.1:%1").arg(sim.tcpPort()));
+    EXPECT_TRUE(form->statusPanelText(0).startsWith(" Date "));
+    EXPECT_EQ(form->engine().timer1IntervalMs(), 300);
+    EXPECT_TRUE(form->shownMessages().isEmpty()) << form->shownMessages().join('|').toStdString();
+    mvr::test::saveScreenshot(form.get(), "main_window_tcp");
+
+    confirm(MenuItem::mDisconnect);
+    EXPECT_EQ(enabledMenuNames(*form), kLoggedIn);
+    EXPECT_FALSE(form->engine().timer1Enabled());
+    EXPECT_TRUE(child<QLabel>("pnlConnect")->styleSheet().contains("#808080"));
+
+    // Connect again at once; then the simulator goes away.
+    dlg = openConnectDialog();
+    ASSERT_NE(dlg, nullptr);
+    click(dlg, "rbTcp");
+    click(dlg, "btnConnect");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->tcpLink().isConnected(); }, kWaitMs));
+    QSignalSpy failures(&form->tcpLink(), &mvr::platform::TcpLink::connectFailed);
+    sim.stop();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return child<QLabel>("pnlConnect")->styleSheet().contains("#808080"); }, kWaitMs));
+    // It keeps trying, one attempt per poll, and the UI thread keeps answering.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.count() >= 3; }, kWaitMs));
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 1000));
+    EXPECT_TRUE(form->engine().timer1Enabled());
+    // A lost controller is not a lost LAN port: no box on every retry.
+    EXPECT_TRUE(form->shownMessages().isEmpty()) << form->shownMessages().join('|').toStdString();
+    // Stale values say so in the status bar.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form->statusPanelText(0).startsWith(" No reply for "); }, kWaitMs));
+
+    confirm(MenuItem::mLogout);
+    EXPECT_EQ(enabledMenuNames(*form), kStarted);
+    EXPECT_EQ(form->statusPanelText(1), "  Super User Mode");
+    mvr::test::saveScreenshot(form.get(), "main_window_logged_out");
+}
+
+TEST_F(MainToolE2E, SerialPseudoTerminalByLevel) {
+    mvr::test::SimProcess::Options o;
+    o.serial = true;
+    mvr::test::SimProcess sim(o);
+    ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
+    ASSERT_FALSE(sim.serialPath().isEmpty());
+    start(sim);
+    ASSERT_TRUE(login("admin", "3947"));
+    settle();
+
+    QDialog* dlg = openConnectDialog();
+    ASSERT_NE(dlg, nullptr);
+    click(dlg, "rbSerial");
+    settle();
+    // The pseudo-terminal is not a listed port: its path is typed.
+    auto* ports = dlg->findChild<QComboBox*>("PortSelect");
+    ASSERT_TRUE(ports->isEditable());
+    ports->lineEdit()->setText(sim.serialPath());
+    QTest::keyClick(ports->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(form->serialLink().isOpen()) << errors.join('|').toStdString();
+    click(dlg, "btnConnect");
+    settle();
+    EXPECT_TRUE(child<QWidget>("FlatPanel3")->isVisible());
+    EXPECT_FALSE(child<QWidget>("pnlConnect")->isVisible());
+    EXPECT_EQ(form->statusPanelText(2), sim.serialPath());
+
+    ASSERT_TRUE(polling());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->menus()[MenuItem::mACLSet]; }, kWaitMs));
+    EXPECT_EQ(form->engine().timer1IntervalMs(), 200);
+    const auto enabled = enabledMenuNames(*form);
+    // Administrator on serial: alarm test yes; calibration, factory reset, log erase no.
+    for (const char* on : {"mAlarmTest", "mEventLog", "mDataTimeSet", "mIPSet", "mACLSet",
+                           "mControllerReset", "mAlarmLog", "mDataLog", "mAlarmManager"}) {
+        EXPECT_TRUE(enabled.count(on)) << on;
+    }
+    for (const char* off : {"mMeasurementSet", "mFactoryInitial", "mInitialLog", "mConnect"}) {
+        EXPECT_FALSE(enabled.count(off)) << off;
+    }
+    EXPECT_TRUE(child<QWidget>("Image1")->isEnabled());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    mvr::test::saveScreenshot(form.get(), "main_window_serial");
+
+    confirm(MenuItem::mDisconnect);
+    EXPECT_EQ(enabledMenuNames(*form), kLoggedIn);
+    EXPECT_FALSE(form->serialLink().isOpen());
+}
+
+TEST_F(MainToolE2E, SerialPortThatFailsToOpenShowsTheSystemsReason) {
+    mvr::test::SimProcess sim;
+    ASSERT_TRUE(sim.ok());
+    start(sim);
+    ASSERT_TRUE(login("user", "8047"));
+    settle();
+    QDialog* dlg = openConnectDialog();
+    click(dlg, "rbSerial");
+    settle();
+    auto* ports = dlg->findChild<QComboBox*>("PortSelect");
+    ports->lineEdit()->setText(dir.filePath("no-such-tty"));
+    errors.clear();
+    click(dlg, "btnConnect");
+    settle();
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.last().contains("no-such-tty")) << errors.last().toStdString();
+    EXPECT_EQ(form->findChild<QDialog*>("frmComPort"), nullptr);
+    EXPECT_FALSE(form->engine().timer1Enabled());
+}
+
+TEST_F(MainToolE2E, TheProgramStartsWithTheDemoArguments) {
+    // What scripts/run.sh passes.
+    mvr::test::SimProcess sim;
+    ASSERT_TRUE(sim.ok());
+    QTemporaryDir tmp;
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    tool.setProcessEnvironment(env);
+    const QString ini = tmp.filePath("MVR-2700.ini");
+    tool.start(QString(MVR_BINARY_DIR) + "/bin/MVR-2700",
+               {"--settings", ini, "--tcp-host", QString("127.0.0.1:%1").arg(sim.tcpPort())});
+    ASSERT_TRUE(tool.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(ini); }, kWaitMs));
+    QTest::qWait(500);
+    EXPECT_EQ(tool.state(), QProcess::Running) << tool.readAllStandardError().toStdString();
+    tool.terminate();
+    if (!tool.waitForFinished(5000)) {
+        tool.kill();
+        tool.waitForFinished(5000);
+    }
+    QSettings written(ini, QSettings::IniFormat);
+    // The override is for this run only; the file keeps the factory default.
+    EXPECT_EQ(written.value("controller/tcpPort").toInt(), 502);
+    EXPECT_TRUE(written.value("accounts/super/hash").toString().startsWith("pbkdf2-sha256$"));
+}

@@ -1,0 +1,194 @@
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <set>
+
+#include "core/session/engine.h"
+#include "tests/gui/main/main_fixture.h"
+
+using mvr::app::MenuItem;
+using mvr::test::MainWindowTest;
+
+namespace {
+std::set<std::string> enabledMenuNames(mvr::gui::TMain_Form& form) {
+    std::set<std::string> out;
+    for (std::size_t i = 0; i < mvr::app::kMenuItemCount; ++i) {
+        auto item = static_cast<MenuItem>(i);
+        QAction* a = form.menuAction(item);
+        if (a && a->isEnabled()) out.insert(a->objectName().toStdString());
+    }
+    return out;
+}
+}  // namespace
+
+TEST_F(MainWindowTest, FrameAtStart) {
+    EXPECT_EQ(form->windowTitle(), "MVR-2700 V2.4 (2025-08-07)");
+    EXPECT_EQ(form->width(), 876);
+    EXPECT_EQ(form->height() - form->menuBar()->height(), 610);
+    auto* bar = form->findChild<QStatusBar*>("ComSetting");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    for (int i = 0; i < 3; ++i) {
+        const int widths[] = {280, 120, 120};
+        EXPECT_EQ(child<QLabel>(qPrintable(QString("ComSettingPanel%1").arg(i)))->width(),
+                  widths[i]);
+    }
+    auto* tabs = child<QTabWidget>("PageControl1");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_FALSE(tabs->isVisible());
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), "Information");
+    EXPECT_EQ(tabs->tabText(1), "ACL ");
+    EXPECT_EQ(tabs->tabText(2), "Log");
+    EXPECT_FALSE(child<QWidget>("Gauge")->isVisible());
+    EXPECT_TRUE(child<QWidget>("Image4")->isVisible());
+
+    // Timers of 100 ms or less are precise; the poll timer waits for "접속 ".
+    for (const char* name : {"Timer1", "Timer7"}) {
+        ASSERT_NE(timer(name), nullptr) << name;
+        EXPECT_EQ(timer(name)->timerType(), Qt::PreciseTimer) << name;
+    }
+    EXPECT_FALSE(timer("Timer1")->isActive());
+    EXPECT_EQ(timer("Timer1")->interval(), 300);
+    EXPECT_TRUE(timer("Timer7")->isActive());
+    EXPECT_EQ(timer("Timer7")->interval(), 100);
+    for (const char* name : {"Timer3", "Timer4", "Timer6"}) EXPECT_NE(timer(name), nullptr) << name;
+}
+
+TEST_F(MainWindowTest, OnlyExitLoginAndHomePageAtStart) {
+    EXPECT_EQ(enabledMenuNames(*form), (std::set<std::string>{"mExit", "mLogin", "Orvento1"}));
+    // A disabled command does nothing even when called.
+    form->triggerMenu(MenuItem::mConnect);
+    EXPECT_EQ(form->findChild<QWidget*>("frmComPort"), nullptr);
+    // The menu bar's captions and separators.
+    QStringList captions;
+    for (QAction* top : form->menuBar()->actions()) {
+        captions << "[" + top->text() + "]";
+        for (QAction* a : top->menu()->actions()) captions << (a->isSeparator() ? "|" : a->text());
+    }
+    EXPECT_EQ(
+        captions.join(";").toStdString(),
+        "[나가기 ];|;종료 ;[접속 ];연결하기 ;연결끊기 ;|;로그인 ;로그아웃 ;[조회/설정 ];알람 설정 ;"
+        "운용/알람 설정 ;정류유니트 관리 ;제어유니트 관리 ;|;계측값 설정 ;날짜/시간 설정 ;"
+        "IP 설정 ;ACL 설정;|;제어보드 리셋 ;공장 초기화 ;경보 시험 ;[이력 ];알람 이력 ;"
+        "데이터 이력 ;이벤트 이력 ;이력 초기화 ;[홈페이지 ];Orvento ");
+}
+
+TEST_F(MainWindowTest, EachAccountLogsInWithItsLevelText) {
+    struct Case {
+        const char* name;
+        const char* password;
+        const char* text;
+        mvr::app::UserLevel level;
+    } cases[] = {
+        {"super", "580736214", "  Super User Mode", mvr::app::UserLevel::Super},
+        {"admin", "3947", "  Admin User Mode", mvr::app::UserLevel::Admin},
+        {"user", "8047", "  User Mode", mvr::app::UserLevel::User},
+    };
+    for (const auto& c : cases) {
+        form = std::make_unique<mvr::gui::TMain_Form>(*settings, *accounts);
+        ASSERT_TRUE(login(c.name, c.password)) << c.name;
+        settle();
+        EXPECT_EQ(form->findChild<QWidget*>("frmRecControl"), nullptr) << c.name;
+        EXPECT_EQ(form->statusPanelText(1), c.text);
+        EXPECT_EQ(form->userLevel(), c.level);
+        EXPECT_EQ(form->engine().userLevel(), static_cast<int>(c.level));
+        EXPECT_EQ(enabledMenuNames(*form),
+                  (std::set<std::string>{"mExit", "mConnect", "mLogout", "Orvento1"}));
+        EXPECT_TRUE(form->shownMessages().isEmpty());
+    }
+}
+
+TEST_F(MainWindowTest, WrongPasswordByButtonClosesTheDialog) {
+    EXPECT_FALSE(login("admin", "8047"));
+    settle();
+    EXPECT_EQ(form->findChild<QWidget*>("frmRecControl"), nullptr);
+    EXPECT_EQ(form->shownMessages(), QStringList{" Please try again "});
+    EXPECT_EQ(enabledMenuNames(*form), (std::set<std::string>{"mExit", "mLogin", "Orvento1"}));
+}
+
+TEST_F(MainWindowTest, WrongPasswordByEnterKeepsTheDialogAsTyped) {
+    QWidget* dlg = openLogin("user", "3947");
+    ASSERT_NE(dlg, nullptr);
+    auto* pw = dlg->findChild<QLineEdit*>("PW_Input");
+    EXPECT_EQ(pw->echoMode(), QLineEdit::Password);
+    QTest::keyClick(pw, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(form->findChild<QWidget*>("frmRecControl"), dlg);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->findChild<QLineEdit*>("ID_Input")->text(), "user");
+    EXPECT_EQ(pw->text(), "3947");
+    EXPECT_EQ(form->shownMessages(), QStringList{" Please try again "});
+
+    // Corrected, Enter logs in and closes.
+    pw->setText("8047");
+    QTest::keyClick(pw, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(form->findChild<QWidget*>("frmRecControl"), nullptr);
+    EXPECT_EQ(form->statusPanelText(1), "  User Mode");
+}
+
+TEST_F(MainWindowTest, NameWithTrailingBlankIsRefused) {
+    EXPECT_FALSE(login("super ", "580736214"));
+    EXPECT_FALSE(login("Super", "580736214"));
+    EXPECT_EQ(form->shownMessages().size(), 2);
+}
+
+TEST_F(MainWindowTest, LeavingTheLoginDialogChangesNothing) {
+    openLogin("super", "580736214");
+    auto* dlg = form->findChild<QWidget*>("frmRecControl");
+    QTest::mouseClick(dlg->findChild<QPushButton*>("btnExit"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(form->findChild<QWidget*>("frmRecControl"), nullptr);
+    EXPECT_EQ(enabledMenuNames(*form), (std::set<std::string>{"mExit", "mLogin", "Orvento1"}));
+    EXPECT_TRUE(form->shownMessages().isEmpty());
+}
+
+TEST_F(MainWindowTest, LogoutThroughTheConfirmation) {
+    ASSERT_TRUE(login("admin", "3947"));
+    settle();
+    // "나가기 " and the close box both leave things as they were.
+    for (bool closeBox : {false, true}) {
+        form->triggerMenu(MenuItem::mLogout);
+        auto* out = form->findChild<QDialog*>("OutMessage");
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->windowTitle(), "주의 ");
+        EXPECT_EQ(out->findChild<QGroupBox*>("GroupBox1")->title(), "Logout");
+        if (closeBox) {
+            out->close();
+        } else {
+            QTest::mouseClick(out->findChild<QPushButton*>("btnExit"), Qt::LeftButton);
+        }
+        settle();
+        EXPECT_TRUE(form->engine().timer1Enabled()) << closeBox;
+        EXPECT_TRUE(form->menus()[MenuItem::mLogout]);
+    }
+    form->triggerMenu(MenuItem::mLogout);
+    auto* out = form->findChild<QDialog*>("OutMessage");
+    ASSERT_NE(out, nullptr);
+    QTest::mouseClick(out->findChild<QPushButton*>("btnYes"), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(form->engine().timer1Enabled());
+    EXPECT_EQ(enabledMenuNames(*form), (std::set<std::string>{"mExit", "mLogin", "Orvento1"}));
+    // The level text stays until the next login.
+    EXPECT_EQ(form->statusPanelText(1), "  Admin User Mode");
+}
+
+TEST_F(MainWindowTest, HomePageMustBeAWebAddress) {
+    settings->setOverride(mvr::platform::SettingKey::HomePage, "file:///usr/bin/xterm");
+    form->triggerMenu(MenuItem::Orvento1);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("file:///usr/bin/xterm"));
+}
+
+TEST_F(MainWindowTest, AnExceptionInAHandlerGoesToTheErrorBox) {
+    mvr::gui::runGuarded(form.get(), [] { throw std::runtime_error("conversion failed: edtX"); });
+    EXPECT_EQ(errors, QStringList{"conversion failed: edtX"});
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(MainWindowTest, ExitWithoutALinkClosesAtOnce) {
+    form->triggerMenu(MenuItem::mExit);
+    EXPECT_FALSE(form->isVisible());
+}
