@@ -64,6 +64,7 @@ DryContactListsWidget::DryContactListsWidget(int listWidth, QWidget* parent) : Q
         lists_[g] = new QListWidget(group);
         lists_[g]->setObjectName(kListNames[g]);
         lists_[g]->setGeometry(x, 40, listWidth, kListHeight);
+        lists_[g]->setFont(QFont("Verdana", 8));
         const device::AlarmGroup alarmGroup = device::AlarmCatalogue::kGroups[g];
         for (int n = 0; n <= device::AlarmCatalogue::highestIndex(alarmGroup); ++n) {
             auto* item = new QListWidgetItem(

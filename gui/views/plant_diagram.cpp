@@ -33,6 +33,8 @@ const QColor kStaleColour(0x9a, 0x9a, 0x9a);
 const QColor kAcColour(0xd4, 0x8a, 0x00);
 const QColor kDcColour(0x1f, 0x6f, 0xbf);
 const QColor kBatteryColour(0x2e, 0x9e, 0x4f);
+const QColor kDischargeColour(0xe0, 0x7b, 0x00);
+const QColor kIdleColour(0xb4, 0xbe, 0xc8);
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -53,6 +55,13 @@ void FlowFrame::setStale(bool stale) {
     update();
 }
 
+void FlowFrame::setLive(bool live, QColor colour) {
+    if (live_ == live && colour_ == colour) return;
+    live_ = live;
+    colour_ = colour;
+    update();
+}
+
 void FlowFrame::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -65,7 +74,7 @@ void FlowFrame::paintEvent(QPaintEvent*) {
     constexpr int kDash = 10;
     const int shift = (frame_ - 1) * kPeriod / 11;
     p.setPen(Qt::NoPen);
-    p.setBrush(stale_ ? kStaleColour : colour_);
+    p.setBrush(stale_ ? kStaleColour : live_ ? colour_ : kIdleColour);
     for (int start = shift - kPeriod; start < length; start += kPeriod) {
         const QRectF dash = horizontal ? QRectF(start, 0.5, kDash, thickness - 1.0)
                                        : QRectF(0.5, start, thickness - 1.0, kDash);
@@ -122,13 +131,13 @@ PlantDiagram::PlantDiagram(QWidget* parent) : QFrame(parent) {
     countGroup_->setGeometry(14, 142, 251, 80);
     QFont small("Verdana", 8);
     countGroup_->setFont(small);
-    dchCount_ = addLabel("Label_DchCnt", "", countGroup_, 6, 18);
+    dchCount_ = addLabel("Label_DchCnt", "", countGroup_, 6, 21);
     acCount_ = new ClickableLabel("", countGroup_);
     acCount_->setObjectName("Label_AcCnt");
-    acCount_->move(6, 38);
+    acCount_->move(6, 40);
     opCount_ = new ClickableLabel("", countGroup_);
     opCount_->setObjectName("Label_OpCnt");
-    opCount_->move(6, 58);
+    opCount_->move(6, 59);
     connect(acCount_, &ClickableLabel::clicked, this, &PlantDiagram::acCountClicked);
     connect(opCount_, &ClickableLabel::clicked, this, &PlantDiagram::opCountClicked);
     countGroup_->hide();
@@ -138,10 +147,12 @@ PlantDiagram::PlantDiagram(QWidget* parent) : QFrame(parent) {
     alarmTest_->hide();
 
     staleNotice_ = addLabel("StaleNotice", kStaleText, this, 0, 0);
-    staleNotice_->setFont(QFont("Verdana", 8));
+    staleNotice_->setStyleSheet(
+        "QLabel { background: #eceff1; color: #37474f; border: 1px solid #90a4ae;"
+        " border-radius: 3px; padding: 2px 8px; }");
     staleNotice_->adjustSize();
-    staleNotice_->move(kWidth - staleNotice_->width() - 8, kHeight - staleNotice_->height() - 4);
-    setTextColour(staleNotice_, QColor(0x70, 0x70, 0x70));
+    // Below the battery, clear of the labels and the battery group.
+    staleNotice_->move(170, kHeight - staleNotice_->height() - 4);
     staleNotice_->hide();
 }
 
@@ -214,7 +225,22 @@ void PlantDiagram::showStatus(const device::StatusDisplay& d) {
     acCount_->setVisible(d.acCountVisible);
     opCount_->setVisible(d.opCountVisible);
     alarmTest_->setVisible(d.alarmTestBannerVisible);
+    showLiveLines(d);
     setStale(false);
+}
+
+void PlantDiagram::showLiveLines(const device::StatusDisplay& d) {
+    const device::FlowLines live =
+        device::LiveFlowLines(d.acVoltage, d.loadCurrent, d.batteryCurrent);
+    const std::array<std::pair<bool, QColor>, 4> lines = {{
+        {live.ac, kAcColour},
+        {live.rect, kDcColour},
+        {live.sys, kDcColour},
+        {live.batt, live.battDischarging ? kDischargeColour : kBatteryColour},
+    }};
+    for (std::size_t line = 0; line < lines_.size(); ++line) {
+        for (FlowFrame* frame : lines_[line]) frame->setLive(lines[line].first, lines[line].second);
+    }
 }
 
 void PlantDiagram::showFlow(const device::FlowFrames& frames) {

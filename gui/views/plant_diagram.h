@@ -26,6 +26,8 @@ public:
     FlowFrame(const FlowFrame&) = delete;
     FlowFrame& operator=(const FlowFrame&) = delete;
     void setStale(bool stale);
+    // A line that carries no power is drawn dimmed.
+    void setLive(bool live, QColor colour);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,6 +37,7 @@ private:
     int frame_;
     QColor colour_;
     bool stale_ = false;
+    bool live_ = true;
 };
 
 class PlantDiagram final : public QFrame {
@@ -65,6 +68,7 @@ private:
     QLabel* addLabel(const char* name, const QString& text, QWidget* parent, int x, int y);
     QLabel* addPicture(const char* name, const QString& file, QRect place);
     void addFlowLine(const char* prefix, QRect place, Qt::Orientation orientation, QColor colour);
+    void showLiveLines(const device::StatusDisplay& display);
 
     std::array<std::array<FlowFrame*, 11>, 4> lines_{};  // AC, Rect, Sys, Batt
     QLabel* battCharging_ = nullptr;

@@ -66,15 +66,14 @@ TfrmRect::TfrmRect(ViewHooks hooks, QWidget* parent) : QDialog(parent), hooks_(s
     grid_->setSelectionMode(QAbstractItemView::NoSelection);
     grid_->setFocusPolicy(Qt::NoFocus);
     grid_->setItemDelegateForColumn(5, new AlarmCellDelegate(grid_));
+    grid_->setTextElideMode(Qt::ElideNone);
+    grid_->setFont(QFont("Verdana", 8));
     int width = 0;
     for (int c = 0; c < device::kRectGridColumns; ++c) {
         grid_->setColumnWidth(c, device::kRectGridColumnWidths[c]);
         width += device::kRectGridColumnWidths[c];
         auto* head = new QTableWidgetItem(QString::fromUtf8(device::kRectGridHeader[c]));
         head->setBackground(QColor(0xe4, 0xe8, 0xec));
-        QFont f = head->font();
-        f.setBold(true);
-        head->setFont(f);
         grid_->setItem(0, c, head);
     }
     for (int r = 0; r < 3; ++r) grid_->setRowHeight(r, device::kRectGridRowHeight);

@@ -7,6 +7,18 @@ int forward(int phase) { return phase >= FlowAnimation::kFrameCount - 1 ? 0 : ph
 int backward(int phase) { return phase <= 0 ? FlowAnimation::kFrameCount - 1 : phase - 1; }
 }  // namespace
 
+FlowLines LiveFlowLines(int acVoltage, int loadCurrent, std::uint16_t batteryCurrent) {
+    FlowLines lines;
+    lines.ac = acVoltage > 50;
+    const bool charging = batteryCurrent != 0 && !(batteryCurrent & 0x8000);
+    lines.rect = lines.ac && (loadCurrent > 0 || charging);
+    // Without AC the battery feeds the load, and the animation moves that line.
+    lines.sys = !lines.ac || loadCurrent > 0;
+    lines.batt = batteryCurrent != 0;
+    lines.battDischarging = (batteryCurrent & 0x8000) != 0;
+    return lines;
+}
+
 FlowFrames FlowAnimation::tick(int acVoltage, int loadCurrent, std::uint16_t batteryCurrent) {
     FlowFrames shown;
     shown.ac = acPhase_ + 1;

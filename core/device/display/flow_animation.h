@@ -16,6 +16,18 @@ struct FlowFrames {
     bool operator==(const FlowFrames&) const = default;
 };
 
+// Which lines carry power now (a still line is drawn dimmed) and which way the
+// battery current goes, for drawing the lines so a still picture reads right.
+struct FlowLines {
+    bool ac = false;
+    bool rect = false;
+    bool sys = false;
+    bool batt = false;
+    bool battDischarging = false;
+    bool operator==(const FlowLines&) const = default;
+};
+FlowLines LiveFlowLines(int acVoltage, int loadCurrent, std::uint16_t batteryCurrent);
+
 class FlowAnimation {
 public:
     static constexpr int kFrameCount = 11;

@@ -56,5 +56,11 @@ TEST(FlowAnimation, IdleBatteryAndNoLoadStopTheirLinesAndClearTheFlags) {
     EXPECT_EQ(flow.rectPhase(), 0);
 }
 
+TEST(FlowAnimation, LinesThatCarryPower) {
+    EXPECT_EQ(LiveFlowLines(230, 20, 5), (FlowLines{true, true, true, true, false}));
+    EXPECT_EQ(LiveFlowLines(230, 0, 0), (FlowLines{true, false, false, false, false}));
+    EXPECT_EQ(LiveFlowLines(50, 0, 0xFFF6), (FlowLines{false, false, true, true, true}));
+}
+
 }  // namespace
 }  // namespace mvr::device

@@ -153,6 +153,7 @@ TEST_F(InformationPageTest, SeveralAlarmsWithARectifierFault) {
     auto* tree = page().findChild<QTreeWidget*>("TreeViewM");
     EXPECT_EQ(tree->topLevelItem(0)->foreground(0).color(), QColor(0x80, 0, 0));
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->foreground(0).color(), QColor(Qt::blue));
+    page().flowTick();
     test::SaveScreenshot(&page(), "information_alarms_rectifier_fault");
 }
 
@@ -191,6 +192,7 @@ TEST_F(InformationPageTest, AlarmTestBanner) {
     model.setReg(0x19, 0x01);
     settle();
     EXPECT_TRUE(shown("Lab_Alarm_Test"));
+    page().flowTick();
     test::SaveScreenshot(&page(), "information_alarm_test");
     model.setReg(0x66, 0);
     poll();
@@ -222,7 +224,7 @@ TEST_F(InformationPageTest, CounterGroupTogglesAndOpensTheAcCountDialog) {
     page().toggleCountGroup();
     EXPECT_FALSE(counts->isHidden());
     EXPECT_EQ(text("Label_AcCnt"), "AC 복전 후 7시간 (25200) : 14525");
-    page().show();
+    page().flowTick();
     test::SaveScreenshot(&page(), "information_counters");
 
     QTest::mouseClick(page().findChild<QLabel*>("Label_AcCnt"), Qt::LeftButton);
