@@ -34,6 +34,8 @@ public:
     }
     QString exportFolder() const { return settings_.exportFolder(); }
     int updateRetryMs() const;
+    // For this run only, like the command-line option.
+    void setUpdateRetryMs(int ms) { retryOverrideMs_ = ms; }
 
     Settings& settings() { return settings_; }
 

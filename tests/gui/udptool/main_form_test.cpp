@@ -1,0 +1,160 @@
+// TMain_Form of the UDP tool: login, link, status page, traces, stale values.
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+
+#include "core/udp/status.h"
+#include "gui/common/colours.h"
+#include "gui/udptool/status_page.h"
+#include "tests/core/udp/udp_fixtures.h"
+#include "tests/gui/udptool/udp_fixture.h"
+
+using mvr::test::FakeController;
+using mvr::test::UdpToolTest;
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+QStringList boxTexts(QWidget* parent, const char* name) {
+    QStringList out;
+    for (auto* b : parent->findChildren<QMessageBox*>(name)) out << b->text();
+    return out;
+}
+
+}  // namespace
+
+TEST_F(UdpToolTest, LoginUnlocksTheWindow) {
+    makeForm(9);
+    EXPECT_EQ(form->windowTitle(), "MVR-2700_UDP V0.6 (2025-08-07)");
+    EXPECT_TRUE(child("Log_In")->isVisible());
+    EXPECT_TRUE(child("Exit")->isVisible());
+    for (const char* hidden : {"btnConnect", "CBoxLAdressen", "IP_Read", "edtHostIP", "btnIPSet",
+                               "PageControl1", "Memo2"})
+        EXPECT_FALSE(child(hidden)->isVisible()) << hidden;
+
+    // The button closes the dialog after a failed check; Enter keeps it open.
+    form->openLogin();
+    auto* dialog = form->findChild<mvr::gui::udptool::TfrmRecControl*>();
+    child<QLineEdit>("ID_Input", dialog)->setText("admin");
+    child<QLineEdit>("PW_Input", dialog)->setText("wrong");
+    dialog->loginEnter();
+    EXPECT_TRUE(dialog->isVisible());
+    child<QLineEdit>("PW_Input", dialog)->setText("3947");
+    child<QLineEdit>("ID_Input", dialog)->setText("Admin");
+    dialog->loginButton();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(form->isUnlocked());
+    EXPECT_EQ(boxTexts(form.get(), "msgLogin"), QStringList({" Please try again ", " Please try again "}));
+
+    login();
+    EXPECT_TRUE(form->isUnlocked());
+    EXPECT_FALSE(child("Log_In")->isVisible());
+    for (const char* shown : {"CBoxLAdressen", "IP_Read", "edtHostIP", "Label_PC_IP", "pnlConnect",
+                              "btnIPSet", "btnAlarmLog", "PageControl1", "Memo2", "memo1"})
+        EXPECT_TRUE(child(shown)->isVisible()) << shown;
+    EXPECT_FALSE(child("btnConnect")->isVisible());
+    EXPECT_FALSE(child("btnIPSet")->isEnabled());
+    form->readPcAddresses();
+    EXPECT_TRUE(child("btnConnect")->isVisible());
+    EXPECT_FALSE(form->pcAddress().isEmpty());
+}
+
+TEST_F(UdpToolTest, ConnectedStatusPageFollowsTheControllerAndDisconnectResets) {
+    FakeController controller;
+    makeForm(controller.port());
+    connectLoopback();
+    EXPECT_EQ(child<QLabel>("Label_PC_IP")->text(),
+              QString("PC IP : 127.0.0.1   UDP Port : %1").arg(localPort));
+    EXPECT_TRUE(child("btnIPSet")->isEnabled());
+    EXPECT_FALSE(child("edtHostIP")->isEnabled());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!field("edtACV").isEmpty(), kWaitMs);
+    const auto expected = mvr::udp::DecodeStatus(controller.model.statusReply());
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(field("edtMAC"), QString::fromStdString(expected->text("edtMAC")));
+    EXPECT_EQ(field("edtIP"), QString::fromStdString(expected->text("edtIP")));
+    EXPECT_EQ(child<QLabel>("StatusBar1_Panel0")->text().left(5), " Link");
+    EXPECT_TRUE(child<QPlainTextEdit>("Memo2")->toPlainText().startsWith("<0> CCCCAAAA0042125300000000"));
+    EXPECT_TRUE(child<QPlainTextEdit>("memo1")->toPlainText().startsWith("<0> CCCCAAAA00421225"));
+
+    // The page follows the plant: the controller's clock moves on.
+    const QString time = field("edtTime");
+    controller.model.advance(3000);
+    QTRY_VERIFY_WITH_TIMEOUT(field("edtTime") != time, kWaitMs);
+    mvr::test::saveScreenshot(form.get(), "udp_main_connected");
+
+    form->toggleConnect();
+    EXPECT_EQ(child<QPushButton>("btnConnect")->text(), u("통신연결"));
+    EXPECT_EQ(child<QLabel>("Label_PC_IP")->text(), QString("PC IP :    UDP Port : %1").arg(localPort));
+    EXPECT_TRUE(child<QPlainTextEdit>("Memo2")->toPlainText().isEmpty());
+    EXPECT_FALSE(child("btnIPSet")->isEnabled());
+    EXPECT_FALSE(field("edtACV").isEmpty());  // the page keeps the last values
+
+    // Again without choosing an address: bound to all local addresses.
+    const int before = controller.received;
+    form->toggleConnect();
+    EXPECT_EQ(child<QPushButton>("btnConnect")->text(), u("통신해제"));
+    QTRY_VERIFY_WITH_TIMEOUT(controller.received > before, kWaitMs);
+}
+
+TEST_F(UdpToolTest, BindingFailureKeepsTheButtonReadyToTryAgain) {
+    makeForm(9);
+    login();
+    form->readPcAddresses();
+    auto* box = child<QComboBox>("CBoxLAdressen");
+    box->addItem("192.0.2.77");  // not an address of this PC
+    form->choosePcAddress(box->count() - 1);
+    form->toggleConnect();
+    EXPECT_EQ(child<QPushButton>("btnConnect")->text(), u("통신연결"));
+    EXPECT_EQ(form->informationShown(), QStringList{"Please, Check PC Lan Port Connection!"});
+    EXPECT_FALSE(child("btnIPSet")->isEnabled());
+    EXPECT_TRUE(child("edtHostIP")->isEnabled());
+}
+
+TEST_F(UdpToolTest, DatagramsFromAnotherSourceAreNotTraced) {
+    FakeController controller;
+    controller.silent = true;
+    makeForm(controller.port());
+    connectLoopback();
+    FakeController stranger;  // same address, other port
+    const auto reply = mvr::udp::test::StatusReplyBytes({.w = {{6, 231}}});
+    stranger.send(QByteArray(reinterpret_cast<const char*>(reply.data()), int(reply.size())), localPort);
+    QTest::qWait(200);
+    EXPECT_TRUE(child<QPlainTextEdit>("memo1")->toPlainText().isEmpty());
+    EXPECT_TRUE(field("edtACV").isEmpty());
+    controller.send(QByteArray(reinterpret_cast<const char*>(reply.data()), int(reply.size())), localPort);
+    QTRY_COMPARE_WITH_TIMEOUT(field("edtACV"), QString("231 V"), kWaitMs);
+}
+
+TEST_F(UdpToolTest, SilenceGreysThePageUntilTheNextReply) {
+    FakeController controller;
+    makeForm(controller.port());
+    connectLoopback();
+    QTRY_VERIFY_WITH_TIMEOUT(!field("edtACV").isEmpty(), kWaitMs);
+    controller.silent = true;
+    form->engine().elapse(6000);
+    EXPECT_TRUE(form->statusPage()->isStale());
+    EXPECT_EQ(child<QLabel>("StatusBar1_Panel1")->text(), "No reply for 6 s");
+    EXPECT_EQ(child<QLineEdit>("edtACV", form->statusPage())->palette().color(QPalette::Text),
+              mvr::gui::colours::kStaleText);
+    mvr::test::saveScreenshot(form.get(), "udp_main_stale");
+    controller.silent = false;
+    QTRY_VERIFY_WITH_TIMEOUT(!form->statusPage()->isStale(), kWaitMs);
+    EXPECT_TRUE(child<QLabel>("StatusBar1_Panel1")->text().isEmpty());
+}
+
+TEST_F(UdpToolTest, LampsShowEnableAndStatus) {
+    makeForm(9);
+    form->engine().onDatagram(mvr::udp::test::StatusReplyBytes(
+        {.w = {{12, 0b001}, {17, 0b011}, {13, 0b1}, {18, 0}, {26, 0b100}}}));
+    auto* page = form->statusPage();
+    EXPECT_EQ(page->lampColour("spACH"), mvr::gui::colours::kRed);
+    EXPECT_EQ(page->lampColour("spACL"), mvr::gui::colours::kLime);
+    EXPECT_EQ(page->lampColour("spAC_NFB"), mvr::gui::colours::kSilver);
+    EXPECT_EQ(page->lampColour("spDCH"), mvr::gui::colours::kSilver);
+    EXPECT_EQ(page->lampColour("spBF_RY"), mvr::gui::colours::kRed);
+    EXPECT_EQ(page->lampColour("spUF1"), mvr::gui::colours::kLime);
+    EXPECT_EQ(page->fieldText("Lab_AcCnt"), u("0 시간 (0)초"));
+}
