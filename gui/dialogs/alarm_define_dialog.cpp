@@ -69,6 +69,7 @@ TfrmAlarmDefine::TfrmAlarmDefine(DialogHost& host, QWidget* parent)
     }
     grid->setRowStretch(6, 1);
     grid->setColumnMinimumWidth(2, 110);
+    grid->setColumnStretch(4, 1);
 
     auto* use = new QWidget;
     use->setObjectName("tsAlarmUse");

@@ -48,6 +48,7 @@ const char* const kFactoryCaption = "공장초기화 ";
 const char* const kFactoryGroup = "공장초기화 ";
 const QStringList kFactoryItems = {u("구성정보 초기화"), u("환경정보 초기화")};
 constexpr int kFactoryHeight = 149;
+constexpr int kSmallDialogWidth = 320;
 
 const char* const kAlarmTestCaption = "경보 시험 ";
 const char* const kAlarmTestTick = "경보시험 ";
@@ -147,6 +148,7 @@ void RadioGroup::clearSelection() {
 TfrmInitial::TfrmInitial(DialogHost& host, QWidget* parent)
     : SettingsDialog(host, DialogId::Initial, parent) {
     setObjectName("TfrmInitial");
+    setMinimumWidth(kSmallDialogWidth);
     setWindowTitle(u(kInitialCaption));
     logs_ = new RadioGroup("rgInitial", u(kInitialGroup), kInitialItems, this);
     auto* ok = makeButton("btnOK", u(kOkText), this);
@@ -163,6 +165,7 @@ void TfrmInitial::okClicked() { sendBlock(forms::buildEraseLogFrame(logs_->selec
 TfrmControl::TfrmControl(DialogHost& host, QWidget* parent)
     : SettingsDialog(host, DialogId::Control, parent) {
     setObjectName("TfrmControl");
+    setMinimumWidth(kSmallDialogWidth);
     setWindowTitle(u(kControlCaption));
     confirm_ = new RadioGroup("rgControl", u(kControlGroup), {u(kControlItem)}, this);
     ok_ = makeButton("btnOK", u(kOkText), this);
@@ -187,6 +190,7 @@ void TfrmControl::okClicked() {
 TFactory_Initial::TFactory_Initial(DialogHost& host, QWidget* parent)
     : SettingsDialog(host, DialogId::FactoryInitial, parent) {
     setObjectName("TFactory_Initial");
+    setMinimumWidth(kSmallDialogWidth);
     setWindowTitle(u(kFactoryCaption));
     items_ = new RadioGroup("rgFactory", u(kFactoryGroup), kFactoryItems, this);
     auto* ok = makeButton("btnOK", u(kOkText), this);

@@ -62,6 +62,7 @@ SpinField::SpinField(const QString& name, double min, double max, double step, i
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     setKeyboardTracking(false);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { loaded_.clear(); });
 }
 
 void SpinField::loadText(const QString& text) {
@@ -69,10 +70,25 @@ void SpinField::loadText(const QString& text) {
     bool ok = false;
     const double v = text.toDouble(&ok);
     if (ok) setValue(v);
+    loaded_ = text;
     lineEdit()->setText(text);
 }
 
-void SpinField::loadWhole(long long value) { setValue(static_cast<double>(value)); }
+void SpinField::loadWhole(long long value) {
+    loaded_.clear();
+    setValue(static_cast<double>(value));
+}
+
+void SpinField::stepBy(int steps) {
+    loaded_.clear();
+    QDoubleSpinBox::stepBy(steps);
+}
+
+void SpinField::showEvent(QShowEvent* event) {
+    QDoubleSpinBox::showEvent(event);
+    // Showing reformats the text from the clamped value; a loaded text stays as read.
+    if (!loaded_.isNull()) lineEdit()->setText(loaded_);
+}
 
 std::string SpinField::fieldText() const { return toStd(lineEdit()->text()); }
 

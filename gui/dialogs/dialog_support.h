@@ -68,6 +68,14 @@ public:
     std::string fieldText() const;
     QLineEdit* editor() const { return lineEdit(); }
     void fixup(QString& input) const override;
+    void stepBy(int steps) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // The loaded text until the engineer edits or steps the field.
+    QString loaded_;
 };
 
 QCheckBox* makeCheck(const QString& name, const QString& caption, QWidget* parent);

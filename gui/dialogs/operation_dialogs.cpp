@@ -268,6 +268,7 @@ QGroupBox* OperationDialogBase::buildCompensationGroup() {
     grid->addWidget(highT.tick, 4, 3);
     grid->addWidget(highT.spin, 4, 4);
     grid->setColumnStretch(6, 1);
+    grid->setRowStretch(5, 1);
 
     const auto& snap = host().snapshot();
     const std::array<int, 3> volts = {0x3B, 0x3C, 0x3D};
