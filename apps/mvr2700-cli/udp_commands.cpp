@@ -241,10 +241,14 @@ private:
         retry_.stop();
         flash_.stop();
         stall_.stop();
-        if (engine_.firmwareUpdate()) engine_.closeUpdateWindow();
         if (!message.empty()) errorLine(message);
         std::fflush(stdout);
-        QCoreApplication::exit(code);
+        // finish() may run inside a call of the firmware update itself: close it
+        // once that call has returned.
+        QTimer::singleShot(0, this, [this, code] {
+            if (engine_.firmwareUpdate()) engine_.closeUpdateWindow();
+            QCoreApplication::exit(code);
+        });
     }
 
     Options options_;

@@ -50,8 +50,10 @@ QString tcpTarget(const SimProcess& sim) { return "127.0.0.1:" + QString::number
 
 // The rows the viewers would show for the simulator's log, read in-process
 // from a model built with the same options as the program.
-std::vector<std::vector<std::string>> expectedRows(int records, mvr::device::LogKind kind) {
+std::vector<std::vector<std::string>> expectedRows(int records, mvr::device::LogKind kind,
+                                                  std::uint32_t seed) {
     mvr::sim::ModelOptions mo;
+    mo.seed = seed;
     mo.alarmRecords = mo.dataRecords = mo.eventRecords = records;
     mo.livePlant = false;
     mo.logsGrow = false;
@@ -144,13 +146,13 @@ TEST(CliEndToEnd, ThousandRecordLogToCsvAndXlsxEveryRecordOnceInOrder) {
     ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
     QTemporaryDir dir;
     const QString csv = dir.filePath("alarm.csv");
-    const CliRun r = runCli({"--tcp", tcpTarget(sim), "--timeout", "200", "--retries", "20", "log",
+    const CliRun r = runCli({"--tcp", tcpTarget(sim), "--timeout", "100", "--retries", "20", "log",
                           "alarm", "--out", csv});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("1000 records written to " + csv)) << r.out.toStdString();
     const auto rows = readCsv(csv);
     ASSERT_EQ(rows.size(), 1002);  // title, headings, 1000 records
-    const auto expected = expectedRows(1000, mvr::device::LogKind::Alarm);
+    const auto expected = expectedRows(1000, mvr::device::LogKind::Alarm, 7);
     ASSERT_EQ(expected.size(), 1000u);
     for (int k = 0; k < 1000; ++k) {
         const QStringList& got = rows[k + 2];
@@ -160,7 +162,7 @@ TEST(CliEndToEnd, ThousandRecordLogToCsvAndXlsxEveryRecordOnceInOrder) {
                 << "row " << k + 1 << " column " << c;
     }
     const QString xlsx = dir.filePath("event.xlsx");
-    const CliRun x = runCli({"--tcp", tcpTarget(sim), "--timeout", "200", "--retries", "20", "log",
+    const CliRun x = runCli({"--tcp", tcpTarget(sim), "--timeout", "100", "--retries", "20", "log",
                           "event", "--out", xlsx});
     ASSERT_EQ(x.exitCode, 0) << x.err.toStdString();
     ASSERT_TRUE(QFile::exists(xlsx));
@@ -222,7 +224,7 @@ TEST(CliEndToEnd, PlainModbusServerNetworkBlockDecodesAndTheLongReadIsRefused) {
 }
 
 TEST(CliEndToEnd, UdpStatusLogAndFirmware) {
-    SimProcess sim({.tcp = false, .udp = true, .extraArgs = {"--static", "--records", "120"}});
+    SimProcess sim({.tcp = false, .udp = true, .extraArgs = {"--static", "--records", "60"}});
     ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
     const QString target = "127.0.0.1:" + QString::number(sim.udpPort());
     auto local = [] { return QString::number(mvr::test::freeUdpPort()); };
@@ -236,7 +238,7 @@ TEST(CliEndToEnd, UdpStatusLogAndFirmware) {
     const CliRun l = runCli({"--udp", target, "--local-port", local(), "--timeout", "500", "--retries",
                           "10", "udp", "log", "--out", csv});
     ASSERT_EQ(l.exitCode, 0) << l.err.toStdString();
-    EXPECT_EQ(readCsv(csv).size(), 122);
+    EXPECT_EQ(readCsv(csv).size(), 62);
 
     const QString image = dir.filePath("MVR102.HEX");
     QFile f(image);
@@ -249,7 +251,7 @@ TEST(CliEndToEnd, UdpStatusLogAndFirmware) {
                            "10", "udp", "firmware", image});
     ASSERT_EQ(fw.exitCode, 0) << fw.err.toStdString();
     EXPECT_TRUE(fw.out.contains("Copy and Restart OK")) << fw.out.toStdString();
-    const QString report = sim.waitForLine("firmware", 5000);
+    const QString report = sim.waitForLine("firmware: received", 5000);
     EXPECT_TRUE(report.contains("4500")) << report.toStdString();
 
     const CliRun bad = runCli({"--udp", target, "udp", "firmware", dir.filePath("firmware.hex")});
