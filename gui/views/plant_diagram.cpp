@@ -123,6 +123,7 @@ PlantDiagram::PlantDiagram(QWidget* parent) : QFrame(parent) {
     chModeLabel_ = addLabel("Label_ChMode", kChModeText, this, 20, 235);
     setVLabel_ = addLabel("Label_SetV", kSetVText, this, 20, 258);
     daLabel_ = addLabel("Label_DA", kDaText, this, 333, 237);
+    daLabel_->hide();
     QLabel* capa = addLabel("Label_CAPA_P", kCapaText, this, 18, 200);
     capa->hide();
 
@@ -213,7 +214,7 @@ void PlantDiagram::showStatus(const device::StatusDisplay& d) {
     set(bt2Label_, d.temperature2Label);
     set(rtLabel_, d.controllerTemperatureLabel);
     set(daLabel_, d.daLabel);
-    if (d.daVisible) daLabel_->setVisible(*d.daVisible);
+    daLabel_->setVisible(d.daVisible);
     set(chModeLabel_, d.chargeModeLabel);
     bt1Label_->setVisible(d.temperature1Visible);
     bt2Label_->setVisible(d.temperature2Visible);

@@ -81,11 +81,9 @@ StatusDisplay StatusBlockDisplay(const DeviceSnapshot& s, int userLevel) {
         "제어내부 온도: " + FormatSigned(s.reg(reg::kControllerTemp)) + " C";
 
     d.daLabel = "DA : " + decimal(s.reg(reg::kDaValue));
-    if (s.reg(reg::kChargeCurrentLimiting) != 0) {
-        if (userLevel == 2) d.daVisible = true;
-    } else {
-        d.daVisible = false;
-    }
+    // Hidden for everyone else even when it was shown before (a super user who
+    // logged out, then a user who logged in on the same window).
+    d.daVisible = s.reg(reg::kChargeCurrentLimiting) != 0 && userLevel == 2;
     d.chargeModeText = ChargeModeText(s);
     d.chargeModeLabel = "충전모드 : " + d.chargeModeText;
 

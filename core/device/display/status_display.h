@@ -34,8 +34,8 @@ struct StatusDisplay {
     bool temperature2Visible = false;
     std::string controllerTemperatureLabel;  // Label_RT (hidden)
     std::string daLabel;                     // Label_DA
-    // nullopt: leave Label_DA as it is (charge limiting seen by a non-super user).
-    std::optional<bool> daVisible;
+    // Only the super user sees the DA value, and only while charge limiting runs.
+    bool daVisible = false;
     std::string chargeModeText;   // "자동/FL모드"
     std::string chargeModeLabel;  // Label_ChMode
     std::string setVoltageLabel;  // Label_SetV

@@ -32,11 +32,11 @@ TEST(StatusDisplay, ChargeModeFirstMatchWinsAndDecidesTheDaLabel) {
     struct Case {
         int limiting, dischargeTest, mode, level;
         const char* text;
-        std::optional<bool> daVisible;
+        bool daVisible;
     };
     const Case cases[] = {
         {1, 1, 1, 2, "충전전류제한", true},
-        {1, 0, 3, 1, "충전전류제한", std::nullopt},  // not the super user: left as it is
+        {1, 0, 3, 1, "충전전류제한", false},  // the DA value is the super user's alone
         {0, 1, 2, 2, "축전지 방전시험", false},
         {0, 0, 1, 2, "자동/FL모드", false},
         {0, 0, 2, 0, "자동/EQ모드", false},
