@@ -39,6 +39,7 @@ const char* const kNoExcel = "No Excel";
 const char* const kSavedText = "The log was saved as";
 const char* const kOpenFailed = "The file could not be opened";
 const char* const kOpenFilter = "Log exports (*.xlsx *.csv)";
+const char* const kOtherLog = "The file holds another kind of log";
 
 using mvr::history::HistoryKind;
 
@@ -264,6 +265,16 @@ bool HistoryViewer::openFile(const QString& path) {
     if (!result.table) {
         showMessage(QMessageBox::Warning, QString::fromLatin1(kOpenFailed),
                     path + "\n" + result.reason);
+        return false;
+    }
+    // Columns of another viewer's export would land under the wrong headings.
+    const auto& headings = result.table->headings;
+    bool same = headings.size() >= 3 && headings.size() <= layout_.headings.size();
+    for (std::size_t c = 0; same && c < headings.size(); ++c) {
+        same = headings[c] == layout_.headings[c];
+    }
+    if (!same) {
+        showMessage(QMessageBox::Warning, QString::fromLatin1(kOtherLog), path);
         return false;
     }
     const auto& rows = result.table->rows;

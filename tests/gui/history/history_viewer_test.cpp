@@ -252,6 +252,25 @@ TEST(HistoryViewerOpen, ASavedExportComesBackIntoTheGrid) {
     EXPECT_EQ(second.findChild<QLabel*>("LabAlarm")->text(), QString::fromUtf8("전체 : 7"));
     EXPECT_EQ(src.starts, 0);
 
+    // An event-log export does not go into the alarm grid; a data-log one does.
+    TfrmEventHistory events;
+    events.setExportFolder(dir.path());
+    events.requestNew();
+    events.setRecordCount(1);
+    events.setRecord(1, {"001", "2025-08-07", "09:00:01", "LCD", "Operate Set", "RESET", "", "1"});
+    events.transferComplete();
+    ASSERT_TRUE(events.saveFile());
+    EXPECT_FALSE(second.openFile(events.lastSavedPath()));
+    EXPECT_EQ(Box(second)->text(), "The file holds another kind of log");
+    EXPECT_EQ(second.table().rows.size(), 7u);
+    TfrmHistory data(HistoryKind::DataLog);
+    data.setExportFolder(dir.path());
+    Transfer(data, 2);
+    ASSERT_TRUE(data.saveFile());
+    EXPECT_TRUE(second.openFile(data.lastSavedPath()));
+    EXPECT_EQ(second.table().rows.size(), 2u);
+    EXPECT_TRUE(second.openFile(first.lastSavedPath()));
+
     // A file that is not an export leaves the grid as it was and says why.
     EXPECT_FALSE(second.openFile(dir.filePath("missing.xlsx")));
     EXPECT_EQ(second.table().rows.size(), 7u);
