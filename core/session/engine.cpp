@@ -429,6 +429,10 @@ void Engine::disconnect() {
     d.pendingTcpFrame.reset();
     d.firstConnectPending = false;
     d.rx.reset();
+    // No answer can come any more; left outstanding, the write would fail with
+    // a message long after, on the next connect.
+    d.writes.abandon();
+    d.ui.setTimerEnabled(TimerId::Timer6, false);
     d.setIndicator(LinkIndicator::Grey);
 }
 

@@ -196,6 +196,32 @@ TEST(EngineWrites, RefusedAndUnansweredWritesFail) {
         rig.reply(Hex("01 06 00 43 00 01"));
         EXPECT_EQ(rig.rec.messages.size(), 1u);
     }
+    {
+        // Over TCP a refused write ends the batch and polling resumes at once.
+        EngineRig rig;
+        rig.engine.connectTcp();
+        for (int i = 0; i < 60 && rig.engine.timer1IntervalMs() != 300; ++i) rig.tick();
+        rig.model.setRefuseWrites(true);
+        ASSERT_TRUE(rig.engine.startBatch({{0x43, 1}, {0x44, 2}}));
+        EXPECT_EQ(rig.engine.pollState(), 20);
+        rig.tick();
+        ASSERT_EQ(rig.rec.messages.size(), 1u);
+        EXPECT_EQ(rig.rec.messages[0], std::make_pair(MessageKind::Error, kFail));
+        EXPECT_EQ(rig.engine.pollState(), 0);
+    }
+    {
+        // A disconnect drops the batch quietly instead of failing it on the next connect.
+        EngineRig rig;
+        connectAndLoad(rig);
+        rig.silent = true;
+        rig.engine.openDialog();
+        ASSERT_TRUE(rig.engine.startBatch({{0x42, 1}}));
+        rig.engine.disconnect();
+        EXPECT_FALSE(rig.engine.writeOutstanding());
+        rig.engine.connectSerial();
+        rig.tick(30);
+        EXPECT_TRUE(rig.rec.messages.empty());
+    }
 }
 
 TEST(EngineWrites, StrayOrMismatchedEchoNeverShowsSuccess) {
