@@ -13,11 +13,17 @@ const char* const kTitle = "MVR-2700";
 const char* const kSubtitle = "Rectifier Monitoring Controller";
 const char* const kStageText[] = {"Reading controller information ...",
                                   "Reading dry contacts and network identity ..."};
+const char* const kIdleText = "Log in, then  접속  >  연결하기";
 }  // namespace
 
 LoadingPicture::LoadingPicture(int stage, QWidget* parent) : QWidget(parent), stage_(stage) {
     setObjectName(stage == 0 ? "Image4" : "Image9");
     setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void LoadingPicture::setIdle(bool idle) {
+    idle_ = idle;
+    update();
 }
 
 void LoadingPicture::paintEvent(QPaintEvent*) {
@@ -48,7 +54,7 @@ void LoadingPicture::paintEvent(QPaintEvent*) {
     // Status LEDs: one lit per stage reached.
     const qreal y = screen.bottom() + 28;
     for (int i = 0; i < 3; ++i) {
-        const bool lit = i <= stage_;
+        const bool lit = !idle_ && i <= stage_;
         p.setBrush(lit ? colours::kLime : QColor(0x44, 0x55, 0x44));
         p.setPen(QPen(QColor(0x11, 0x11, 0x11), 1));
         p.drawEllipse(QPointF(r.left() + 50 + i * 34, y), 8, 8);
@@ -56,7 +62,8 @@ void LoadingPicture::paintEvent(QPaintEvent*) {
     p.setPen(colours::kWhite);
     p.setFont(verdanaFont(10, true));
     p.drawText(QRectF(r.left() + 170, y - 12, r.width() - 200, 24),
-               Qt::AlignVCenter | Qt::AlignLeft, kStageText[stage_ == 0 ? 0 : 1]);
+               Qt::AlignVCenter | Qt::AlignLeft,
+               QString::fromUtf8(idle_ ? kIdleText : kStageText[stage_ == 0 ? 0 : 1]));
 }
 
 }  // namespace mvr::gui

@@ -10,6 +10,8 @@ class LoadingPicture final : public QWidget {
 public:
     // stage 0: first reads (Image4); stage 1: more than half read (Image9).
     LoadingPicture(int stage, QWidget* parent = nullptr);
+    // Before any link: the same picture with the way to connect instead.
+    void setIdle(bool idle);
     LoadingPicture(const LoadingPicture&) = delete;
     LoadingPicture& operator=(const LoadingPicture&) = delete;
 
@@ -18,6 +20,7 @@ protected:
 
 private:
     int stage_;
+    bool idle_ = false;
 };
 
 }  // namespace mvr::gui

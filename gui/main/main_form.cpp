@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -57,6 +58,8 @@ const char* const kTx = "TX";
 const char* const kRx = "RX";
 const char* const kConnect = "Connect";
 const char* const kMessageTitle = "MVR-2700";
+const char* const kNoLinkNote =
+    "Not connected.\n\n접속  >  연결하기  to read the controller again.";
 const char* const kBadHomePage = "The home page setting is not an http or https address: %1";
 constexpr int kPanelWidths[4] = {280, 120, 120, 50};
 constexpr int kTimer7Ms = 100;
@@ -219,7 +222,21 @@ void TMain_Form::buildWindow() {
     acl_ = new AclPage;
     logTab_ = new TextLogTab([this] { return history::SampleOf(engine_->snapshot().statusTexts); });
     logTab_->setLogFolder(settings_.exportFolder());
-    pageControl_->addTab(information_, QString::fromUtf8(kTabInformation));
+    // The page keeps its natural size, centred; behind it a note for the
+    // time it is hidden (no link).
+    auto* infoHost = new QWidget;
+    infoHost->setObjectName("InformationTab");
+    noLinkNote_ = new QLabel(QString::fromUtf8(kNoLinkNote), infoHost);
+    noLinkNote_->setObjectName("lblNoLink");
+    noLinkNote_->setAlignment(Qt::AlignCenter);
+    noLinkNote_->setStyleSheet("color: #404040;");
+    noLinkNote_->setFont(verdanaFont(11, true));
+    noLinkNote_->hide();
+    auto* infoLayout = new QGridLayout(infoHost);
+    infoLayout->setContentsMargins(0, 0, 0, 0);
+    infoLayout->addWidget(noLinkNote_, 0, 0);
+    infoLayout->addWidget(information_, 0, 0, Qt::AlignCenter);
+    pageControl_->addTab(infoHost, QString::fromUtf8(kTabInformation));
     pageControl_->addTab(acl_, QString::fromUtf8(kTabAcl));
     pageControl_->addTab(logTab_, QString::fromUtf8(kTabLog));
     pageControl_->hide();
@@ -228,11 +245,12 @@ void TMain_Form::buildWindow() {
     });
 
     const QRect tabArea = pageControl_->geometry();
-    const QSize pictureSize(520, 300);
+    const QSize pictureSize(520, 250);
     const QRect pictureRect(
         tabArea.center() - QPoint(pictureSize.width() / 2, pictureSize.height() / 2), pictureSize);
     image4_ = new LoadingPicture(0, central);
     image4_->setGeometry(pictureRect);
+    image4_->setIdle(true);
     image9_ = new LoadingPicture(1, central);
     image9_->setGeometry(pictureRect);
     image9_->hide();
@@ -416,6 +434,7 @@ void TMain_Form::showMessage(MessageStyle style, const QString& text, QWidget* o
 }
 
 void TMain_Form::serialLinkOpened(const QString& portName) {
+    image4_->setIdle(false);
     flatPanel3_->show();
     pnlConnect_->hide();
     app::applyConnect(menus_);
@@ -425,6 +444,7 @@ void TMain_Form::serialLinkOpened(const QString& portName) {
 }
 
 void TMain_Form::tcpLinkOpened(const QString& hostText) {
+    image4_->setIdle(false);
     flatPanel3_->hide();
     pnlConnect_->show();
     app::applyConnect(menus_);
@@ -446,6 +466,11 @@ void TMain_Form::linkClosed(app::CloseMode mode) {
     engine_->disconnect();
     setLamp(pnlConnect_, colours::kGray);
     information_->hide();
+    noLinkNote_->show();
+    // Closed on purpose: the values are old, but "No reply" would be misleading.
+    staleTicker_->stop();
+    panels_[0]->setStyleSheet({});
+    panels_[0]->setText(lastDateText_);
 }
 
 std::optional<app::UserLevel> TMain_Form::checkLogin(const QString& name, const QString& password) {
@@ -479,7 +504,9 @@ void TMain_Form::showMessage(session::MessageKind kind, const std::string& text)
 void TMain_Form::statusBlockDecoded() {
     const device::StatusDisplay d = information_->showStatus();
     panels_[0]->setStyleSheet({});
-    panels_[0]->setText(qs(d.dateTimePanelText));
+    lastDateText_ = qs(d.dateTimePanelText);
+    panels_[0]->setText(lastDateText_);
+    noLinkNote_->hide();
     panels_[3]->setText(qs(d.ethernetPanelText));
     image4_->hide();
     image9_->hide();

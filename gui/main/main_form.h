@@ -140,6 +140,8 @@ private:
     QLabel* pnlConnect_ = nullptr;
     CountHotSpot* image1_ = nullptr;
     QLabel* panels_[4] = {};
+    QLabel* noLinkNote_ = nullptr;
+    QString lastDateText_;
     TfrmMsg* closingWindow_ = nullptr;
     TfrmHistList* legend_ = nullptr;
     bool firstStatusShown_ = false;

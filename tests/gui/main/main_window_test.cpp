@@ -6,6 +6,7 @@
 
 #include "core/session/engine.h"
 #include "tests/gui/main/main_fixture.h"
+#include "tests/support_qt/sim_process.h"
 
 using mvr::app::MenuItem;
 using mvr::test::MainWindowTest;
@@ -54,6 +55,7 @@ TEST_F(MainWindowTest, FrameAtStart) {
     EXPECT_TRUE(timer("Timer7")->isActive());
     EXPECT_EQ(timer("Timer7")->interval(), 100);
     for (const char* name : {"Timer3", "Timer4", "Timer6"}) EXPECT_NE(timer(name), nullptr) << name;
+    mvr::test::saveScreenshot(form.get(), "main_window_start");
 }
 
 TEST_F(MainWindowTest, OnlyExitLoginAndHomePageAtStart) {
