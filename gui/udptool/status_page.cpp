@@ -221,9 +221,9 @@ StatusPage::StatusPage(QWidget* parent) : QWidget(parent) {
             l->addWidget(new QLabel(QStringLiteral("#%1").arg(r), g), r - 1, 0);
             const QByteArray start = QByteArray(prefix) + QByteArray::number(r) + "1";
             const QByteArray end = QByteArray(prefix) + QByteArray::number(r) + "2";
-            l->addWidget(field(g, start.constData(), 105, true), r - 1, 1);
+            l->addWidget(field(g, start.constData(), 118, true), r - 1, 1);
             l->addWidget(new QLabel("~", g), r - 1, 2);
-            l->addWidget(field(g, end.constData(), 105, true), r - 1, 3);
+            l->addWidget(field(g, end.constData(), 118, true), r - 1, 3);
         }
         al->addWidget(g);
     };

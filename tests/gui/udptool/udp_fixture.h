@@ -16,6 +16,7 @@
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
 #include "gui/udptool/main_form.h"
+#include "gui/udptool/status_page.h"
 #include "gui/udptool/rec_control_form.h"
 #include "platform/settings.h"
 #include "platform/udp_link.h"
