@@ -58,8 +58,9 @@ Bytes WriteRegister(std::uint16_t reg, std::uint16_t value) {
 Bytes PrivateFrame(std::uint8_t function, std::span<const std::uint8_t> data) {
     Bytes f{kUnitId, function};
     put16(f, static_cast<std::uint16_t>(data.size() > 0xFFFF ? 0xFFFF : data.size()));
-    f.insert(f.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(
-                                                       data.size() > 0xFFFF ? 0xFFFF : data.size()));
+    f.insert(
+        f.end(), data.begin(),
+        data.begin() + static_cast<std::ptrdiff_t>(data.size() > 0xFFFF ? 0xFFFF : data.size()));
     return f;
 }
 

@@ -10,22 +10,22 @@ namespace mvr::link {
 
 // `PollState` values.
 namespace poll {
-inline constexpr std::uint8_t kStatus = 0;            // status blocks in turn
-inline constexpr std::uint8_t kSystemInfo = 3;        // start-up: system information
-inline constexpr std::uint8_t kDryContacts = 4;       // dry-contact records 1-5
-inline constexpr std::uint8_t kNetworkIdentity = 5;   // network identity
-inline constexpr std::uint8_t kRectifiers = 12;       // rectifier window open
-inline constexpr std::uint8_t kLogCount = 14;         // log: ask the record count
-inline constexpr std::uint8_t kLogRecord = 15;        // log: read a record
-inline constexpr std::uint8_t kLogNext = 16;          // log: read the next record
-inline constexpr std::uint8_t kDialog = 20;           // a dialog is open, polling paused
-inline constexpr std::uint8_t kLogInitDialog = 23;    // the log initialisation dialog is open
+inline constexpr std::uint8_t kStatus = 0;           // status blocks in turn
+inline constexpr std::uint8_t kSystemInfo = 3;       // start-up: system information
+inline constexpr std::uint8_t kDryContacts = 4;      // dry-contact records 1-5
+inline constexpr std::uint8_t kNetworkIdentity = 5;  // network identity
+inline constexpr std::uint8_t kRectifiers = 12;      // rectifier window open
+inline constexpr std::uint8_t kLogCount = 14;        // log: ask the record count
+inline constexpr std::uint8_t kLogRecord = 15;       // log: read a record
+inline constexpr std::uint8_t kLogNext = 16;         // log: read the next record
+inline constexpr std::uint8_t kDialog = 20;          // a dialog is open, polling paused
+inline constexpr std::uint8_t kLogInitDialog = 23;   // the log initialisation dialog is open
 // States at or below this one run the countdown.
 inline constexpr std::uint8_t kLastCountingState = 19;
 }  // namespace poll
 
 struct StatusBlock {
-    std::string_view start;      // as ReadRegisters takes it
+    std::string_view start;  // as ReadRegisters takes it
     std::string_view count;
     std::uint8_t replyByteCount;
 };

@@ -22,10 +22,10 @@ public:
                                        bool capacityChanged);
 
     enum class Ack {
-        Ignored,         // nothing outstanding, or the echo does not match
-        SendNext,        // `next` is to be sent
-        FollowUpLater,   // last pair acknowledged after a capacity change: start Timer6
-        Complete,        // " Setting Sucess!!"
+        Ignored,        // nothing outstanding, or the echo does not match
+        SendNext,       // `next` is to be sent
+        FollowUpLater,  // last pair acknowledged after a capacity change: start Timer6
+        Complete,       // " Setting Sucess!!"
     };
     Ack acknowledge(RegisterWrite echo, RegisterWrite* next);
 

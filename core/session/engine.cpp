@@ -70,8 +70,8 @@ struct Engine::Impl final : device::DispatchTarget {
     link::RequestDriver fastLog;
 
     device::DispatchContext context() {
-        return device::DispatchContext{sched, log, writes, snapshot,
-                                       linkMode == link::LinkMode::Tcp, alarmTestRunning};
+        return device::DispatchContext{
+            sched, log, writes, snapshot, linkMode == link::LinkMode::Tcp, alarmTestRunning};
     }
 
     // --- outside world ------------------------------------------------------
@@ -232,8 +232,8 @@ struct Engine::Impl final : device::DispatchTarget {
         switch (sched.pollState) {
             case poll::kStatus: {
                 const int ms = linkMode == link::LinkMode::Tcp ? interval::kTcpPolling
-                               : alarmTestRunning               ? interval::kAlarmTestPolling
-                                                                : interval::kSerialPolling;
+                               : alarmTestRunning              ? interval::kAlarmTestPolling
+                                                               : interval::kSerialPolling;
                 setTimer1Interval(ms);
                 if (gaugeVisible) {
                     gaugeVisible = false;
@@ -252,9 +252,9 @@ struct Engine::Impl final : device::DispatchTarget {
                     "64", 1, static_cast<std::uint8_t>(sched.pollIndex), link::kNoByte));
                 return;
             case poll::kDryContacts:
-                sendFrame(link::SendPrivateRequest("64", 1,
-                                                   static_cast<std::uint8_t>(sched.pollIndex),
-                                                   static_cast<std::uint8_t>(sched.dryContactIndex)));
+                sendFrame(
+                    link::SendPrivateRequest("64", 1, static_cast<std::uint8_t>(sched.pollIndex),
+                                             static_cast<std::uint8_t>(sched.dryContactIndex)));
                 return;
             case poll::kNetworkIdentity:
                 sendFrame(link::SendPrivateRequest("47", 1));

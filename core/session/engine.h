@@ -38,7 +38,7 @@
 namespace mvr::device {
 struct DeviceSnapshot;
 struct LogTransfer;
-}
+}  // namespace mvr::device
 
 namespace mvr::link {
 struct RxCounters;

@@ -62,7 +62,8 @@ TEST(Frames, TcpHeaderCounterAndLastFunction) {
     EXPECT_EQ(ToHex(wrap.wrapTcp(SendPrivateRequest("47", 1))), "00 01 00 00 00 05 01 47 00 01 01");
 
     // Serial framing leaves the TCP state alone; no link sends nothing.
-    EXPECT_EQ(ToHex(wrap.wrap(LinkMode::Serial, WriteRegister(0x42, 1))), "01 06 00 42 00 01 E8 1E");
+    EXPECT_EQ(ToHex(wrap.wrap(LinkMode::Serial, WriteRegister(0x42, 1))),
+              "01 06 00 42 00 01 E8 1E");
     EXPECT_EQ(wrap.transactionCounter(), 0x0001);
     EXPECT_TRUE(wrap.wrap(LinkMode::None, WriteRegister(0x42, 1)).empty());
 }

@@ -151,7 +151,8 @@ TEST_P(RxAssemblerProperty, AnyChunkingGivesTheSameReplies) {
                 break;
             }
             case 1:
-                f = WriteRegister(static_cast<std::uint16_t>(rng()), static_cast<std::uint16_t>(rng()));
+                f = WriteRegister(static_cast<std::uint16_t>(rng()),
+                                  static_cast<std::uint16_t>(rng()));
                 break;
             case 2: {
                 Bytes data(1 + rng() % 80);
@@ -174,7 +175,8 @@ TEST_P(RxAssemblerProperty, AnyChunkingGivesTheSameReplies) {
     for (const auto& f : frames) {
         // Noise never holds 0x01 (serial frame start) or 0x00 (TCP header bytes).
         const std::size_t noise = rng() % 4;
-        for (std::size_t k = 0; k < noise; ++k) stream.push_back(static_cast<std::uint8_t>(2 + rng() % 250));
+        for (std::size_t k = 0; k < noise; ++k)
+            stream.push_back(static_cast<std::uint8_t>(2 + rng() % 250));
         const Bytes wire = mode == LinkMode::Serial ? SerialEnvelope(f) : TcpEnvelope(counter, f);
         stream.insert(stream.end(), wire.begin(), wire.end());
     }
@@ -183,7 +185,8 @@ TEST_P(RxAssemblerProperty, AnyChunkingGivesTheSameReplies) {
         rx.setExpectedTransaction(counter);
         std::vector<Bytes> reads;
         for (std::size_t pos = 0; pos < stream.size();) {
-            const std::size_t n = std::min<std::size_t>(stream.size() - pos, 1 + rng() % (trial < 25 ? 8 : 700));
+            const std::size_t n =
+                std::min<std::size_t>(stream.size() - pos, 1 + rng() % (trial < 25 ? 8 : 700));
             reads.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(pos),
                                stream.begin() + static_cast<std::ptrdiff_t>(pos + n));
             pos += n;

@@ -31,11 +31,18 @@ struct CountingTarget : device::DispatchTarget {
 std::vector<Bytes> sampleReplies() {
     using test::Hex;
     std::vector<Bytes> r = {
-        test::StatusBlockReply(0x11), test::NetworkBlockReply(0x22), test::SystemInfoReply(),
-        test::DryContactReply(3), test::IdentityReply(), test::LogCountReply(1, 3),
-        test::DataRecordReply(2), Hex("01 06 00 42 00 01"),
-        link::PrivateFrame(0x64, Hex("01 02 01")), link::PrivateFrame(0x64, Hex("01 07 00 01")),
-        link::PrivateFrame(0x47, Hex("02 01")), link::PrivateFrame(0x41, Hex("01 03 01")),
+        test::StatusBlockReply(0x11),
+        test::NetworkBlockReply(0x22),
+        test::SystemInfoReply(),
+        test::DryContactReply(3),
+        test::IdentityReply(),
+        test::LogCountReply(1, 3),
+        test::DataRecordReply(2),
+        Hex("01 06 00 42 00 01"),
+        link::PrivateFrame(0x64, Hex("01 02 01")),
+        link::PrivateFrame(0x64, Hex("01 07 00 01")),
+        link::PrivateFrame(0x47, Hex("02 01")),
+        link::PrivateFrame(0x41, Hex("01 03 01")),
     };
     Bytes rect{0x01};
     for (int i = 0; i < 24; ++i) rect.push_back(static_cast<std::uint8_t>(i));
@@ -65,11 +72,13 @@ TEST(DispatcherSweep, EveryReplyInEveryStateCutAndPadded) {
                 log.LogCurrent = 1;
                 link::WriteBatch writes;
                 writes.start({{0x42, 1}}, len % 2 == 0);
-                writes.startBlock(link::PrivateFrame(reply[1], Bytes{0x01, reply.size() > 5 ? reply[5] : 0}));
+                writes.startBlock(
+                    link::PrivateFrame(reply[1], Bytes{0x01, reply.size() > 5 ? reply[5] : 0}));
                 device::DeviceSnapshot snapshot;
                 device::DispatchContext ctx{sched, log, writes, snapshot, len % 2 == 1, false};
                 CountingTarget target;
-                Bytes body(reply.begin() + 2, reply.begin() + static_cast<std::ptrdiff_t>(std::min(len, reply.size())));
+                Bytes body(reply.begin() + 2, reply.begin() + static_cast<std::ptrdiff_t>(
+                                                                  std::min(len, reply.size())));
                 for (std::size_t k = reply.size(); k < len; ++k) body.push_back(0xEE);
                 device::ResponseDispatcher::dispatch(ctx, target, reply[1], body);
                 device::ResponseDispatcher::dispatchException(ctx, target, reply[1] | 0x80);

@@ -83,8 +83,16 @@ Bytes LogCountReply(int kind, int count) {
 }
 
 Bytes DataRecordReply(int index) {
-    Bytes data{0x02, 0x02, static_cast<std::uint8_t>(index >> 8),
-               static_cast<std::uint8_t>(index & 0xFF), 25, 8, 7, 9, 30, 0};
+    Bytes data{0x02,
+               0x02,
+               static_cast<std::uint8_t>(index >> 8),
+               static_cast<std::uint8_t>(index & 0xFF),
+               25,
+               8,
+               7,
+               9,
+               30,
+               0};
     const std::uint16_t words[] = {220, 535, 38, 5, 25, 26, 34};
     for (auto w : words) {
         data.push_back(static_cast<std::uint8_t>(w >> 8));

@@ -45,11 +45,11 @@ TEST(EngineStartup, SequenceByteForByteThenAlternatingBlocks) {
     for (int t = 0; t < 30; ++t) {
         if (rig.tick() > 0) sendTicks.push_back(static_cast<std::size_t>(t));
     }
-    const std::vector<std::string> expected = {
-        "01 64 00 02 01 01",    "01 64 00 03 01 06 01", "01 64 00 03 01 06 02",
-        "01 64 00 03 01 06 03", "01 64 00 03 01 06 04", "01 64 00 03 01 06 05",
-        "01 47 00 01 01",       "01 04 00 01 00 7F",    "01 04 10 01 00 33",
-        "01 04 00 01 00 7F"};
+    const std::vector<std::string> expected = {"01 64 00 02 01 01",    "01 64 00 03 01 06 01",
+                                               "01 64 00 03 01 06 02", "01 64 00 03 01 06 03",
+                                               "01 64 00 03 01 06 04", "01 64 00 03 01 06 05",
+                                               "01 47 00 01 01",       "01 04 00 01 00 7F",
+                                               "01 04 10 01 00 33",    "01 04 00 01 00 7F"};
     EXPECT_EQ(hexes(rig.sent()), expected);
     EXPECT_EQ(ToHex(rig.rec.wire[0]), "01 64 00 02 01 01 11 92");
     EXPECT_EQ(ToHex(rig.rec.wire[7]), "01 04 00 01 00 7F E0 2A");
@@ -140,9 +140,9 @@ TEST(EngineWrites, DateTimeBatchLeavesMinuteFirstSecondLast) {
     rig.tick();
     const auto sent = rig.sent();
     const std::vector<Bytes> writes(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end());
-    EXPECT_EQ(hexes(writes), (std::vector<std::string>{
-                                 "01 06 00 05 00 2D", "01 06 00 04 00 0A", "01 06 00 03 00 02",
-                                 "01 06 00 02 00 01", "01 06 00 01 07 EA", "01 06 00 06 00 1E"}));
+    EXPECT_EQ(hexes(writes), (std::vector<std::string>{"01 06 00 05 00 2D", "01 06 00 04 00 0A",
+                                                       "01 06 00 03 00 02", "01 06 00 02 00 01",
+                                                       "01 06 00 01 07 EA", "01 06 00 06 00 1E"}));
     ASSERT_EQ(rig.rec.messages.size(), 1u);
     EXPECT_EQ(rig.rec.messages[0], std::make_pair(MessageKind::Information, kSuccess));
     EXPECT_EQ(rig.engine.pollState(), 20);  // serial: paused until the dialog closes

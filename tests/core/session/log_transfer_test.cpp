@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/session/engine.h"
 #include "core/device/log_record_decoder.h"
+#include "core/session/engine.h"
 #include "tests/core/session/engine_harness.h"
 #include "tests/support/hex.h"
 
@@ -78,8 +78,9 @@ TEST(LogTransfer, ThreeRecordsFillRowsNewestFirstThenStop) {
     }
     EXPECT_EQ(viewer.complete, 3);
     ASSERT_FALSE(rig.rec.messages.empty());
-    EXPECT_EQ(rig.rec.messages.back(),
-              std::make_pair(MessageKind::Information, device::LogRecordDecoder::completionMessage(3)));
+    EXPECT_EQ(
+        rig.rec.messages.back(),
+        std::make_pair(MessageKind::Information, device::LogRecordDecoder::completionMessage(3)));
     EXPECT_FALSE(rig.rec.enabled[TimerId::Timer1]);
     EXPECT_EQ(rig.engine.pollState(), 0);
     EXPECT_FALSE(rig.engine.dialogPollActive());
@@ -99,7 +100,8 @@ TEST(LogTransfer, EmptyLogSaysSoAndPollingResumes) {
     rig.engine.startLogTransfer(1);
     for (int i = 0; i < 12 && viewer.empty == 0; ++i) rig.tick();
     ASSERT_EQ(viewer.empty, 1);
-    EXPECT_EQ(rig.rec.messages.back(), std::make_pair(MessageKind::Plain, std::string("No History data")));
+    EXPECT_EQ(rig.rec.messages.back(),
+              std::make_pair(MessageKind::Plain, std::string("No History data")));
     EXPECT_EQ(rig.engine.pollState(), 0);
     rig.tick(3);
     EXPECT_EQ(rig.sent().back()[1], 0x04);
