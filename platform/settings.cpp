@@ -25,6 +25,8 @@ struct OptionInfo {
 // --tcp-host and --udp-host take HOST[:PORT] and set two keys; the rest one each.
 const OptionInfo kOptions[] = {
     {SettingKey::TcpHost, "tcp-host", "HOST[:PORT]", "Controller address for TCP.", true, false},
+    {SettingKey::SerialPort, "serial-port", "PATH",
+     "Serial device offered first in the connection dialog (e.g. a pseudo-terminal).", true, false},
     {SettingKey::UdpHost, "udp-host", "HOST[:PORT]", "Controller address for UDP.", false, true},
     {SettingKey::UdpLocalPort, "udp-local-port", "PORT", "Local UDP port.", false, true},
     {SettingKey::HomePage, "home-page", "URL", "The maker's home page.", true, true},
@@ -44,6 +46,7 @@ bool usedBy(SettingKey key, Program program) {
     switch (key) {
         case SettingKey::TcpHost:
         case SettingKey::TcpPort:
+        case SettingKey::SerialPort:
             return program == Program::MainTool;
         case SettingKey::UdpHost:
         case SettingKey::UdpPort:
@@ -88,6 +91,7 @@ const std::vector<SettingInfo>& allSettings() {
     static const std::vector<SettingInfo> kAll = {
         {SettingKey::TcpHost, "controller/tcpHost", QString(kFactoryAddress)},
         {SettingKey::TcpPort, "controller/tcpPort", 502},
+        {SettingKey::SerialPort, "controller/serialPort", QString()},
         {SettingKey::UdpHost, "controller/udpHost", QString(kFactoryAddress)},
         {SettingKey::UdpPort, "controller/udpPort", 8192},
         {SettingKey::UdpLocalPort, "controller/udpLocalPort", 1000},
@@ -154,6 +158,13 @@ std::optional<QVariant> Settings::validated(SettingKey key, const QVariant& raw)
     }
     if (key == SettingKey::TcpHost || key == SettingKey::UdpHost) {
         if (!parseHostPort(raw.toString(), 1)) return std::nullopt;
+    }
+    if (key == SettingKey::SerialPort) {
+        // A device path or name, nothing that could be read as an option or a pattern.
+        static const QRegularExpression kDevice(QStringLiteral("^[A-Za-z0-9_./+-]*$"));
+        const QString t = raw.toString().trimmed();
+        if (!kDevice.match(t).hasMatch() || t.startsWith('-')) return std::nullopt;
+        return QVariant(t);
     }
     return QVariant(raw.toString());
 }

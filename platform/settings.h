@@ -19,6 +19,7 @@ inline constexpr const char* kOrganisation = "MVR-2700";
 enum class SettingKey {
     TcpHost,            // controller address for TCP, factory setting
     TcpPort,            // 502
+    SerialPort,         // a device path offered first by the port search; empty: none
     UdpHost,            // controller address for UDP
     UdpPort,            // 8192
     UdpLocalPort,       // 1000

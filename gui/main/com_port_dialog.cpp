@@ -1,6 +1,7 @@
 #include "gui/main/com_port_dialog.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -110,7 +111,13 @@ void TfrmComPort::chooseTcp() {
 }
 
 void TfrmComPort::findPorts() {
-    const auto ports = host_.serialLink().findPorts();
+    auto ports = host_.serialLink().findPorts();
+    // A configured device (the simulator's pseudo-terminal, an adapter's
+    // by-id link) is not in the system's list; it comes first when present.
+    const QString configured = host_.configuredSerialPort();
+    if (!configured.isEmpty() && QFileInfo::exists(configured)) {
+        ports.prepend({configured, configured});
+    }
     portSelect_->clear();
     for (const auto& p : ports) portSelect_->addItem(p.name, p.devicePath);
     if (ports.isEmpty()) {

@@ -492,6 +492,8 @@ QString TMain_Form::defaultHostText() const { return settings_.tcpHostText(); }
 
 quint16 TMain_Form::defaultTcpPort() const { return settings_.port(SettingKey::TcpPort); }
 
+QString TMain_Form::configuredSerialPort() const { return settings_.text(SettingKey::SerialPort); }
+
 // --- UiPort -----------------------------------------------------------------------
 
 void TMain_Form::showMessage(session::MessageKind kind, const std::string& text) {

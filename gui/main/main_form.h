@@ -79,6 +79,7 @@ public:
     void loginSucceeded(app::UserLevel level) override;
     QString defaultHostText() const override;
     quint16 defaultTcpPort() const override;
+    QString configuredSerialPort() const override;
 
     // --- session::UiPort ---
     void showMessage(session::MessageKind kind, const std::string& text) override;

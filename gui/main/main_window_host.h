@@ -47,6 +47,8 @@ public:
     // Text of edtHostIP when the dialog opens ("host" or "host:port").
     virtual QString defaultHostText() const = 0;
     virtual quint16 defaultTcpPort() const = 0;
+    // A serial device path from the settings, offered first by the port search.
+    virtual QString configuredSerialPort() const { return {}; }
 };
 
 }  // namespace mvr::gui

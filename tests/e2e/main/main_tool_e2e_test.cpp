@@ -153,6 +153,8 @@ TEST_F(MainToolE2E, SerialPseudoTerminalByLevel) {
     ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
     ASSERT_FALSE(sim.serialPath().isEmpty());
     start(sim);
+    // The pseudo-terminal is not a listed port: the settings name it, as the demo does.
+    settings->setOverride(mvr::platform::SettingKey::SerialPort, sim.serialPath());
     ASSERT_TRUE(login("admin", "3947"));
     settle();
 
@@ -160,8 +162,10 @@ TEST_F(MainToolE2E, SerialPseudoTerminalByLevel) {
     ASSERT_NE(dlg, nullptr);
     click(dlg, "rbSerial");
     settle();
-    // The pseudo-terminal is not a listed port: its path is typed.
     auto* ports = dlg->findChild<QComboBox*>("PortSelect");
+    EXPECT_EQ(ports->currentText(), sim.serialPath());
+    EXPECT_TRUE(form->serialLink().isOpen()) << errors.join('|').toStdString();
+    // Chosen again (typed and Enter): closed and opened anew.
     ASSERT_TRUE(ports->isEditable());
     ports->lineEdit()->setText(sim.serialPath());
     QTest::keyClick(ports->lineEdit(), Qt::Key_Return);

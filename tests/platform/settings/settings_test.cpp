@@ -55,23 +55,25 @@ TEST(Settings, CommandLineOverridesAreNotWrittenBack) {
     QCommandLineParser parser;
     Settings::addOptions(parser, Program::MainTool);
     ASSERT_TRUE(parser.parse({"prog", "--tcp-host", "127.0.0.1:5020", "--stale-timeout", "800",
-                              "--export-dir", dir.filePath("out")}));
+                              "--serial-port", "/run/user/1000/mvr2700-demo/ttyMVR", "--export-dir",
+                              dir.filePath("out")}));
     QString error;
     ASSERT_TRUE(s.applyOptions(parser, &error)) << error.toStdString();
     EXPECT_EQ(s.text(SettingKey::TcpHost), "127.0.0.1");
     EXPECT_EQ(s.port(SettingKey::TcpPort), 5020);
     EXPECT_EQ(s.tcpHostText(), "127.0.0.1:5020");
     EXPECT_EQ(s.number(SettingKey::StaleTimeoutMs), 800);
+    EXPECT_EQ(s.text(SettingKey::SerialPort), "/run/user/1000/mvr2700-demo/ttyMVR");
     EXPECT_EQ(s.exportFolder(), dir.filePath("out"));
     QSettings raw(file, QSettings::IniFormat);
     EXPECT_EQ(raw.value("controller/tcpPort").toInt(), 502);
 }
 
 TEST(Settings, BadCommandLineValuesAreRefusedWithTheOption) {
-    const QStringList bad[] = {{"prog", "--tcp-host", "127.0.0.1:70000"},
-                               {"prog", "--tcp-host", "host name"},
-                               {"prog", "--write-timeout", "0"},
-                               {"prog", "--test-start-code", "65536"}};
+    const QStringList bad[] = {
+        {"prog", "--tcp-host", "127.0.0.1:70000"}, {"prog", "--tcp-host", "host name"},
+        {"prog", "--write-timeout", "0"},          {"prog", "--test-start-code", "65536"},
+        {"prog", "--serial-port", "/dev/tty*"},    {"prog", "--serial-port", "-o"}};
     for (const auto& args : bad) {
         QTemporaryDir dir;
         Settings s(Program::MainTool, "MVR-2700", dir.filePath("x.ini"));
