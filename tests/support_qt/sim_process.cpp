@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <csignal>
+#include <cstdio>
 
 namespace mvr::test {
 namespace {
@@ -87,7 +88,13 @@ QString SimProcess::waitForLine(const QString& prefix, int timeoutMs) {
         readOutput();
         for (; looked < lines_.size(); ++looked)
             if (lines_[looked].startsWith(prefix)) return lines_[looked];
-        if (clock.elapsed() >= timeoutMs || process_->state() != QProcess::Running) return {};
+        if (clock.elapsed() >= timeoutMs || process_->state() != QProcess::Running) {
+            // Says what did arrive, so a failing test shows more than an empty line.
+            std::fprintf(stderr, "SimProcess: no line starting with \"%s\"; the simulator printed:\n",
+                         prefix.toLocal8Bit().constData());
+            for (const QString& l : lines_) std::fprintf(stderr, "  %s\n", l.toLocal8Bit().constData());
+            return {};
+        }
         // Keeps the test's own windows and sockets running while it waits.
         QTest::qWait(10);
     }
