@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -164,6 +165,16 @@ TMain_Form::TMain_Form(platform::Settings& settings, platform::AccountStore& acc
 
 TMain_Form::~TMain_Form() {
     closing_ = true;
+    for (QTimer* t : {timer1_, timer6_, timer7_, watchdog_, staleTicker_}) t->stop();
+    // Open windows and the pages may still call the engine as they go, so they
+    // go first, while it and the widgets they touch exist.
+    QList<QPointer<QWidget>> windows;
+    for (QObject* c : children()) {
+        if (auto* w = qobject_cast<QWidget*>(c); w && w->isWindow()) windows << w;
+    }
+    for (const auto& w : windows) delete w.data();
+    delete takeCentralWidget();
+    engine_->setTcpControl(nullptr);
     engine_->setRectifierListener(nullptr);
     engine_->setLogListener(nullptr);
     engine_->setDialogListener(nullptr);
@@ -504,6 +515,7 @@ void TMain_Form::showMessage(session::MessageKind kind, const std::string& text)
 }
 
 void TMain_Form::statusBlockDecoded() {
+    if (closing_) return;
     const device::StatusDisplay d = information_->showStatus();
     panels_[0]->setStyleSheet({});
     lastDateText_ = qs(d.dateTimePanelText);
@@ -519,16 +531,22 @@ void TMain_Form::statusBlockDecoded() {
 }
 
 void TMain_Form::networkBlockDecoded() {
+    if (closing_) return;
     acl_->showNetwork(engine_->snapshot());
     app::applyNetworkBlockDecoded(menus_, engine_->linkMode() == link::LinkMode::Serial);
     applyMenus();
 }
 
-void TMain_Form::setGauge(int percent) { gauge_->setValue(qBound(0, percent, 100)); }
+void TMain_Form::setGauge(int percent) {
+    if (!closing_) gauge_->setValue(qBound(0, percent, 100));
+}
 
-void TMain_Form::setGaugeVisible(bool visible) { gauge_->setVisible(visible); }
+void TMain_Form::setGaugeVisible(bool visible) {
+    if (!closing_) gauge_->setVisible(visible);
+}
 
 void TMain_Form::setLoadingPictures(bool image4Visible, bool image9Visible) {
+    if (closing_) return;
     if (firstStatusShown_ && pageControl_->isVisible()) return;
     image4_->setVisible(image4Visible);
     image9_->setVisible(image9Visible);
@@ -565,10 +583,12 @@ void TMain_Form::trace(const std::string& line) {
 }
 
 void TMain_Form::setLinkIndicator(session::LinkIndicator colour) {
+    if (closing_) return;
     setLamp(pnlConnect_, colour == session::LinkIndicator::Green ? colours::kLime : colours::kGray);
 }
 
 void TMain_Form::setStale(bool stale) {
+    if (closing_) return;
     information_->setStale(stale);
     if (stale) {
         staleSince_.start();
@@ -590,6 +610,7 @@ void TMain_Form::updateStaleText() {
 // --- FrameSink ----------------------------------------------------------------------
 
 void TMain_Form::writeFrame(std::span<const std::uint8_t> bytes) {
+    if (closing_) return;
     const QByteArray data(reinterpret_cast<const char*>(bytes.data()),
                           static_cast<qsizetype>(bytes.size()));
     switch (engine_->linkMode()) {
