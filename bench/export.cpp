@@ -1,11 +1,14 @@
 // Spreadsheet exports of history logs: time per export and the peak memory it
-// takes, for 2 000 and 20 000 records, and reading such an export back.
+// takes (measured in a fresh process), for 2 000 and 20 000 records, and reading
+// such an export back.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -67,15 +70,37 @@ void ResetPeakRss() {
     clear << "5";
 }
 
+// One export in a fresh process (this program run with --peak FORMAT ROWS): the memory
+// the export takes above the table it is given, free of what earlier runs left in the heap.
+int PeakRun(const std::string& format, int rows) {
+    const HistoryTable table = AlarmLog(rows);
+    QTemporaryDir dir;
+    ResetPeakRss();
+    const long base = RssKiB();
+    const auto r = mvr::platform::SpreadsheetWriter::write(
+        table, dir.path(), "peak",
+        format == "csv" ? mvr::platform::SpreadsheetFormat::Csv
+                        : mvr::platform::SpreadsheetFormat::Xlsx);
+    std::printf("%ld %ld\n", PeakRssKiB() - base, PeakRssKiB());
+    return r.ok ? 0 : 1;
+}
+
+std::pair<double, double> PeakInFreshProcess(const char* format, long rows) {
+    const std::string command =
+        "/proc/" + std::to_string(getpid()) + "/exe --peak " + format + " " + std::to_string(rows);
+    FILE* p = popen(command.c_str(), "r");
+    long extra = -1, total = -1;
+    if (p) {
+        if (std::fscanf(p, "%ld %ld", &extra, &total) != 2) extra = total = -1;
+        pclose(p);
+    }
+    return {static_cast<double>(extra), static_cast<double>(total)};
+}
+
 void Export(benchmark::State& state, mvr::platform::SpreadsheetFormat format) {
     const HistoryTable table = AlarmLog(static_cast<int>(state.range(0)));
     QTemporaryDir dir;
-    long peakAbove = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        ResetPeakRss();
-        const long base = RssKiB();
-        state.ResumeTiming();
         const auto r = mvr::platform::SpreadsheetWriter::write(
             table, dir.path(), "MVR-2700 Alarm Log(142530)", format);
         state.PauseTiming();
@@ -83,15 +108,15 @@ void Export(benchmark::State& state, mvr::platform::SpreadsheetFormat format) {
             state.SkipWithError(r.reason.toStdString().c_str());
             break;
         }
-        peakAbove = std::max(peakAbove, PeakRssKiB() - base);
         state.counters["file_KiB"] = static_cast<double>(QFile(r.path).size()) / 1024.0;
         QFile::remove(r.path);
         state.ResumeTiming();
     }
     state.counters["rows"] = static_cast<double>(state.range(0));
-    // Memory the export itself took on top of the table it was given.
-    state.counters["peak_extra_KiB"] = static_cast<double>(peakAbove);
-    state.counters["peak_rss_KiB"] = static_cast<double>(PeakRssKiB());
+    const auto [extra, total] = PeakInFreshProcess(
+        format == mvr::platform::SpreadsheetFormat::Csv ? "csv" : "xlsx", state.range(0));
+    state.counters["peak_extra_KiB"] = extra;
+    state.counters["peak_rss_KiB"] = total;
 }
 
 void BM_ExportXlsx(benchmark::State& state) {
@@ -107,20 +132,11 @@ void BM_OpenXlsx(benchmark::State& state) {
         state.SkipWithError(r.reason.toStdString().c_str());
         return;
     }
-    long peakAbove = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        ResetPeakRss();
-        const long base = RssKiB();
-        state.ResumeTiming();
         const auto back = mvr::platform::ReadSpreadsheet(r.path);
         benchmark::DoNotOptimize(back.table);
-        state.PauseTiming();
-        peakAbove = std::max(peakAbove, PeakRssKiB() - base);
-        state.ResumeTiming();
     }
     state.counters["rows"] = static_cast<double>(state.range(0));
-    state.counters["peak_extra_KiB"] = static_cast<double>(peakAbove);
 }
 
 BENCHMARK(BM_ExportXlsx)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
@@ -131,6 +147,7 @@ BENCHMARK(BM_OpenXlsx)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && std::string(argv[1]) == "--peak") return PeakRun(argv[2], std::atoi(argv[3]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
