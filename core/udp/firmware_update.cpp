@@ -85,7 +85,10 @@ bool FirmwareUpdate::start() {
     updateStep_ = 1;
     updateMode_ = kUpdateModeCopyAndRestart;
     finished_ = false;
-    send_(StartFrame(static_cast<std::uint16_t>(fullPacketCount_)));
+    // A lost start frame would leave the exchange waiting for ever: it is retried like a packet.
+    lastFrame_ = StartFrame(static_cast<std::uint16_t>(fullPacketCount_));
+    port_.setRetryTimer(true);
+    send_(lastFrame_);
     port_.setStatusLabel("DataFlash Writing.....");
     log("Update Start! <<---" + port_.timeText());
     return true;
@@ -108,15 +111,17 @@ void FirmwareUpdate::sendDataPacket() {
         updateStep_ = 3;
     }
     setGauge(packetCount_ > 0 ? packetNo_ * 100 / packetCount_ : 0);
-    lastDataFrame_ = DataFrame(static_cast<std::uint16_t>(packetNo_), currentChunk_);
+    lastFrame_ = DataFrame(static_cast<std::uint16_t>(packetNo_), currentChunk_);
     port_.setRetryTimer(true);
-    send_(lastDataFrame_);
+    send_(lastFrame_);
     log(chunkLine());
 }
 
 void FirmwareUpdate::sendEndFrame() {
     updateStep_ = 4;
-    send_(EndFrame(updateMode_, static_cast<std::uint16_t>(tailLength_)));
+    lastFrame_ = EndFrame(updateMode_, static_cast<std::uint16_t>(tailLength_));
+    port_.setRetryTimer(true);
+    send_(lastFrame_);
     log("Update Ending! <<---" + port_.timeText());
 }
 
@@ -135,6 +140,8 @@ void FirmwareUpdate::ReFusing(std::span<const std::uint8_t> datagram) {
     const bool dataStep = updateStep_ == 2 || updateStep_ == 3;
     const bool accepted = updateStep_ == 2 ? (R == 0 || R == 1) : R == 0;
     if (dataStep && accepted && V != packetNo_) return;
+    // After the end frame only a finishing action or an error answers it.
+    if (updateStep_ == 4 && R == 0 && V != 2 && V != 4 && V != 8) return;
 
     retryCount_ = 0;
     port_.setRetryTimer(false);
@@ -190,14 +197,14 @@ void FirmwareUpdate::ReFusing(std::span<const std::uint8_t> datagram) {
 }
 
 void FirmwareUpdate::retryTick() {
-    if (closed_ || lastDataFrame_.empty()) {
+    if (closed_ || lastFrame_.empty() || finished_) {
         port_.setRetryTimer(false);
         return;
     }
     log("Retry : [" + std::to_string(retryCount_) + "] ");
     ++retryCount_;
-    send_(lastDataFrame_);
-    log(chunkLine());
+    send_(lastFrame_);
+    if (updateStep_ == 2 || updateStep_ == 3) log(chunkLine());
 }
 
 void FirmwareUpdate::flashTick() {
@@ -215,7 +222,7 @@ void FirmwareUpdate::close() {
     port_.setFlashTimer(false);
     imageBuffer_.clear();
     remainingOffset_ = 0;
-    lastDataFrame_.clear();
+    lastFrame_.clear();
     setGauge(0);
     packetNo_ = 1;
 }

@@ -51,7 +51,8 @@ public:
     bool start();
     // An update reply (00 40 18 10).
     void ReFusing(std::span<const std::uint8_t> datagram);
-    void retryTick();  // Timer2
+    // Timer2: the outstanding frame (start, data packet or end) goes again.
+    void retryTick();
     void flashTick();  // Timer1
     // The window closes: timers stop, the image is dropped, later replies are ignored.
     void close();
@@ -83,7 +84,7 @@ private:
     Bytes imageBuffer_;
     std::size_t remainingOffset_ = 0;  // RemainingImage is imageBuffer_ from here on
     Bytes currentChunk_;
-    Bytes lastDataFrame_;
+    Bytes lastFrame_;  // the frame the retry timer sends again
     int packetNo_ = 1;
     int fullPacketCount_ = 0;
     int tailLength_ = 0;

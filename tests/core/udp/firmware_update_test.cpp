@@ -130,6 +130,27 @@ TEST(FirmwareUpdate, RetriesResendTheOutstandingPacketAndStaleAcksAreIgnored) {
     EXPECT_EQ(x.update.updateStep(), 4);
 }
 
+TEST(FirmwareUpdate, LostStartAndEndFramesAreSentAgain) {
+    Exchange x(10);
+    x.update.start();
+    EXPECT_TRUE(x.port.retry);
+    x.update.retryTick();
+    EXPECT_EQ(x.port.log.back(), "Retry : [0] ");
+    EXPECT_EQ(x.last(), "12 12 34 34 00 40 10 10 00 00 00 00");
+    x.update.ReFusing(UpdateReply(0, 0));
+    x.update.ReFusing(UpdateReply(0, 1));
+    ASSERT_EQ(x.update.updateStep(), 4);
+    EXPECT_TRUE(x.port.retry);
+    // A late answer to the data packet does not count as the end frame's answer.
+    x.update.ReFusing(UpdateReply(0, 1));
+    EXPECT_TRUE(x.port.retry);
+    x.update.retryTick();
+    EXPECT_EQ(x.last(), "12 12 34 34 00 40 10 10 00 02 00 0A");
+    x.update.ReFusing(UpdateReply(0, 2));
+    EXPECT_FALSE(x.port.retry);
+    EXPECT_EQ(x.port.log.back(), "Copy and Restart OK <<--- T");
+}
+
 TEST(FirmwareUpdate, StepErrorsAndFinishingActions) {
     {
         Exchange x(10);
