@@ -88,7 +88,7 @@ TfrmAlarmDefine::TfrmAlarmDefine(DialogHost& host, QWidget* parent)
             item->setCheckState(Qt::Unchecked);
             item->setData(Qt::UserRole, entry.bit);
         }
-        lists_[g]->setMinimumWidth(g == 1 ? 190 : 160);
+        lists_[g]->setMinimumWidth(g == 1 || g == 3 ? 200 : 170);
         v->addWidget(lists_[g]);
         row->addWidget(box);
     }
