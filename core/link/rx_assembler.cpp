@@ -119,7 +119,7 @@ std::vector<RxFrame> RxAssembler::push(std::span<const std::uint8_t> bytes) {
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(start_));
     start_ = 0;
-    if (!pending_.empty()) out.push_back({RxKind::Incomplete, 0, {}, pending_});
+    if (!pending_.empty()) out.push_back({RxKind::Incomplete, 0, {}, {}});
     return out;
 }
 

@@ -26,7 +26,8 @@ struct RxFrame {
     RxKind kind = RxKind::Incomplete;
     std::uint8_t function = 0;  // `ReplyFunction`: byte 1 of the frame
     Bytes payload;              // `ReplyPayload`: the bytes after the function code, no CRC
-    Bytes raw;                  // the frame as received (header or CRC included)
+    Bytes raw;                  // the frame as received (header or CRC included); empty
+                                // for Abandoned and Incomplete
 };
 
 struct RxCounters {

@@ -28,10 +28,16 @@ std::vector<Bytes> EngineRig::sent() const {
 }
 
 void EngineRig::reply(const Bytes& frame) {
-    if (engine.linkMode() == link::LinkMode::Tcp) {
-        engine.onBytesReceived(link::TcpEnvelope(engine.framing().transactionCounter(), frame));
-    } else {
-        engine.onBytesReceived(link::SerialEnvelope(frame));
+    const Bytes wire = engine.linkMode() == link::LinkMode::Tcp
+                           ? link::TcpEnvelope(engine.framing().transactionCounter(), frame)
+                           : link::SerialEnvelope(frame);
+    if (chunk == 0) {
+        engine.onBytesReceived(wire);
+        return;
+    }
+    for (std::size_t pos = 0; pos < wire.size(); pos += chunk) {
+        const std::size_t n = std::min(chunk, wire.size() - pos);
+        engine.onBytesReceived(std::span<const std::uint8_t>(wire.data() + pos, n));
     }
 }
 

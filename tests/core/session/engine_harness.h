@@ -63,6 +63,8 @@ public:
     // frames sent during these ticks.
     std::size_t tick(int n = 1);
     bool silent = false;
+    // Deliver each reply in reads of this many bytes (0: whole).
+    std::size_t chunk = 0;
     // Feeds a reply without envelope as the active link would deliver it.
     void reply(const link::Bytes& frame);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/device/device_snapshot.h"
+#include "core/link/rx_assembler.h"
 #include "tests/core/session/engine_harness.h"
 #include "tests/support/hex.h"
 
@@ -67,6 +68,20 @@ TEST(EngineStartup, SequenceByteForByteThenAlternatingBlocks) {
     EXPECT_EQ(rig.rec.statusDecodes, 2);
     EXPECT_EQ(rig.rec.networkDecodes, 1);
     EXPECT_EQ(rig.engine.snapshot().reg(0x01), rig.model.reg(0x01));
+}
+
+TEST(EngineStartup, RepliesCutIntoSmallReadsOnBothLinks) {
+    for (const bool tcp : {false, true}) {
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{5}}) {
+            EngineRig rig;
+            rig.chunk = chunk;
+            tcp ? rig.engine.connectTcp() : rig.engine.connectSerial();
+            for (int i = 0; i < 60 && rig.rec.statusDecodes < 2; ++i) rig.tick();
+            EXPECT_EQ(rig.rec.statusDecodes, 2) << tcp << " " << chunk;
+            EXPECT_EQ(rig.rec.networkDecodes, 1) << tcp << " " << chunk;
+            EXPECT_EQ(rig.engine.rxCounters().accepted, rig.rec.wire.size());
+        }
+    }
 }
 
 TEST(EngineStartup, SilenceRepeatsAndWrongCountReasks) {
