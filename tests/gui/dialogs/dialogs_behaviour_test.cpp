@@ -1,6 +1,8 @@
 // What the dialogs load, send and refuse, driven through their controls.
 #include <QCalendarWidget>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QComboBox>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/common/error_box.h"
+#include "gui/dialogs/dialog_support.h"
 #include "gui/dialogs/settings_dialogs.h"
 #include "gui/dialogs/site_time_dialogs.h"
 #include "tests/gui/dialogs/dialog_fixture.h"
@@ -324,6 +327,13 @@ TEST_F(DialogTest, SetTimeFromTheClockAndDayLimits) {
     click("btnOK");
     ASSERT_EQ(host.batches.size(), 1u);
     EXPECT_EQ(host.batches[0], (forms::Batch{{6, 7}, {1, 2025}, {2, 2}, {3, 28}, {4, 9}, {5, 5}}));
+
+    // Leaving a time field empty puts its minimum back.
+    auto* hour = get<SpinField>("spinedtHour");
+    hour->editor()->clear();
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(hour, &out);
+    EXPECT_EQ(hour->text(), "0");
 
     get<QComboBox>("cbMonth")->setEditText("");
     click("btnOK");  // an empty field: nothing sent, nothing shown
