@@ -212,6 +212,8 @@ Bytes ControllerModel::handleDatagram(std::span<const std::uint8_t> datagram) {
 }
 
 Bytes ControllerModel::handleUpdate(std::span<const std::uint8_t> datagram) {
+    // Nobody may be taking the notices (a model used in-process): keep the latest.
+    if (notices_.size() > 200) notices_.erase(notices_.begin(), notices_.begin() + 100);
     auto reply = [](std::uint16_t result, std::uint16_t value) {
         Bytes out = envelope(kUpdateHeader, kUpdateReply);
         put16(out, result);

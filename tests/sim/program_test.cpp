@@ -162,6 +162,37 @@ TEST(SimProgramTcp, CloseMidReplyCutsTheConnectionAndANewOneIsServed) {
     EXPECT_TRUE(again.waitForConnected(5000));
 }
 
+TEST(SimProgramTcp, CorruptionChangesOneByteBehindAnIntactHeader) {
+    Connected clean({"--static"});
+    Connected spoilt({"--static", "--corrupt", "1", "--seed", "3"});
+    ASSERT_TRUE(clean.ok() && spoilt.ok());
+    for (std::uint16_t i = 1; i <= 5; ++i) {
+        clean.send(tcpRequest(i, "01 47 00 01 01"));
+        spoilt.send(tcpRequest(i, "01 47 00 01 01"));
+        const Bytes a = joined(readReply(clean.socket));
+        const Bytes b = joined(readReply(spoilt.socket));
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_TRUE(std::equal(a.begin(), a.begin() + 6, b.begin()));
+        std::size_t differing = 0;
+        for (std::size_t k = 0; k < a.size(); ++k) differing += a[k] != b[k];
+        EXPECT_EQ(differing, 1u);
+    }
+}
+
+TEST(SimProgramTcp, ANewClientReplacesTheOldConnection) {
+    SimProcess sim({.extraArgs = {"--static"}});
+    ASSERT_TRUE(sim.ok());
+    QTcpSocket first, second;
+    first.connectToHost("127.0.0.1", sim.tcpPort());
+    ASSERT_TRUE(first.waitForConnected(5000));
+    second.connectToHost("127.0.0.1", sim.tcpPort());
+    ASSERT_TRUE(second.waitForConnected(5000));
+    second.write(toArray(tcpRequest(9, "01 04 10 02 00 01")));
+    EXPECT_EQ(ToHex(joined(readReply(second))), "00 09 00 00 00 05 01 04 02 00 90");
+    if (first.state() != QAbstractSocket::UnconnectedState) first.waitForDisconnected(3000);
+    EXPECT_EQ(first.state(), QAbstractSocket::UnconnectedState);
+}
+
 TEST(SimProgramTcp, TraceShowsEachRequest) {
     Connected c({"--static", "--trace"});
     ASSERT_TRUE(c.ok());
@@ -243,7 +274,7 @@ TEST(SimProgramSerial, AnswersOverThePtyAndSurvivesAReopen) {
 }
 
 TEST(SimProgramSerial, SplitAndMergedRepliesKeepTheirBytes) {
-    SimProcess sim({.tcp = false, .serial = true, .extraArgs = {"--static", "--split", "--merge"}});
+    SimProcess sim({.tcp = false, .serial = true, .extraArgs = {"--static", "--split", "--merge", "--pace-baud", "115200"}});
     ASSERT_TRUE(sim.ok());
     const int fd = openRaw(sim.serialPath());
     ASSERT_GE(fd, 0);
@@ -313,6 +344,13 @@ TEST(SimProgramUdp, DuplicateSendsEachReplyTwice) {
     QByteArray second(int(peer.socket.pendingDatagramSize()), 0);
     peer.socket.readDatagram(second.data(), second.size());
     EXPECT_EQ(toBytes(second), first);
+}
+
+TEST(SimProgramUdp, DroppedDatagramsGetNoAnswer) {
+    SimProcess sim({.tcp = false, .udp = true, .extraArgs = {"--static", "--drop", "1"}});
+    ASSERT_TRUE(sim.ok());
+    UdpPeer peer(sim.udpPort());
+    EXPECT_TRUE(peer.exchange(Hex("CC CC AA AA 00 42 12 53 00 00 00 00"), 500).empty());
 }
 
 TEST(SimProgram, RefusesBadOptionsWithAClearMessage) {
