@@ -1,5 +1,7 @@
 // MVR-2700's main window in this process against the real simulator, over TCP
 // and over the simulator's serial pseudo-terminal.
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -9,6 +11,8 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <set>
 
 #include "core/session/engine.h"
@@ -37,6 +41,33 @@ const std::set<std::string> kLoggedIn = {"mExit", "mConnect", "mLogout", "Orvent
 const std::set<std::string> kTcpPolling = {"mExit",        "mDisconnect",      "mLogout",
                                            "Orvento1",     "mSystemOperation", "mRectMansger",
                                            "mSiteManager", "mAlarmManager"};
+
+// Standard output into a file while it lives (the trace lines of the poll).
+class StdoutCapture {
+public:
+    StdoutCapture() {
+        file_.open();
+        std::fflush(stdout);
+        saved_ = ::dup(STDOUT_FILENO);
+        ::dup2(file_.handle(), STDOUT_FILENO);
+    }
+    ~StdoutCapture() { restore(); }
+    QStringList restore() {
+        if (saved_ >= 0) {
+            std::fflush(stdout);
+            ::dup2(saved_, STDOUT_FILENO);
+            ::close(saved_);
+            saved_ = -1;
+        }
+        QFile f(file_.fileName());
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
 
 class MainToolE2E : public mvr::test::MainWindowTest {
 protected:
@@ -94,6 +125,7 @@ TEST_F(MainToolE2E, TcpConnectPollDisconnectAndLoseTheSimulator) {
     click(dlg, "rbTcp");
     EXPECT_TRUE(host->isEnabled());
     EXPECT_FALSE(dlg->findChild<QComboBox*>("PortSelect")->isEnabled());
+    StdoutCapture console;
     click(dlg, "btnConnect");
     settle();
     EXPECT_EQ(form->findChild<QDialog*>("frmComPort"), nullptr);
@@ -102,6 +134,15 @@ TEST_F(MainToolE2E, TcpConnectPollDisconnectAndLoseTheSimulator) {
 
     // Start-up sequence, then status polling: menus by the TCP rules, whatever the level.
     ASSERT_TRUE(polling());
+    // One trace line per permitted tick: system information, dry contacts,
+    // network identity, then status polling (a slow reply repeats a state).
+    QStringList states;
+    for (const QString& line : console.restore()) {
+        if (!line.startsWith("RectMode >>  [ ")) continue;
+        if (states.isEmpty() || states.last() != line) states << line;
+    }
+    EXPECT_EQ(states.join('|').toStdString(),
+              "RectMode >>  [ 03 ]|RectMode >>  [ 04 ]|RectMode >>  [ 05 ]|RectMode >>  [ 00 ]");
     QTest::qWait(1500);  // a network block too
     EXPECT_EQ(enabledMenuNames(*form), kTcpPolling);
     EXPECT_TRUE(child<QTabWidget>("PageControl1")->isVisible());
