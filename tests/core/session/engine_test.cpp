@@ -399,3 +399,38 @@ TEST(EngineReread, DryContactRereadEndsBackInTheDialog) {
     EXPECT_FALSE(rig.engine.scheduler().dialogReadMode);
     rig.engine.setDialogListener(nullptr);
 }
+
+TEST(EngineWrites, SecondBatchDiscardsTheRestOfTheFirst) {
+    EngineRig rig;
+    connectAndLoad(rig);
+    rig.silent = true;
+    rig.engine.openDialog();
+    ASSERT_TRUE(rig.engine.startBatch({{0x30, 1}, {0x31, 2}, {0x32, 3}}));
+    ASSERT_TRUE(rig.engine.startBatch({{0x42, 1}}));
+    EXPECT_EQ(rig.engine.writeQueue().top(), 0u);
+    // The first batch's answer no longer counts.
+    rig.reply(Hex("01 06 00 32 00 03"));
+    EXPECT_TRUE(rig.rec.messages.empty());
+    rig.reply(Hex("01 06 00 42 00 01"));
+    ASSERT_EQ(rig.rec.messages.size(), 1u);
+    EXPECT_EQ(rig.rec.messages[0].second, kSuccess);
+    // Nothing of the first batch follows.
+    const std::size_t sends = rig.rec.wire.size();
+    rig.tick(6);
+    EXPECT_EQ(rig.rec.wire.size(), sends);
+}
+
+TEST(EngineScheduler, AlarmTestSlowsSerialPollingAndResumesAfterItsBatch) {
+    EngineRig rig;
+    connectAndLoad(rig);
+    rig.engine.setAlarmTestRunning(true);
+    rig.engine.openDialog();
+    ASSERT_TRUE(rig.engine.startBatch({{0x67, 1}, {0x66, 1}}));
+    rig.tick();
+    ASSERT_EQ(rig.rec.messages.size(), 1u);
+    // With the test running the batch's end returns to polling, at 400 ms.
+    EXPECT_EQ(rig.engine.pollState(), 0);
+    rig.tick(4);
+    EXPECT_EQ(rig.rec.intervals[TimerId::Timer1], 400);
+    EXPECT_EQ(rig.sent().back()[1], 0x04);
+}
