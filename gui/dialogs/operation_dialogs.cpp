@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "core/device/formatters.h"
@@ -111,6 +112,33 @@ QString tickName(OpItem item) {
     else if (field.startsWith("cb")) field.remove(0, 2);
     return "ck" + field;
 }
+
+// The fixed picture behind the compensation fields: the float voltage held high
+// below the lowest temperature, falling through 25 C, held low above the highest.
+class CompensationGraph final : public QWidget {
+public:
+    explicit CompensationGraph(QWidget* parent) : QWidget(parent) {
+        setObjectName("imgCompensationGraph");
+        setMinimumHeight(70);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(8, 6, -8, -8);
+        p.setPen(QPen(palette().color(QPalette::Mid), 1));
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+        p.drawLine(r.bottomLeft(), r.topLeft());
+        const double x1 = r.left() + r.width() * 0.25, x2 = r.left() + r.width() * 0.75;
+        const double yHigh = r.top() + r.height() * 0.15, yLow = r.top() + r.height() * 0.85;
+        p.setPen(QPen(QColor(0x1f, 0x5f, 0xbf), 2));
+        const QPointF line[] = {{r.left(), yHigh}, {x1, yHigh}, {x2, yLow}, {r.right(), yLow}};
+        p.drawPolyline(line, 4);
+        p.setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DashLine));
+        p.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
+    }
+};
 
 QLineEdit* displayField(const QString& name, QWidget* parent) {
     auto* e = makeEdit(name, 0, parent, 80);
@@ -257,18 +285,19 @@ QGroupBox* OperationDialogBase::buildCompensationGroup() {
     grid->addWidget(cells.spin, 1, 4);
     grid->addWidget(unit("Cell"), 1, 5);
     // The compensated voltages over the temperatures they apply to.
-    grid->addWidget(compDisplays_[0], 2, 1);
-    grid->addWidget(compDisplays_[1], 2, 2, 1, 2);
-    grid->addWidget(compDisplays_[2], 2, 4);
-    grid->addWidget(compDisplays_[3], 3, 1);
-    grid->addWidget(ref, 3, 2, 1, 2);
-    grid->addWidget(compDisplays_[4], 3, 4);
-    grid->addWidget(low.tick, 4, 0);
-    grid->addWidget(low.spin, 4, 1);
-    grid->addWidget(highT.tick, 4, 3);
-    grid->addWidget(highT.spin, 4, 4);
+    grid->addWidget(new CompensationGraph(g), 2, 1, 1, 4);
+    grid->addWidget(compDisplays_[0], 3, 1);
+    grid->addWidget(compDisplays_[1], 3, 2, 1, 2);
+    grid->addWidget(compDisplays_[2], 3, 4);
+    grid->addWidget(compDisplays_[3], 4, 1);
+    grid->addWidget(ref, 4, 2, 1, 2);
+    grid->addWidget(compDisplays_[4], 4, 4);
+    grid->addWidget(low.tick, 5, 0);
+    grid->addWidget(low.spin, 5, 1);
+    grid->addWidget(highT.tick, 5, 3);
+    grid->addWidget(highT.spin, 5, 4);
     grid->setColumnStretch(6, 1);
-    grid->setRowStretch(5, 1);
+    grid->setRowStretch(6, 1);
 
     const auto& snap = host().snapshot();
     const std::array<int, 3> volts = {0x3B, 0x3C, 0x3D};
