@@ -35,7 +35,6 @@ bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-const char* const kNoSelection = "has no item selected";
 
 }  // namespace
 
