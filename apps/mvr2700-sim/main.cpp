@@ -1,15 +1,15 @@
 // mvr2700-sim: the MVR-2700 controller simulator on TCP, a serial
 // pseudo-terminal and UDP.  Prints the addresses it serves, then "ready", on
 // standard output; runs until SIGINT or SIGTERM.
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <cstdio>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
 
 #include "sim/transport/sim_server.h"
 
@@ -33,9 +33,12 @@ bool parseEndpoint(const QString& text, QHostAddress* address, quint16* port) {
     bool ok = false;
     const uint p = text.mid(colon + 1).toUInt(&ok);
     if (!ok || p > 65535) return false;
-    if (host == "localhost") *address = QHostAddress::LocalHost;
-    else if (host == "*") *address = QHostAddress::AnyIPv4;
-    else if (!address->setAddress(host)) return false;
+    if (host == "localhost")
+        *address = QHostAddress::LocalHost;
+    else if (host == "*")
+        *address = QHostAddress::AnyIPv4;
+    else if (!address->setAddress(host))
+        return false;
     *port = static_cast<quint16>(p);
     return true;
 }
@@ -44,7 +47,8 @@ double fraction(const QCommandLineParser& p, const char* name) {
     if (!p.isSet(name)) return 0.0;
     bool ok = false;
     const double v = p.value(name).toDouble(&ok);
-    if (!ok || v < 0.0 || v > 1.0) usageError(QString("--%1 takes a fraction from 0 to 1").arg(name));
+    if (!ok || v < 0.0 || v > 1.0)
+        usageError(QString("--%1 takes a fraction from 0 to 1").arg(name));
     return v;
 }
 
@@ -53,7 +57,8 @@ long long whole(const QCommandLineParser& p, const char* name, long long fallbac
     if (!p.isSet(name)) return fallback;
     bool ok = false;
     const long long v = p.value(name).toLongLong(&ok);
-    if (!ok || v < lo || v > hi) usageError(QString("--%1 takes a whole number from %2 to %3").arg(name).arg(lo).arg(hi));
+    if (!ok || v < lo || v > hi)
+        usageError(QString("--%1 takes a whole number from %2 to %3").arg(name).arg(lo).arg(hi));
     return v;
 }
 
@@ -80,10 +85,12 @@ int main(int argc, char** argv) {
         "\"tcp: ADDRESS:PORT\", \"udp: ...\", \"serial: PATH\" and then \"ready\".");
     p.addHelpOption();
     p.addOptions({
-        {"tcp", "Serve TCP on ADDRESS:PORT (default 127.0.0.1:5020; port 0 picks a free one).", "address:port"},
+        {"tcp", "Serve TCP on ADDRESS:PORT (default 127.0.0.1:5020; port 0 picks a free one).",
+         "address:port"},
         {"no-tcp", "Do not serve TCP."},
         {"serial", "Serve a serial pseudo-terminal."},
-        {"serial-link", "Make a symlink to the pseudo-terminal at PATH (implies --serial).", "path"},
+        {"serial-link", "Make a symlink to the pseudo-terminal at PATH (implies --serial).",
+         "path"},
         {"udp", "Serve the UDP side on ADDRESS:PORT.", "address:port"},
         {"records", "Records in each log at start (default 100).", "n"},
         {"trace", "One line per request received."},
@@ -100,13 +107,17 @@ int main(int argc, char** argv) {
         {"close-mid-reply", "TCP: fraction of replies cut off by closing the connection.", "f"},
         {"seed", "Seed of the plant and of the faults (default 1).", "n"},
         {"static", "Frozen plant and logs: only the clock runs."},
-        {"ac-cycle", "AC present OK seconds, then failing FAIL seconds (default 90:30; FAIL 0: never).", "ok:fail"},
+        {"ac-cycle",
+         "AC present OK seconds, then failing FAIL seconds (default 90:30; FAIL 0: never).",
+         "ok:fail"},
         {"time-scale", "Simulated seconds per real second (default 1).", "f"},
-        {"test-start-code", "Value of register 0x48 that starts a discharge test (default 1).", "n"},
+        {"test-start-code", "Value of register 0x48 that starts a discharge test (default 1).",
+         "n"},
         {"exit-with-parent", "End when the process that started the simulator ends."},
     });
     p.process(app);
-    if (!p.positionalArguments().isEmpty()) usageError("unexpected argument " + p.positionalArguments().first());
+    if (!p.positionalArguments().isEmpty())
+        usageError("unexpected argument " + p.positionalArguments().first());
 
     mvr::sim::ServerOptions o;
     if (p.isSet("tcp") && !parseEndpoint(p.value("tcp"), &o.tcpAddress, &o.tcpPort))
@@ -114,7 +125,8 @@ int main(int argc, char** argv) {
     o.tcp = !p.isSet("no-tcp");
     if (p.isSet("udp")) {
         o.udp = true;
-        if (!parseEndpoint(p.value("udp"), &o.udpAddress, &o.udpPort)) usageError("--udp takes ADDRESS:PORT");
+        if (!parseEndpoint(p.value("udp"), &o.udpAddress, &o.udpPort))
+            usageError("--udp takes ADDRESS:PORT");
     }
     o.serial = p.isSet("serial") || p.isSet("serial-link");
     o.serialLink = p.value("serial-link");
@@ -144,7 +156,8 @@ int main(int argc, char** argv) {
     if (p.isSet("time-scale")) {
         bool ok = false;
         o.timeScale = p.value("time-scale").toDouble(&ok);
-        if (!ok || o.timeScale <= 0.0 || o.timeScale > 1000.0) usageError("--time-scale takes a factor above 0");
+        if (!ok || o.timeScale <= 0.0 || o.timeScale > 1000.0)
+            usageError("--time-scale takes a factor above 0");
     }
 
     o.faults.drop = fraction(p, "drop");
@@ -187,7 +200,8 @@ int main(int argc, char** argv) {
 
     const int sfd = ::signalfd(-1, &stopSignals, SFD_NONBLOCK | SFD_CLOEXEC);
     QSocketNotifier stopNotifier(sfd, QSocketNotifier::Read);
-    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app,
+                     [] { QCoreApplication::quit(); });
     const int rc = app.exec();
     ::close(sfd);
     return rc;

@@ -49,55 +49,99 @@ struct EventKey {
 // The event-log entry a register write leaves, as the controller files it.
 std::optional<EventKey> eventForWrite(std::uint16_t a, std::uint16_t value) {
     switch (a) {
-        case 0x30: return EventKey{31, 1, 1};
-        case 0x31: return EventKey{31, 2, 1};
-        case 0x32: return EventKey{31, 4, 1};
-        case 0x33: return EventKey{31, 4, 2};
-        case 0x34: return EventKey{31, 4, 3};
-        case 0x35: return EventKey{31, 4, 4};
-        case 0x36: return EventKey{31, 4, 5};
-        case 0x37: return EventKey{31, 5, 1};
-        case 0x38: return EventKey{31, 8, 5};
-        case 0x39: return EventKey{31, 8, 1};
-        case 0x3A: return EventKey{31, 8, 2};
+        case 0x30:
+            return EventKey{31, 1, 1};
+        case 0x31:
+            return EventKey{31, 2, 1};
+        case 0x32:
+            return EventKey{31, 4, 1};
+        case 0x33:
+            return EventKey{31, 4, 2};
+        case 0x34:
+            return EventKey{31, 4, 3};
+        case 0x35:
+            return EventKey{31, 4, 4};
+        case 0x36:
+            return EventKey{31, 4, 5};
+        case 0x37:
+            return EventKey{31, 5, 1};
+        case 0x38:
+            return EventKey{31, 8, 5};
+        case 0x39:
+            return EventKey{31, 8, 1};
+        case 0x3A:
+            return EventKey{31, 8, 2};
         case 0x3E:
-        case 0x3F: return EventKey{31, 8, 3};
+        case 0x3F:
+            return EventKey{31, 8, 3};
         case 0x40:
-        case 0x41: return EventKey{31, 8, 4};
-        case 0x43: return EventKey{31, 12, 1};
-        case 0x44: return EventKey{31, 13, 1};
-        case 0x45: return EventKey{31, 14, 1};
-        case 0x47: return EventKey{31, 9, 2};
-        case 0x48: return EventKey{31, 6, static_cast<std::uint8_t>(value == 2 ? 11 : 9)};
-        case 0x49: return EventKey{31, 6, 1};
-        case 0x4A: return EventKey{31, 6, 2};
-        case 0x4B: return EventKey{31, 6, 3};
-        case 0x4C: return EventKey{31, 6, 5};
-        case 0x4D: return EventKey{31, 6, 6};
-        case 0x4E: return EventKey{31, 6, 7};
-        case 0x4F: return EventKey{31, 29, 6};
-        case 0x50: return EventKey{1, 0, 4};
-        case 0x51: return EventKey{1, 1, 4};
-        case 0x52: return EventKey{2, 0, 4};
-        case 0x53: return EventKey{2, 1, 4};
-        case 0x54: return EventKey{3, 0, 4};
-        case 0x55: return EventKey{4, 0, 4};
-        case 0x56: return EventKey{4, 1, 4};
-        case 0x57: return EventKey{31, 22, 1};
-        case 0x58: return EventKey{2, 3, 4};
+        case 0x41:
+            return EventKey{31, 8, 4};
+        case 0x43:
+            return EventKey{31, 12, 1};
+        case 0x44:
+            return EventKey{31, 13, 1};
+        case 0x45:
+            return EventKey{31, 14, 1};
+        case 0x47:
+            return EventKey{31, 9, 2};
+        case 0x48:
+            return EventKey{31, 6, static_cast<std::uint8_t>(value == 2 ? 11 : 9)};
+        case 0x49:
+            return EventKey{31, 6, 1};
+        case 0x4A:
+            return EventKey{31, 6, 2};
+        case 0x4B:
+            return EventKey{31, 6, 3};
+        case 0x4C:
+            return EventKey{31, 6, 5};
+        case 0x4D:
+            return EventKey{31, 6, 6};
+        case 0x4E:
+            return EventKey{31, 6, 7};
+        case 0x4F:
+            return EventKey{31, 29, 6};
+        case 0x50:
+            return EventKey{1, 0, 4};
+        case 0x51:
+            return EventKey{1, 1, 4};
+        case 0x52:
+            return EventKey{2, 0, 4};
+        case 0x53:
+            return EventKey{2, 1, 4};
+        case 0x54:
+            return EventKey{3, 0, 4};
+        case 0x55:
+            return EventKey{4, 0, 4};
+        case 0x56:
+            return EventKey{4, 1, 4};
+        case 0x57:
+            return EventKey{31, 22, 1};
+        case 0x58:
+            return EventKey{2, 3, 4};
         case 0x59:
-        case 0x5A: return EventKey{2, 2, 4};
-        case 0x5B: return EventKey{31, 28, 1};
-        case 0x5C: return EventKey{31, 29, 4};
-        case 0x5F: return EventKey{31, 29, 5};
-        case 0x66: return EventKey{31, 30, static_cast<std::uint8_t>(value != 0 ? 1 : 2)};
+        case 0x5A:
+            return EventKey{2, 2, 4};
+        case 0x5B:
+            return EventKey{31, 28, 1};
+        case 0x5C:
+            return EventKey{31, 29, 4};
+        case 0x5F:
+            return EventKey{31, 29, 5};
+        case 0x66:
+            return EventKey{31, 30, static_cast<std::uint8_t>(value != 0 ? 1 : 2)};
         case 0x6C:
-        case 0x6D: return EventKey{31, 29, 3};
+        case 0x6D:
+            return EventKey{31, 29, 3};
         case 0x6E:
-        case 0x6F: return EventKey{31, 29, 2};
-        case regs::kEthernetSpeed: return EventKey{31, 31, 40};
-        case regs::kAclEnabled: return EventKey{31, 31, 1};
-        default: break;
+        case 0x6F:
+            return EventKey{31, 29, 2};
+        case regs::kEthernetSpeed:
+            return EventKey{31, 31, 40};
+        case regs::kAclEnabled:
+            return EventKey{31, 31, 1};
+        default:
+            break;
     }
     if (a >= 0x01 && a <= 0x06) return EventKey{32, 1, 0};
     if (a >= regs::kCalibrationFirst && a <= regs::kCalibrationLast) {
@@ -235,13 +279,13 @@ void ControllerModel::restoreEnvironmentDefaults() {
         std::uint16_t reg, value;
     };
     static constexpr Default kDefaults[] = {
-        {0x30, 1},    {0x31, 540},  {0x32, 540},  {0x33, 15},   {0x34, 7},    {0x35, 12},
-        {0x36, 90},   {0x37, 10},   {0x38, 0},    {0x39, 30},   {0x3A, 24},   {0x3B, 5450},
-        {0x3C, 5400}, {0x3D, 5350}, {0x3E, 0},    {0x3F, 0},    {0x40, 50},   {0x41, 50},
-        {0x43, 1},    {0x44, 3},    {0x45, 1},    {0x47, 430},  {0x48, 0},    {0x49, 460},
-        {0x4A, 3},    {0x4B, 0},    {0x4C, 5},    {0x4D, 1},    {0x4E, 3},    {0x4F, 0},
-        {0x50, 270},  {0x51, 170},  {0x52, 570},  {0x53, 465},  {0x54, 440},  {0x55, 60},
-        {0x56, 60},   {0x57, 70},   {0x58, 570},  {0x59, 105},  {0x5A, 0},    {0x5B, 20},
+        {0x30, 1},    {0x31, 540},  {0x32, 540}, {0x33, 15},  {0x34, 7},   {0x35, 12},
+        {0x36, 90},   {0x37, 10},   {0x38, 0},   {0x39, 30},  {0x3A, 24},  {0x3B, 5450},
+        {0x3C, 5400}, {0x3D, 5350}, {0x3E, 0},   {0x3F, 0},   {0x40, 50},  {0x41, 50},
+        {0x43, 1},    {0x44, 3},    {0x45, 1},   {0x47, 430}, {0x48, 0},   {0x49, 460},
+        {0x4A, 3},    {0x4B, 0},    {0x4C, 5},   {0x4D, 1},   {0x4E, 3},   {0x4F, 0},
+        {0x50, 270},  {0x51, 170},  {0x52, 570}, {0x53, 465}, {0x54, 440}, {0x55, 60},
+        {0x56, 60},   {0x57, 70},   {0x58, 570}, {0x59, 105}, {0x5A, 0},   {0x5B, 20},
         {0x5C, 0},    {0x5F, 7},
     };
     for (std::uint16_t r = 0x30; r <= 0x5F; ++r) status_[r] = 0;
@@ -308,13 +352,27 @@ Bytes ControllerModel::handleFrame(std::span<const std::uint8_t> frame, Channel 
     Bytes reply;
     const std::uint8_t function = frame[1];
     switch (function) {
-        case 0x04: reply = handleRead(frame); break;
-        case 0x06: reply = handleWriteSingle(frame, channel); break;
-        case 0x64: reply = handlePrivate64(frame, channel); break;
-        case 0x47: reply = handleNetwork47(frame, channel); break;
-        case 0x44: reply = handleRectifier44(frame); break;
-        case 0x41: reply = handleLog41(frame, channel); break;
-        default: reply = exceptionReply(function, kExIllegalFunction); break;
+        case 0x04:
+            reply = handleRead(frame);
+            break;
+        case 0x06:
+            reply = handleWriteSingle(frame, channel);
+            break;
+        case 0x64:
+            reply = handlePrivate64(frame, channel);
+            break;
+        case 0x47:
+            reply = handleNetwork47(frame, channel);
+            break;
+        case 0x44:
+            reply = handleRectifier44(frame);
+            break;
+        case 0x41:
+            reply = handleLog41(frame, channel);
+            break;
+        default:
+            reply = exceptionReply(function, kExIllegalFunction);
+            break;
     }
     if (channel == Channel::Tcp && !reply.empty()) ++tcpTx_;
     status_[regs::kTcpCounters] = static_cast<std::uint16_t>(tcpRx_ << 8 | tcpTx_);
@@ -331,7 +389,8 @@ Bytes ControllerModel::handleRead(std::span<const std::uint8_t> frame) {
     if (*count == 0 || *count > 127) return exceptionReply(0x04, kExIllegalValue);
     if (!inWindow(*start, *count)) return exceptionReply(0x04, kExIllegalAddress);
     Bytes out{kUnit, 0x04, static_cast<std::uint8_t>(*count * 2)};
-    for (std::uint32_t i = 0; i < *count; ++i) put16(out, reg(static_cast<std::uint16_t>(*start + i)));
+    for (std::uint32_t i = 0; i < *count; ++i)
+        put16(out, reg(static_cast<std::uint16_t>(*start + i)));
     return out;
 }
 
@@ -366,13 +425,22 @@ bool ControllerModel::applyRegisterWrite(std::uint16_t a, std::uint16_t v, Chann
         event.reset();
     } else if (a == regs::kCommand) {
         switch (v) {
-            case 1: resetBoard(); break;
-            case 4: restoreConfigurationDefaults(); break;
-            case 8: restoreEnvironmentDefaults(); break;
-            default: return false;
+            case 1:
+                resetBoard();
+                break;
+            case 4:
+                restoreConfigurationDefaults();
+                break;
+            case 8:
+                restoreEnvironmentDefaults();
+                break;
+            default:
+                return false;
         }
-        if (v == 1) event = EventKey{60, 1, 0};
-        else event = EventKey{31, 11, static_cast<std::uint8_t>(v == 4 ? 3 : 4)};
+        if (v == 1)
+            event = EventKey{60, 1, 0};
+        else
+            event = EventKey{31, 11, static_cast<std::uint8_t>(v == 4 ? 3 : 4)};
     } else if (a == regs::kDischargeTest) {
         if (v == options_.testStartCode) {
             status_[a] = v;
@@ -388,13 +456,15 @@ bool ControllerModel::applyRegisterWrite(std::uint16_t a, std::uint16_t v, Chann
         if (v == 1) bqlAlarm_ = false;
         status_[a] = 0;
     } else if (a == regs::kAcRestoreHigh || a == regs::kAcRestoreLow) {
-        acRestoreCounter_ = a == regs::kAcRestoreHigh ? (acRestoreCounter_ & 0xFFFF) | (std::uint32_t(v) << 16)
-                                                      : (acRestoreCounter_ & 0xFFFF0000u) | v;
+        acRestoreCounter_ = a == regs::kAcRestoreHigh
+                                ? (acRestoreCounter_ & 0xFFFF) | (std::uint32_t(v) << 16)
+                                : (acRestoreCounter_ & 0xFFFF0000u) | v;
         status_[regs::kAcRestoreHigh] = std::uint16_t(acRestoreCounter_ >> 16);
         status_[regs::kAcRestoreLow] = std::uint16_t(acRestoreCounter_ & 0xFFFF);
     } else if (a == regs::kNormalHigh || a == regs::kNormalLow) {
-        normalCounter_ = a == regs::kNormalHigh ? (normalCounter_ & 0xFFFF) | (std::uint32_t(v) << 16)
-                                                : (normalCounter_ & 0xFFFF0000u) | v;
+        normalCounter_ = a == regs::kNormalHigh
+                             ? (normalCounter_ & 0xFFFF) | (std::uint32_t(v) << 16)
+                             : (normalCounter_ & 0xFFFF0000u) | v;
         status_[regs::kNormalHigh] = std::uint16_t(normalCounter_ >> 16);
         status_[regs::kNormalLow] = std::uint16_t(normalCounter_ & 0xFFFF);
     } else if (a >= regs::kCalibrationFirst && a <= regs::kCalibrationLast) {
@@ -405,18 +475,29 @@ bool ControllerModel::applyRegisterWrite(std::uint16_t a, std::uint16_t v, Chann
             calibration_[k] += target - static_cast<std::int16_t>(status_[measured]);
         };
         switch (a) {
-            case 0x70: correct(regs::kAcVoltage, v / 10); break;
-            case 0x73: correct(regs::kDcVoltage, v / 10); break;
-            case 0x75: correct(regs::kLoadCurrent, v / 10); break;
+            case 0x70:
+                correct(regs::kAcVoltage, v / 10);
+                break;
+            case 0x73:
+                correct(regs::kDcVoltage, v / 10);
+                break;
+            case 0x75:
+                correct(regs::kLoadCurrent, v / 10);
+                break;
             case 0x76: {
                 const int measured = static_cast<std::int16_t>(status_[regs::kBatteryCurrent]);
                 const int magnitude = v / 10;
                 calibration_[k] += (measured < 0 ? -magnitude : magnitude) - measured;
                 break;
             }
-            case 0x77: correct(regs::kBatteryTemp1, v); break;
-            case 0x78: correct(regs::kBatteryTemp2, v); break;
-            default: break;
+            case 0x77:
+                correct(regs::kBatteryTemp1, v);
+                break;
+            case 0x78:
+                correct(regs::kBatteryTemp2, v);
+                break;
+            default:
+                break;
         }
         runPlant(0.0);
     } else {
@@ -433,7 +514,8 @@ Bytes ControllerModel::handlePrivate64(std::span<const std::uint8_t> frame, Chan
     ByteReader r(frame);
     r.skip(2);
     const auto length = r.u16be();
-    if (!length || r.remaining() < *length || *length < 2) return exceptionReply(0x64, kExIllegalValue);
+    if (!length || r.remaining() < *length || *length < 2)
+        return exceptionReply(0x64, kExIllegalValue);
     const auto data = *r.bytes(*length);
     const std::uint8_t type = data[1];
     switch (type) {
@@ -494,13 +576,15 @@ Bytes ControllerModel::handlePrivate64(std::span<const std::uint8_t> frame, Chan
             c.use = *use;
             c.type = *kind;
             c.name.assign(name->begin(), name->end());
-            for (std::size_t i = 0; i < groups->size(); ++i) c.alarms.emplace_back((*groups)[i], (*bits)[i]);
+            for (std::size_t i = 0; i < groups->size(); ++i)
+                c.alarms.emplace_back((*groups)[i], (*bits)[i]);
             contacts_[*number - 1] = c;
             recordEvent(channel, 26, *number, 4, static_cast<std::uint16_t>(c.alarms.size()));
             evaluateAlarms(false);
             return privateReply(0x64, {0x01, 0x07, echo, 1});
         }
-        default: return exceptionReply(0x64, kExIllegalValue);
+        default:
+            return exceptionReply(0x64, kExIllegalValue);
     }
 }
 
@@ -508,7 +592,8 @@ Bytes ControllerModel::handleNetwork47(std::span<const std::uint8_t> frame, Chan
     ByteReader r(frame);
     r.skip(2);
     const auto length = r.u16be();
-    if (!length || r.remaining() < *length || *length < 1) return exceptionReply(0x47, kExIllegalValue);
+    if (!length || r.remaining() < *length || *length < 1)
+        return exceptionReply(0x47, kExIllegalValue);
     const auto data = *r.bytes(*length);
     if (data[0] == 1) {
         Bytes out{0x01};
@@ -548,7 +633,8 @@ Bytes ControllerModel::handleRectifier44(std::span<const std::uint8_t> frame) {
     ByteReader r(frame);
     r.skip(2);
     const auto length = r.u16be();
-    if (!length || r.remaining() < *length || *length < 1) return exceptionReply(0x44, kExIllegalValue);
+    if (!length || r.remaining() < *length || *length < 1)
+        return exceptionReply(0x44, kExIllegalValue);
     Bytes out{0x01};
     for (const RectifierState& u : rectifiers_) {
         out.push_back(u.id);
@@ -565,7 +651,8 @@ Bytes ControllerModel::handleLog41(std::span<const std::uint8_t> frame, Channel 
     ByteReader r(frame);
     r.skip(2);
     const auto length = r.u16be();
-    if (!length || r.remaining() < *length || *length < 2) return exceptionReply(0x41, kExIllegalValue);
+    if (!length || r.remaining() < *length || *length < 2)
+        return exceptionReply(0x41, kExIllegalValue);
     const auto data = *r.bytes(*length);
     const std::uint8_t kindByte = data[0];
     if (kindByte < 1 || kindByte > 3) return exceptionReply(0x41, kExIllegalAddress);
@@ -592,7 +679,8 @@ Bytes ControllerModel::handleLog41(std::span<const std::uint8_t> frame, Channel 
             recordEvent(channel, 23, 1, kindByte, 0);
             return privateReply(0x41, {kindByte, 0x03, 1});
         }
-        default: return exceptionReply(0x41, kExIllegalValue);
+        default:
+            return exceptionReply(0x41, kExIllegalValue);
     }
 }
 

@@ -92,7 +92,7 @@ struct RectifierState {
     std::uint16_t dcVoltage = 0;  // tenths of a volt
     std::uint16_t dcCurrent = 0;  // tenths of an ampere
     std::int16_t temperature = 0;
-    std::uint16_t flags = 0;      // 0x44 record flags (bit 2 AF ...); bit 8 comm failure
+    std::uint16_t flags = 0;  // 0x44 record flags (bit 2 AF ...); bit 8 comm failure
     std::array<std::uint8_t, 3> firmware{1, 2, 5};
 };
 
@@ -102,7 +102,7 @@ struct FirmwareImage {
     std::size_t length = 0;
     std::uint16_t byteSum = 0;  // sum of the image's bytes modulo 65536
     Bytes bytes;
-    std::uint16_t mode = 0;     // finishing action of the end frame (2, 4, 8)
+    std::uint16_t mode = 0;  // finishing action of the end frame (2, 4, 8)
 };
 
 class ControllerModel {
@@ -196,7 +196,7 @@ private:
     std::int64_t plantSeconds_ = 0;
     bool acPresent_ = true;
     bool acForced_ = false;
-    double batterySoc_ = 0.95;       // 0..1
+    double batterySoc_ = 0.95;  // 0..1
     double loadAmps_ = 38.0;
     double temp1_ = 25.0, temp2_ = 26.0, controllerTemp_ = 34.0;
     double acVolts_ = 221.0;

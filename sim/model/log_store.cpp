@@ -82,18 +82,34 @@ std::vector<LogStore::EventCode> buildEventVocabulary() {
     // Operate items (type 31) with their sub-item tables.
     for (int item = 1; item <= 31; ++item) {
         switch (item) {
-            case 4: range(31, item, 1, 5, 10); break;
-            case 6: range(31, item, 1, 13, 100); break;
-            case 7: range(31, item, 1, 4, 0); break;
-            case 8: range(31, item, 1, 6, 20); break;
-            case 9: range(31, item, 1, 2, 430); break;
+            case 4:
+                range(31, item, 1, 5, 10);
+                break;
+            case 6:
+                range(31, item, 1, 13, 100);
+                break;
+            case 7:
+                range(31, item, 1, 4, 0);
+                break;
+            case 8:
+                range(31, item, 1, 6, 20);
+                break;
+            case 9:
+                range(31, item, 1, 2, 430);
+                break;
             case 11:
                 for (int s : {1, 3, 4, 5, 6, 7}) add(31, item, s, 1);
                 break;
             case 17:
-            case 18: range(31, item, 1, 3, 0); break;
-            case 19: range(31, item, 1, 4, 0); break;
-            case 21: range(31, item, 1, 2, 50); break;
+            case 18:
+                range(31, item, 1, 3, 0);
+                break;
+            case 19:
+                range(31, item, 1, 4, 0);
+                break;
+            case 21:
+                range(31, item, 1, 2, 50);
+                break;
             case 29:
                 for (int s : {1, 2, 3, 4, 5, 6, 11, 12, 13}) add(31, item, s, 0xFFF6);
                 break;
@@ -109,7 +125,9 @@ std::vector<LogStore::EventCode> buildEventVocabulary() {
                 add(31, item, 33, 0x9081);
                 add(31, item, 40, 2);
                 break;
-            default: add(31, item, 1, item == 2 ? 540 : item); break;
+            default:
+                add(31, item, 1, item == 2 ? 540 : item);
+                break;
         }
     }
     add(32, 1, 0, 0);
@@ -150,12 +168,18 @@ std::vector<LogStore::AlarmCode> buildAlarmVocabulary() {
 
 int LogStore::highestBit(int group) {
     switch (group) {
-        case 1: return 2;
-        case 2: return 5;
-        case 3: return 3;
-        case 4: return 3;
-        case 5: return 1;
-        default: return -1;
+        case 1:
+            return 2;
+        case 2:
+            return 5;
+        case 3:
+            return 3;
+        case 4:
+            return 3;
+        case 5:
+            return 1;
+        default:
+            return -1;
     }
 }
 
@@ -171,15 +195,17 @@ const std::vector<LogStore::AlarmCode>& LogStore::alarmVocabulary() {
 
 int LogStore::count(LogKind kind) const {
     switch (kind) {
-        case LogKind::Alarm: return static_cast<int>(alarms_.size());
-        case LogKind::Data: return static_cast<int>(data_.size());
-        case LogKind::Event: return static_cast<int>(events_.size());
+        case LogKind::Alarm:
+            return static_cast<int>(alarms_.size());
+        case LogKind::Data:
+            return static_cast<int>(data_.size());
+        case LogKind::Event:
+            return static_cast<int>(events_.size());
     }
     return 0;
 }
 
-std::optional<std::vector<std::uint8_t>> LogStore::record(LogKind kind,
-                                                          std::uint16_t index) const {
+std::optional<std::vector<std::uint8_t>> LogStore::record(LogKind kind, std::uint16_t index) const {
     Bytes out;
     switch (kind) {
         case LogKind::Alarm: {
@@ -217,9 +243,15 @@ std::optional<std::vector<std::uint8_t>> LogStore::record(LogKind kind,
 
 void LogStore::erase(LogKind kind) {
     switch (kind) {
-        case LogKind::Alarm: alarms_.clear(); break;
-        case LogKind::Data: data_.clear(); break;
-        case LogKind::Event: events_.clear(); break;
+        case LogKind::Alarm:
+            alarms_.clear();
+            break;
+        case LogKind::Data:
+            data_.clear();
+            break;
+        case LogKind::Event:
+            events_.clear();
+            break;
     }
 }
 
@@ -236,7 +268,9 @@ void LogStore::addEvent(const EventEntry& e) { push(events_, e); }
 void LogStore::fillSamples(int alarmCount, int dataCount, int eventCount,
                            const SimClock::Fields& now, std::uint32_t seed) {
     std::mt19937 rng(seed);
-    auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto uniform = [&rng](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(rng);
+    };
     auto normalValues = [&]() {
         Measurements m;
         m.acVolts = static_cast<std::uint16_t>(uniform(216, 226));

@@ -71,7 +71,8 @@ void ControllerModel::stepSecond() {
 
     static constexpr int kPeriods[4] = {60, 600, 1800, 3600};
     const std::uint16_t period = status_[regs::kDataLogPeriod];
-    if (options_.logsGrow && period >= 2 && period <= 5 && plantSeconds_ % kPeriods[period - 2] == 0)
+    if (options_.logsGrow && period >= 2 && period <= 5 &&
+        plantSeconds_ % kPeriods[period - 2] == 0)
         logs_.addData({clock_.fields(), measurements()});
 }
 
@@ -168,8 +169,10 @@ void ControllerModel::runPlant(double dt) {
         s[regs::kRect1Status + u] = status;
         r.flags = status;
         r.dcVoltage = rectifiersUp && inUse ? u16(busVolts * 10.0) : 0;
-        r.dcCurrent = rectifiersUp && inUse && unitsUp > 0 ? u16(deliveredAmps * 10.0 / unitsUp) : 0;
-        r.temperature = static_cast<std::int16_t>(std::lround(controllerTemp_ + 4.0 + u + (r.dcCurrent / 100.0)));
+        r.dcCurrent =
+            rectifiersUp && inUse && unitsUp > 0 ? u16(deliveredAmps * 10.0 / unitsUp) : 0;
+        r.temperature = static_cast<std::int16_t>(
+            std::lround(controllerTemp_ + 4.0 + u + (r.dcCurrent / 100.0)));
     }
 }
 
@@ -191,10 +194,14 @@ void ControllerModel::evaluateAlarms(bool log) {
     if (battery < s[regs::kBatteryLow]) raw[2] |= 1;
     if (blvdOpen_) raw[2] |= 2;
     if (bqlAlarm_) raw[2] |= 8;
-    if (t1 == 125) raw[3] |= 4;
-    else if (t1 > s[regs::kBatteryHighTemp1]) raw[3] |= 1;
-    if (t2 == 125) raw[3] |= 8;
-    else if (t2 > s[regs::kBatteryHighTemp2]) raw[3] |= 2;
+    if (t1 == 125)
+        raw[3] |= 4;
+    else if (t1 > s[regs::kBatteryHighTemp1])
+        raw[3] |= 1;
+    if (t2 == 125)
+        raw[3] |= 8;
+    else if (t2 > s[regs::kBatteryHighTemp2])
+        raw[3] |= 2;
     if ((s[regs::kRect1Status] & 0xFF) != 0) raw[4] |= 1;
     if ((s[regs::kRect2Status] & 0xFF) != 0) raw[4] |= 2;
 
@@ -226,7 +233,8 @@ void ControllerModel::evaluateAlarms(bool log) {
             }
         }
         realAlarms_[g] = real;
-        shown[g] = static_cast<std::uint16_t>((real | (testing ? s[regs::kAlarmTestBits + g] : 0)) & used);
+        shown[g] =
+            static_cast<std::uint16_t>((real | (testing ? s[regs::kAlarmTestBits + g] : 0)) & used);
         s[regs::kAlarmWords + g] = shown[g];
     }
     evaluatedOnce_ = true;
@@ -238,7 +246,8 @@ void ControllerModel::evaluateAlarms(bool log) {
         if (c.use != 1) continue;
         relays |= static_cast<std::uint16_t>(1 << (8 + k));
         for (auto [g, b] : c.alarms)
-            if (g >= 1 && g <= 5 && ((shown[g - 1] >> b) & 1)) relays |= static_cast<std::uint16_t>(1 << k);
+            if (g >= 1 && g <= 5 && ((shown[g - 1] >> b) & 1))
+                relays |= static_cast<std::uint16_t>(1 << k);
     }
     s[regs::kDryContacts] = relays;
 }

@@ -81,8 +81,11 @@ Bytes WithCrc(std::span<const std::uint8_t> frame) {
 }
 
 Bytes WithTcpHeader(std::uint16_t transaction, std::span<const std::uint8_t> frame) {
-    Bytes out{static_cast<std::uint8_t>(transaction >> 8), static_cast<std::uint8_t>(transaction & 0xFF),
-              0x00, 0x00, static_cast<std::uint8_t>(frame.size() >> 8),
+    Bytes out{static_cast<std::uint8_t>(transaction >> 8),
+              static_cast<std::uint8_t>(transaction & 0xFF),
+              0x00,
+              0x00,
+              static_cast<std::uint8_t>(frame.size() >> 8),
               static_cast<std::uint8_t>(frame.size() & 0xFF)};
     out.insert(out.end(), frame.begin(), frame.end());
     return out;
@@ -92,8 +95,8 @@ std::string TraceRequest(const char* channel, std::span<const std::uint8_t> requ
     std::string line = channel;
     line += " <-";
     // 01 64 L L 01 02 hw 000000 yymmdd sn(4) then six password bytes.
-    const bool systemInfoWrite = request.size() >= 6 && request[0] == 0x01 && request[1] == 0x64 &&
-                                 request[5] == 0x02;
+    const bool systemInfoWrite =
+        request.size() >= 6 && request[0] == 0x01 && request[1] == 0x64 && request[5] == 0x02;
     const std::size_t secretFrom = 6 + 11;
     char hex[4];
     for (std::size_t i = 0; i < request.size(); ++i) {

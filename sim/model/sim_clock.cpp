@@ -30,8 +30,7 @@ void civilFromDays(std::int64_t z, int& y, int& m, int& d) {
 }
 
 std::int64_t toSeconds(const SimClock::Fields& f) {
-    return daysFromCivil(f.year, f.month, f.day) * 86400 + f.hour * 3600 + f.minute * 60 +
-           f.second;
+    return daysFromCivil(f.year, f.month, f.day) * 86400 + f.hour * 3600 + f.minute * 60 + f.second;
 }
 
 SimClock::Fields fromSeconds(std::int64_t s) {
@@ -66,25 +65,45 @@ void SimClock::setField(int index, int value) {
     // Kept as written, within what the register can mean, so that a batch of
     // single-field writes never sees a field move under it.
     switch (index) {
-        case 0: f_.year = std::clamp(value, 1, 9999); break;
-        case 1: f_.month = std::clamp(value, 1, 12); break;
-        case 2: f_.day = std::clamp(value, 1, 31); break;
-        case 3: f_.hour = std::clamp(value, 0, 23); break;
-        case 4: f_.minute = std::clamp(value, 0, 59); break;
-        case 5: f_.second = std::clamp(value, 0, 59); break;
-        default: break;
+        case 0:
+            f_.year = std::clamp(value, 1, 9999);
+            break;
+        case 1:
+            f_.month = std::clamp(value, 1, 12);
+            break;
+        case 2:
+            f_.day = std::clamp(value, 1, 31);
+            break;
+        case 3:
+            f_.hour = std::clamp(value, 0, 23);
+            break;
+        case 4:
+            f_.minute = std::clamp(value, 0, 59);
+            break;
+        case 5:
+            f_.second = std::clamp(value, 0, 59);
+            break;
+        default:
+            break;
     }
 }
 
 int SimClock::field(int index) const {
     switch (index) {
-        case 0: return f_.year;
-        case 1: return f_.month;
-        case 2: return f_.day;
-        case 3: return f_.hour;
-        case 4: return f_.minute;
-        case 5: return f_.second;
-        default: return 0;
+        case 0:
+            return f_.year;
+        case 1:
+            return f_.month;
+        case 2:
+            return f_.day;
+        case 3:
+            return f_.hour;
+        case 4:
+            return f_.minute;
+        case 5:
+            return f_.second;
+        default:
+            return 0;
     }
 }
 

@@ -45,7 +45,8 @@ void put16(Bytes& out, std::uint16_t v) {
 
 Bytes envelope(const std::array<std::uint8_t, 4>& header, std::uint32_t code) {
     Bytes out(header.begin(), header.end());
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(code >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(code >> shift));
     return out;
 }
 
@@ -97,8 +98,10 @@ Bytes ControllerModel::statusReply() const {
     put16(out, r(regs::kAclEnabled));
     // C0-C85.
     for (std::uint16_t a = regs::kAclRanges; a <= regs::kAclRangesLast; ++a) put16(out, r(a));
-    for (std::uint16_t a = regs::kDefaultRanges; a < regs::kDefaultRanges + 16; ++a) put16(out, r(a));
-    for (std::uint16_t a = regs::kDefaultRange5; a < regs::kDefaultRange5 + 4; ++a) put16(out, r(a));
+    for (std::uint16_t a = regs::kDefaultRanges; a < regs::kDefaultRanges + 16; ++a)
+        put16(out, r(a));
+    for (std::uint16_t a = regs::kDefaultRange5; a < regs::kDefaultRange5 + 4; ++a)
+        put16(out, r(a));
     out.push_back(static_cast<std::uint8_t>(r(regs::kDeviceId) & 0xFF));
     put16(out, r(regs::kDeviceId + 1));
     put16(out, r(regs::kDeviceId + 2));
@@ -106,10 +109,10 @@ Bytes ControllerModel::statusReply() const {
     // G0-G42, the settings block.  G10-G13 and G17-G30 carry the neighbouring
     // settings so that the block is never left with stale bytes.
     for (int g = 0; g < 5; ++g) put16(out, r(regs::kUsedMasks + g));
-    for (std::uint16_t a : {0x30, 0x31, 0x32, 0x44, 0x37, 0x33, 0x34, 0x35, 0x36, 0x48, 0x49, 0x4A,
-                            0x4B, 0x4C, 0x4D, 0x4E, 0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57,
-                            0x58, 0x59, 0x5F, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40,
-                            0x41, 0x4F})
+    for (std::uint16_t a :
+         {0x30, 0x31, 0x32, 0x44, 0x37, 0x33, 0x34, 0x35, 0x36, 0x48, 0x49, 0x4A, 0x4B,
+          0x4C, 0x4D, 0x4E, 0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59,
+          0x5F, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x4F})
         put16(out, r(a));
     return out;
 }
@@ -128,7 +131,8 @@ Bytes ControllerModel::handleDatagram(std::span<const std::uint8_t> datagram) {
     const auto body = datagram.subspan(8);
 
     switch (*code) {
-        case kStatusRequest: return statusReply();
+        case kStatusRequest:
+            return statusReply();
         case kIpSettings: {
             if (body.size() < 12 || options_.refuseWrites) return {};
             std::copy(body.begin(), body.begin() + 4, network_.ip.begin());
@@ -145,25 +149,33 @@ Bytes ControllerModel::handleDatagram(std::span<const std::uint8_t> datagram) {
             const auto idText = body.subspan(43);
             std::array<int, 10> digits{};
             bool idOk = idText.size() == 10;
-            for (std::size_t i = 0; idOk && i < 10; ++i) idOk = (digits[i] = hexDigit(idText[i])) >= 0;
+            for (std::size_t i = 0; idOk && i < 10; ++i)
+                idOk = (digits[i] = hexDigit(idText[i])) >= 0;
             // A malformed frame is not acknowledged, so the tool never reports it as set.
             if (mask1 < 0 || mask2 < 0 || use < 0 || ((mask2 & 4) && !idOk)) return {};
-            if (mask1 & 1) applyRegisterWrite(regs::kAclEnabled, static_cast<std::uint16_t>(use), Channel::Udp);
+            if (mask1 & 1)
+                applyRegisterWrite(regs::kAclEnabled, static_cast<std::uint16_t>(use),
+                                   Channel::Udp);
             for (int range = 0; range < 5; ++range) {
-                const bool changed = range < 3 ? (mask1 >> (range + 1)) & 1 : (mask2 >> (range - 3)) & 1;
+                const bool changed =
+                    range < 3 ? (mask1 >> (range + 1)) & 1 : (mask2 >> (range - 3)) & 1;
                 if (!changed) continue;
                 const auto bytes = body.subspan(3 + 8 * range, 8);
                 for (int w = 0; w < 4; ++w)
-                    applyRegisterWrite(static_cast<std::uint16_t>(regs::kAclRanges + 4 * range + w),
-                                       static_cast<std::uint16_t>(bytes[2 * w] << 8 | bytes[2 * w + 1]),
-                                       Channel::Udp);
+                    applyRegisterWrite(
+                        static_cast<std::uint16_t>(regs::kAclRanges + 4 * range + w),
+                        static_cast<std::uint16_t>(bytes[2 * w] << 8 | bytes[2 * w + 1]),
+                        Channel::Udp);
             }
             if (mask2 & 4) {
                 auto pair = [&](int i) { return digits[i] << 4 | digits[i + 1]; };
-                applyRegisterWrite(regs::kDeviceId, static_cast<std::uint16_t>(pair(0)), Channel::Udp);
-                applyRegisterWrite(regs::kDeviceId + 1, static_cast<std::uint16_t>(pair(2) << 8 | pair(4)),
+                applyRegisterWrite(regs::kDeviceId, static_cast<std::uint16_t>(pair(0)),
                                    Channel::Udp);
-                applyRegisterWrite(regs::kDeviceId + 2, static_cast<std::uint16_t>(pair(6) << 8 | pair(8)),
+                applyRegisterWrite(regs::kDeviceId + 1,
+                                   static_cast<std::uint16_t>(pair(2) << 8 | pair(4)),
+                                   Channel::Udp);
+                applyRegisterWrite(regs::kDeviceId + 2,
+                                   static_cast<std::uint16_t>(pair(6) << 8 | pair(8)),
                                    Channel::Udp);
             }
             return envelope(kServiceHeader, kAclAck);
@@ -183,7 +195,8 @@ Bytes ControllerModel::handleDatagram(std::span<const std::uint8_t> datagram) {
             for (int i = 0; i < 16; ++i) {
                 const std::uint16_t value = *ops.u16be();
                 // An item the controller cannot take (a wrong test code) is left as it was.
-                if ((mask >> i) & 1) applyRegisterWrite(kOperationRegisters[i], value, Channel::Udp);
+                if ((mask >> i) & 1)
+                    applyRegisterWrite(kOperationRegisters[i], value, Channel::Udp);
             }
             return envelope(kServiceHeader, kOperationAck);
         }
@@ -196,7 +209,8 @@ Bytes ControllerModel::handleDatagram(std::span<const std::uint8_t> datagram) {
             Bytes out = envelope(kServiceHeader, kLogReply);
             out.push_back(*kind);
             if (*kind == 1) {
-                put16(out, static_cast<std::uint16_t>(std::min(logs_.count(LogKind::Alarm), 0xFFFF)));
+                put16(out,
+                      static_cast<std::uint16_t>(std::min(logs_.count(LogKind::Alarm), 0xFFFF)));
                 return out;
             }
             if (*kind == 2) {
@@ -207,7 +221,8 @@ Bytes ControllerModel::handleDatagram(std::span<const std::uint8_t> datagram) {
             }
             return {};
         }
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -248,8 +263,10 @@ Bytes ControllerModel::handleUpdate(std::span<const std::uint8_t> datagram) {
         const bool fullExpected = *b <= update_.fullPackets;
         if (*b > update_.nextPacket || (fullExpected && chunk.size() != kPacketSize) ||
             chunk.size() > kPacketSize || chunk.empty()) {
-            std::snprintf(line, sizeof line, "firmware: packet %u out of order or malformed (%zu bytes, expected packet %u)",
-                          unsigned(*b), chunk.size(), unsigned(update_.nextPacket));
+            std::snprintf(
+                line, sizeof line,
+                "firmware: packet %u out of order or malformed (%zu bytes, expected packet %u)",
+                unsigned(*b), chunk.size(), unsigned(update_.nextPacket));
             notices_.push_back(line);
             return reply(kUpdateOutOfOrder, static_cast<std::uint16_t>(update_.nextPacket - 1));
         }
@@ -266,7 +283,8 @@ Bytes ControllerModel::handleUpdate(std::span<const std::uint8_t> datagram) {
         const std::size_t tail = *b;
         const std::size_t packets = update_.fullPackets + (tail ? 1 : 0);
         const std::size_t length = std::size_t(update_.fullPackets) * kPacketSize + tail;
-        if (tail >= kPacketSize || std::size_t(update_.nextPacket - 1) != packets || update_.data.size() < length) {
+        if (tail >= kPacketSize || std::size_t(update_.nextPacket - 1) != packets ||
+            update_.data.size() < length) {
             std::snprintf(line, sizeof line, "firmware: incomplete, %u of %zu packets",
                           unsigned(update_.nextPacket - 1), packets);
             notices_.push_back(line);
@@ -284,8 +302,8 @@ Bytes ControllerModel::handleUpdate(std::span<const std::uint8_t> datagram) {
         if (*a == 8) {
             notices_.push_back("firmware: data discarded");
         } else {
-            std::snprintf(line, sizeof line, "firmware: received %zu bytes, sum 0x%04X, mode %u", length,
-                          unsigned(firmware_.byteSum), unsigned(*a));
+            std::snprintf(line, sizeof line, "firmware: received %zu bytes, sum 0x%04X, mode %u",
+                          length, unsigned(firmware_.byteSum), unsigned(*a));
             notices_.push_back(line);
             recordEvent(Channel::Udp, 21, 1, 1, 0);
         }

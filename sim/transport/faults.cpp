@@ -33,7 +33,8 @@ std::vector<std::vector<std::uint8_t>> Faults::pieces(const std::vector<std::uin
     if (bytes.size() < 2) return {bytes};
     const int wanted = std::min<int>(uniform(2, 4), int(bytes.size()));
     std::set<std::size_t> cuts;
-    while (int(cuts.size()) < wanted - 1) cuts.insert(std::size_t(uniform(1, int(bytes.size()) - 1)));
+    while (int(cuts.size()) < wanted - 1)
+        cuts.insert(std::size_t(uniform(1, int(bytes.size()) - 1)));
     std::vector<std::vector<std::uint8_t>> out;
     std::size_t start = 0;
     for (std::size_t cut : cuts) {

@@ -9,17 +9,17 @@
 namespace mvr::sim {
 
 struct FaultOptions {
-    double drop = 0.0;         // replies lost (UDP: also requests lost on the way in)
-    double corrupt = 0.0;      // one byte of the reply changed
-    int delayMs = 0;           // each reply held back this long ...
-    int jitterMs = 0;          // ... give or take this much
-    bool split = false;        // a reply leaves in several writes
-    bool merge = false;        // two replies leave in one write
-    double duplicate = 0.0;    // UDP: a reply sent twice
-    bool refuseWrites = false; // writes answered with exception replies
-    bool failWrites = false;   // block writes answered with result 2
-    long long stopAfter = -1;  // requests answered before the controller falls silent
-    double closeMidReply = 0.0;// TCP: the connection closed half-way through a reply
+    double drop = 0.0;           // replies lost (UDP: also requests lost on the way in)
+    double corrupt = 0.0;        // one byte of the reply changed
+    int delayMs = 0;             // each reply held back this long ...
+    int jitterMs = 0;            // ... give or take this much
+    bool split = false;          // a reply leaves in several writes
+    bool merge = false;          // two replies leave in one write
+    double duplicate = 0.0;      // UDP: a reply sent twice
+    bool refuseWrites = false;   // writes answered with exception replies
+    bool failWrites = false;     // block writes answered with result 2
+    long long stopAfter = -1;    // requests answered before the controller falls silent
+    double closeMidReply = 0.0;  // TCP: the connection closed half-way through a reply
     std::uint32_t seed = 1;
 };
 

@@ -1,12 +1,13 @@
 #include "sim/transport/pty_transport.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "sim/transport/sim_server.h"
 
@@ -64,7 +65,7 @@ bool PtyTransport::open(const QString& linkPath, int paceBaud, QString* error) {
 
     if (!linkPath.isEmpty()) {
         const QByteArray link = linkPath.toLocal8Bit();
-        struct stat st{};
+        struct stat st {};
         if (::lstat(link.constData(), &st) == 0) {
             if (!S_ISLNK(st.st_mode)) {
                 if (error) *error = linkPath + " exists and is not a symlink";

@@ -9,10 +9,10 @@
 //   QString error;
 //   if (!server.start(&error)) ...;
 //   connectTo(QHostAddress::LocalHost, server.tcpPort());
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <memory>
 #include <optional>
@@ -38,9 +38,9 @@ struct ServerOptions {
     QHostAddress udpAddress = QHostAddress::LocalHost;
     quint16 udpPort = 8192;
     bool serial = false;
-    QString serialLink;   // a symlink made to the pseudo-terminal, removed at the end
-    int paceBaud = 0;     // serial output paced as at this rate; 0: as fast as possible
-    bool trace = false;   // one line per request received
+    QString serialLink;      // a symlink made to the pseudo-terminal, removed at the end
+    int paceBaud = 0;        // serial output paced as at this rate; 0: as fast as possible
+    bool trace = false;      // one line per request received
     double timeScale = 1.0;  // simulated seconds per real second
 };
 

@@ -15,7 +15,8 @@ StreamSender::StreamSender(Faults& faults, Writer write, Closer close, QObject* 
     connect(&holdTimer_, &QTimer::timeout, this, &StreamSender::flushHeld);
 }
 
-void StreamSender::submit(std::vector<std::uint8_t> wire, std::size_t headerSize, bool mayCloseMidway) {
+void StreamSender::submit(std::vector<std::uint8_t> wire, std::size_t headerSize,
+                          bool mayCloseMidway) {
     if (closed_) return;
     faults_.maybeCorrupt(wire, headerSize);
     if (!faults_.options().merge) {

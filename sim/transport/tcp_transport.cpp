@@ -35,7 +35,11 @@ void TcpTransport::accept() {
             [this, raw]() {
                 // Deferred: the sender that asks for the close is still running.
                 QMetaObject::invokeMethod(
-                    this, [this, raw]() { if (socket_ == raw) dropConnection(); }, Qt::QueuedConnection);
+                    this,
+                    [this, raw]() {
+                        if (socket_ == raw) dropConnection();
+                    },
+                    Qt::QueuedConnection);
             });
         connect(next, &QTcpSocket::readyRead, this, &TcpTransport::readRequests);
         connect(next, &QTcpSocket::disconnected, this, [this, raw]() {
@@ -61,7 +65,8 @@ void TcpTransport::dropConnection() {
 void TcpTransport::readRequests() {
     if (!socket_) return;
     const QByteArray data = socket_->readAll();
-    framer_.feed(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size())));
+    framer_.feed(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                           std::size_t(data.size())));
     while (auto request = framer_.next()) {
         const auto reply = server_.serveFrame(request->frame, Channel::Tcp);
         if (!reply || reply->empty() || !sender_) continue;

@@ -24,8 +24,8 @@ void UdpTransport::readDatagrams() {
         Faults& faults = server_.faults();
         if (faults.dropRequest()) continue;
         const QByteArray data = in.data();
-        const auto reply = server_.serveDatagram(
-            std::span(reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size())));
+        const auto reply = server_.serveDatagram(std::span(
+            reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size())));
         if (!reply || reply->empty() || faults.dropReply()) continue;
         std::vector<std::uint8_t> out = *reply;
         faults.maybeCorrupt(out, 8);
@@ -35,8 +35,11 @@ void UdpTransport::readDatagrams() {
         const quint16 port = quint16(in.senderPort());
         for (int i = 0; i < copies; ++i) {
             const int delay = faults.delay();
-            if (delay == 0) send(bytes, to, port);
-            else QTimer::singleShot(delay, this, [this, bytes, to, port]() { send(bytes, to, port); });
+            if (delay == 0)
+                send(bytes, to, port);
+            else
+                QTimer::singleShot(delay, this,
+                                   [this, bytes, to, port]() { send(bytes, to, port); });
         }
     }
 }

@@ -33,7 +33,8 @@ TEST(SimModbusPeer, PymodbusReadsTheNetworkBlockAndWritesARegister) {
                         QString::number(sim.tcpPort())});
     ASSERT_TRUE(peer.waitForFinished(30000));
     const QString output = QString::fromUtf8(peer.readAllStandardOutput());
-    ASSERT_EQ(peer.exitCode(), 0) << output.toStdString() << peer.readAllStandardError().toStdString();
+    ASSERT_EQ(peer.exitCode(), 0) << output.toStdString()
+                                  << peer.readAllStandardError().toStdString();
 
     // What the model holds with a client connected.
     sim::ModelOptions o;

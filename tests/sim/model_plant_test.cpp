@@ -34,7 +34,7 @@ TEST(ModelPlant, AcFailureDischargesTheBatteryAndLogsMatchingAlarms) {
     EXPECT_EQ(m.reg(0x07), 0);
     EXPECT_LT(signedReg(m, 0x0D), 0);
     EXPECT_LT(m.reg(0x0A), floatBus);
-    EXPECT_TRUE(m.reg(0x19) & 0x02);  // AC VOLT LOW
+    EXPECT_TRUE(m.reg(0x19) & 0x02);      // AC VOLT LOW
     EXPECT_EQ(m.reg(0x1D) & 0x03, 0x03);  // both rectifiers without AC
     EXPECT_EQ(m.reg(0x27) & 0x01, 0x01);  // "AC FAIL" relay
     const auto& raised = m.logs().alarms();
@@ -138,9 +138,7 @@ TEST(ModelLogs, SampleRecordsCoverTheWholeVocabulary) {
     EXPECT_EQ(sources, (std::set<int>{1, 2, 3, 4, 5, 6, 9}));
     for (int t : {1, 2, 3, 4, 5, 6, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 60, 70})
         EXPECT_TRUE(types.count(t)) << t;
-    for (int item = 1; item <= 31; ++item)
-        EXPECT_TRUE(operateSubs.count({item, 1}))
-            << item;
+    for (int item = 1; item <= 31; ++item) EXPECT_TRUE(operateSubs.count({item, 1})) << item;
     EXPECT_TRUE(operateSubs.count({6, 13}));
     EXPECT_TRUE(operateSubs.count({31, 40}));
     EXPECT_TRUE(operateSubs.count({11, 7}));
@@ -176,19 +174,19 @@ TEST(ModelUdp, StatusReplyCarriesTheModelAtItsOffsets) {
     ASSERT_EQ(reply.size(), 319u);
     EXPECT_EQ(ToHex(Bytes(reply.begin(), reply.begin() + 8)), "CC CC AA AA 00 42 12 25");
     auto word = [&](std::size_t offset) { return reply[offset] << 8 | reply[offset + 1]; };
-    EXPECT_EQ(word(9), 2025);                    // W0 year
-    EXPECT_EQ(word(9 + 2 * 22), 0x1819);         // W22 firmware V2.4, year 25
-    EXPECT_EQ(word(9 + 2 * 23), 0x0807);         // W23
-    EXPECT_EQ(word(9 + 2 * 36), 540);            // W36 float voltage
-    EXPECT_EQ(word(9 + 2 * 40), 3);              // W40 capacity index
+    EXPECT_EQ(word(9), 2025);             // W0 year
+    EXPECT_EQ(word(9 + 2 * 22), 0x1819);  // W22 firmware V2.4, year 25
+    EXPECT_EQ(word(9 + 2 * 23), 0x0807);  // W23
+    EXPECT_EQ(word(9 + 2 * 36), 540);     // W36 float voltage
+    EXPECT_EQ(word(9 + 2 * 40), 3);       // W40 capacity index
     EXPECT_EQ(ToHex(Bytes(reply.begin() + 133, reply.begin() + 145)),
               "C0 A8 32 5C FF FF FF 00 C0 A8 32 01");
-    EXPECT_EQ(word(145), 1);                     // X, ACL in use
+    EXPECT_EQ(word(145), 1);  // X, ACL in use
     EXPECT_EQ(ToHex(Bytes(reply.begin() + 147, reply.begin() + 155)), "0A 00 00 01 0A 00 00 FE");
     EXPECT_EQ(ToHex(Bytes(reply.begin() + 227, reply.begin() + 233)), "90 81 72 63 54 00");
-    EXPECT_EQ(word(233 + 2 * 6), 540);           // G6 float voltage
-    EXPECT_EQ(word(233 + 2 * 31), 7);            // G31 BQL hours
-    EXPECT_EQ(word(233 + 2 * 34), 24);           // G34 compensation cells
+    EXPECT_EQ(word(233 + 2 * 6), 540);  // G6 float voltage
+    EXPECT_EQ(word(233 + 2 * 31), 7);   // G31 BQL hours
+    EXPECT_EQ(word(233 + 2 * 34), 24);  // G34 compensation cells
 
     // A datagram shorter than its envelope or with another header is not answered.
     EXPECT_TRUE(m.handleDatagram(datagram("CC CC AA AA 00 42")).empty());
@@ -199,13 +197,15 @@ TEST(ModelUdp, SettingsFramesAreAcknowledgedAndApplied) {
     ModelOptions o;
     o.livePlant = false;
     ControllerModel m(o);
-    EXPECT_EQ(ToHex(m.handleDatagram(datagram("CC CC AA AA 00 98 76 54 C0 A8 32 5D FF FF 00 00 C0 A8 32 FE"))),
+    EXPECT_EQ(ToHex(m.handleDatagram(
+                  datagram("CC CC AA AA 00 98 76 54 C0 A8 32 5D FF FF 00 00 C0 A8 32 FE"))),
               "CC CC AA AA 00 98 76 11");
     EXPECT_EQ(m.network().ip[3], 0x5D);
     EXPECT_EQ(m.network().gateway[3], 0xFE);
 
-    EXPECT_EQ(ToHex(m.handleDatagram(datagram("CC CC AA AA 00 98 12 34 00 07 00 3F 00 0F 00 0F 00 01"))),
-              "CC CC AA AA 00 98 12 11");
+    EXPECT_EQ(
+        ToHex(m.handleDatagram(datagram("CC CC AA AA 00 98 12 34 00 07 00 3F 00 0F 00 0F 00 01"))),
+        "CC CC AA AA 00 98 12 11");
     EXPECT_EQ(m.reg(0x22), 1);
 
     // Operation settings: only the float voltage (mask bit 1), 54.3 V.
@@ -220,9 +220,9 @@ TEST(ModelUdp, SettingsFramesAreAcknowledgedAndApplied) {
     acl.push_back('4');
     acl.push_back('4');
     acl.push_back('1');
-    const Bytes ranges = Hex(
-        "0A 00 00 01 0A 00 00 FE 0A 01 02 00 0A 01 02 FF 00 00 00 00 00 00 00 00 "
-        "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    const Bytes ranges =
+        Hex("0A 00 00 01 0A 00 00 FE 0A 01 02 00 0A 01 02 FF 00 00 00 00 00 00 00 00 "
+            "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
     acl.insert(acl.end(), ranges.begin(), ranges.end());
     for (char c : std::string("0A0B0C0D0E")) acl.push_back(std::uint8_t(c));
     EXPECT_EQ(ToHex(m.handleDatagram(acl)), "CC CC AA AA 00 98 32 11");
@@ -277,13 +277,18 @@ TEST(ModelUdp, FirmwareArrivesOnceAndInOrder) {
         return c;
     };
     EXPECT_EQ(ToHex(m.handleDatagram(updateFrame(0, 2))), "12 12 34 34 00 40 18 10 00 00 00 00");
-    EXPECT_EQ(ToHex(m.handleDatagram(updateFrame(1, 1, chunk(0, 200)))), "12 12 34 34 00 40 18 10 00 00 00 01");
+    EXPECT_EQ(ToHex(m.handleDatagram(updateFrame(1, 1, chunk(0, 200)))),
+              "12 12 34 34 00 40 18 10 00 00 00 01");
     // A retry of packet 1 is acknowledged again and not stored twice.
-    EXPECT_EQ(ToHex(m.handleDatagram(updateFrame(1, 1, chunk(0, 200)))), "12 12 34 34 00 40 18 10 00 00 00 01");
+    EXPECT_EQ(ToHex(m.handleDatagram(updateFrame(1, 1, chunk(0, 200)))),
+              "12 12 34 34 00 40 18 10 00 00 00 01");
     // Packet 3 before packet 2 is an error.
-    EXPECT_EQ(ToHex(m.handleDatagram(updateFrame(1, 3, chunk(400, 50)))), "12 12 34 34 00 40 18 10 00 03 00 01");
-    EXPECT_EQ(ToHex(m.handleDatagram(updateFrame(1, 2, chunk(200, 200)))), "12 12 34 34 00 40 18 10 00 00 00 02");
-    EXPECT_EQ(ToHex(m.handleDatagram(updateFrame(1, 3, chunk(400, 50)))), "12 12 34 34 00 40 18 10 00 00 00 03");
+    EXPECT_EQ(ToHex(m.handleDatagram(updateFrame(1, 3, chunk(400, 50)))),
+              "12 12 34 34 00 40 18 10 00 03 00 01");
+    EXPECT_EQ(ToHex(m.handleDatagram(updateFrame(1, 2, chunk(200, 200)))),
+              "12 12 34 34 00 40 18 10 00 00 00 02");
+    EXPECT_EQ(ToHex(m.handleDatagram(updateFrame(1, 3, chunk(400, 50)))),
+              "12 12 34 34 00 40 18 10 00 00 00 03");
     EXPECT_EQ(ToHex(m.handleDatagram(updateFrame(2, 50))), "12 12 34 34 00 40 18 10 00 00 00 02");
 
     const FirmwareImage& fw = m.firmware();
@@ -293,7 +298,8 @@ TEST(ModelUdp, FirmwareArrivesOnceAndInOrder) {
     EXPECT_EQ(fw.byteSum, std::accumulate(image.begin(), image.end(), 0u) & 0xFFFF);
     const auto notices = m.takeNotices();
     ASSERT_FALSE(notices.empty());
-    EXPECT_EQ(notices.back().rfind("firmware: received 450 bytes, sum 0x", 0), 0u) << notices.back();
+    EXPECT_EQ(notices.back().rfind("firmware: received 450 bytes, sum 0x", 0), 0u)
+        << notices.back();
 }
 
 TEST(ModelUdp, IncompleteFirmwareIsRefusedAtTheEndFrame) {
@@ -305,7 +311,8 @@ TEST(ModelUdp, IncompleteFirmwareIsRefusedAtTheEndFrame) {
     EXPECT_EQ(ToHex(m.handleDatagram(updateFrame(2, 0))), "12 12 34 34 00 40 18 10 00 03 00 02");
     EXPECT_FALSE(m.firmware().complete);
     // A data packet with no update started.
-    EXPECT_EQ(ToHex(m.handleDatagram(updateFrame(1, 1, Bytes(200, 0)))), "12 12 34 34 00 40 18 10 00 02 00 01");
+    EXPECT_EQ(ToHex(m.handleDatagram(updateFrame(1, 1, Bytes(200, 0)))),
+              "12 12 34 34 00 40 18 10 00 02 00 01");
 }
 
 }  // namespace

@@ -53,8 +53,9 @@ TEST(ModelWire, PrivateReadsHaveTheirRecordLayouts) {
     EXPECT_EQ(ToHex(m.handleFrame(Hex("01 64 00 02 01 01"))),
               "01 64 00 11 01 01 18 19 08 07 03 00 00 00 19 03 0E 19 00 00 7B");
     // Contact 3: used, normally closed, "BATT FAIL", four battery alarms.
-    EXPECT_EQ(ToHex(m.handleFrame(Hex("01 64 00 03 01 06 03"))),
-              "01 64 00 18 01 06 03 01 01 09 42 41 54 54 20 46 41 49 4C 04 03 03 03 03 00 01 02 03");
+    EXPECT_EQ(
+        ToHex(m.handleFrame(Hex("01 64 00 03 01 06 03"))),
+        "01 64 00 18 01 06 03 01 01 09 42 41 54 54 20 46 41 49 4C 04 03 03 03 03 00 01 02 03");
     EXPECT_EQ(ToHex(m.handleFrame(Hex("01 47 00 01 01"))),
               "01 47 00 2C 01 00 1A 2B 3C 4D 5E C0 A8 32 5C FF FF FF 00 C0 A8 32 01 "
               "C0 A8 32 58 07 C0 A8 32 59 01 C0 A8 32 5A 05 C0 A8 32 5B 00 C0 A8 32 5C 03");
@@ -84,14 +85,17 @@ TEST(ModelWire, ASettingWrittenIsReadBack) {
         std::uint16_t reg, value;
     };
     const Case cases[] = {
-        {0x31, 543},    {0x3F, 0xFFFB}, {0x44, 1},      {0x50, 280},
-        {0x1E, 0x0003}, {0x1001, 2},           {0x1003, 0x1234}, {0x100D, 0x02FF},
-        {0x6B, 2},      {0x66, 1},             {0x01, 2031},   {0x03, 31},
+        {0x31, 543},      {0x3F, 0xFFFB},   {0x44, 1}, {0x50, 280}, {0x1E, 0x0003}, {0x1001, 2},
+        {0x1003, 0x1234}, {0x100D, 0x02FF}, {0x6B, 2}, {0x66, 1},   {0x01, 2031},   {0x03, 31},
     };
     for (const Case& c : cases) {
         ControllerModel m(quietOptions());
-        const Bytes write = {0x01, 0x06, std::uint8_t(c.reg >> 8), std::uint8_t(c.reg),
-                             std::uint8_t(c.value >> 8), std::uint8_t(c.value)};
+        const Bytes write = {0x01,
+                             0x06,
+                             std::uint8_t(c.reg >> 8),
+                             std::uint8_t(c.reg),
+                             std::uint8_t(c.value >> 8),
+                             std::uint8_t(c.value)};
         EXPECT_EQ(m.handleFrame(write), write) << std::hex << c.reg;
         const Bytes read = m.handleFrame(
             Bytes{0x01, 0x04, std::uint8_t(c.reg >> 8), std::uint8_t(c.reg), 0x00, 0x01});
@@ -120,7 +124,8 @@ TEST(ModelWire, RejectsWhatItDoesNotKnowWithExceptionReplies) {
         {"01 41 00 02 04 01", "01 C1 02"},     // no log 4
     };
     ControllerModel m(quietOptions());
-    for (const Case& c : cases) EXPECT_EQ(ToHex(m.handleFrame(Hex(c.request))), c.reply) << c.request;
+    for (const Case& c : cases)
+        EXPECT_EQ(ToHex(m.handleFrame(Hex(c.request))), c.reply) << c.request;
     // Not addressed to this unit: no answer at all.
     EXPECT_TRUE(m.handleFrame(Hex("02 04 00 01 00 7F")).empty());
 }
@@ -172,9 +177,9 @@ TEST(ModelWire, SystemInformationWriteKeepsTheFirmwareFields) {
 
 TEST(ModelWire, NetworkWriteIsReadBack) {
     ControllerModel m(quietOptions());
-    const Bytes record = Hex(
-        "02 00 1A 2B 3C 4D 5F 0A 00 00 05 FF 00 00 00 0A 00 00 01 "
-        "C0 A8 32 58 07 C0 A8 32 59 00 C0 A8 32 5A 00 C0 A8 32 5B 00 C0 A8 32 5C 00");
+    const Bytes record =
+        Hex("02 00 1A 2B 3C 4D 5F 0A 00 00 05 FF 00 00 00 0A 00 00 01 "
+            "C0 A8 32 58 07 C0 A8 32 59 00 C0 A8 32 5A 00 C0 A8 32 5B 00 C0 A8 32 5C 00");
     Bytes frame = Hex("01 47 00 2C");
     frame.insert(frame.end(), record.begin(), record.end());
     EXPECT_EQ(ToHex(m.handleFrame(frame)), "01 47 00 02 02 01");

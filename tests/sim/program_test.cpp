@@ -1,5 +1,9 @@
 // mvr2700-sim as a program: TCP, the pseudo-terminal and UDP, with faults.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -7,12 +11,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUdpSocket>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <numeric>
 
 #include "core/link/crc.h"
@@ -27,7 +25,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes toBytes(const QByteArray& a) { return Bytes(a.begin(), a.end()); }
-QByteArray toArray(const Bytes& b) { return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())); }
+QByteArray toArray(const Bytes& b) {
+    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+}
 
 // Reads until `total` bytes arrived or the wait ran out; keeps every read apart.
 std::vector<Bytes> readChunks(QTcpSocket& s, std::size_t total, int timeoutMs = 5000) {
@@ -72,7 +72,9 @@ std::vector<Bytes> readReply(QTcpSocket& s, int timeoutMs = 5000) {
     return chunks;
 }
 
-Bytes tcpRequest(std::uint16_t tid, const char* frame) { return sim::WithTcpHeader(tid, Hex(frame)); }
+Bytes tcpRequest(std::uint16_t tid, const char* frame) {
+    return sim::WithTcpHeader(tid, Hex(frame));
+}
 
 struct Connected {
     SimProcess sim;
@@ -235,7 +237,9 @@ Bytes readSerial(int fd, std::size_t total, int timeoutMs = 5000) {
     return out;
 }
 
-void writeSerial(int fd, const Bytes& b) { ASSERT_EQ(::write(fd, b.data(), b.size()), ssize_t(b.size())); }
+void writeSerial(int fd, const Bytes& b) {
+    ASSERT_EQ(::write(fd, b.data(), b.size()), ssize_t(b.size()));
+}
 
 bool crcOk(const Bytes& f) {
     if (f.size() < 3) return false;
@@ -246,7 +250,8 @@ bool crcOk(const Bytes& f) {
 TEST(SimProgramSerial, AnswersOverThePtyAndSurvivesAReopen) {
     QTemporaryDir dir;
     const QString link = dir.filePath("ttyMVR");
-    SimProcess sim({.tcp = false, .serial = true, .extraArgs = {"--static", "--serial-link", link}});
+    SimProcess sim(
+        {.tcp = false, .serial = true, .extraArgs = {"--static", "--serial-link", link}});
     ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
     ASSERT_FALSE(sim.serialPath().isEmpty());
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), sim.serialPath());
@@ -274,7 +279,9 @@ TEST(SimProgramSerial, AnswersOverThePtyAndSurvivesAReopen) {
 }
 
 TEST(SimProgramSerial, SplitAndMergedRepliesKeepTheirBytes) {
-    SimProcess sim({.tcp = false, .serial = true, .extraArgs = {"--static", "--split", "--merge", "--pace-baud", "115200"}});
+    SimProcess sim({.tcp = false,
+                    .serial = true,
+                    .extraArgs = {"--static", "--split", "--merge", "--pace-baud", "115200"}});
     ASSERT_TRUE(sim.ok());
     const int fd = openRaw(sim.serialPath());
     ASSERT_GE(fd, 0);
@@ -315,7 +322,8 @@ TEST(SimProgramUdp, StatusExchangeAndAFirmwareTransferInOrder) {
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = std::uint8_t(i * 31 + 5);
     auto frame = [](std::uint16_t a, std::uint16_t b, Bytes chunk) {
         Bytes f = Hex("12 12 34 34 00 40 10 10");
-        f.insert(f.end(), {std::uint8_t(a >> 8), std::uint8_t(a), std::uint8_t(b >> 8), std::uint8_t(b)});
+        f.insert(f.end(),
+                 {std::uint8_t(a >> 8), std::uint8_t(a), std::uint8_t(b >> 8), std::uint8_t(b)});
         while (chunk.size() % 4) chunk.push_back(0);
         f.insert(f.end(), chunk.begin(), chunk.end());
         return f;
@@ -323,7 +331,8 @@ TEST(SimProgramUdp, StatusExchangeAndAFirmwareTransferInOrder) {
     EXPECT_EQ(ToHex(peer.exchange(frame(0, 2, {}))), "12 12 34 34 00 40 18 10 00 00 00 00");
     for (std::uint16_t n = 1; n <= 3; ++n) {
         const std::size_t from = (n - 1) * 200;
-        const Bytes chunk(image.begin() + long(from), image.begin() + long(std::min<std::size_t>(from + 200, 450)));
+        const Bytes chunk(image.begin() + long(from),
+                          image.begin() + long(std::min<std::size_t>(from + 200, 450)));
         const Bytes ack = peer.exchange(frame(1, n, chunk));
         ASSERT_EQ(ack.size(), 12u);
         EXPECT_EQ(ack[11], n);

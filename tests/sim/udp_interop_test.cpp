@@ -13,8 +13,8 @@ TEST(SimUdpInterop, StatusReplyDecodesToTheModelsValues) {
     ModelOptions o;
     o.livePlant = false;
     ControllerModel m(o);
-    m.setReg(0x0D, 0xFFFB);       // battery current -5 A
-    m.setReg(0x0E, 125);          // sensor 1 open
+    m.setReg(0x0D, 0xFFFB);  // battery current -5 A
+    m.setReg(0x0E, 125);     // sensor 1 open
     m.handleFrame(test::Hex("01 06 00 66 00 01"));
     m.handleFrame(test::Hex("01 06 00 68 00 04"));  // simulated DC OVER CURRENT
     const auto page = udp::DecodeStatus(m.statusReply());

@@ -7,7 +7,6 @@
 #include <QTest>
 #include <QUdpSocket>
 #include <QWidget>
-
 #include <csignal>
 #include <cstdio>
 
@@ -28,9 +27,14 @@ SimProcess::SimProcess() : SimProcess(Options{}) {}
 
 SimProcess::SimProcess(const Options& options) : process_(std::make_unique<QProcess>()) {
     QStringList args;
-    if (options.tcp) args << "--tcp" << "127.0.0.1:0";
-    else args << "--no-tcp";
-    if (options.udp) args << "--udp" << "127.0.0.1:0";
+    if (options.tcp)
+        args << "--tcp"
+             << "127.0.0.1:0";
+    else
+        args << "--no-tcp";
+    if (options.udp)
+        args << "--udp"
+             << "127.0.0.1:0";
     if (options.serial) args << "--serial";
     args << "--exit-with-parent";
     args << options.extraArgs;
@@ -49,16 +53,21 @@ SimProcess::SimProcess(const Options& options) : process_(std::make_unique<QProc
         readOutput();
         for (; consumed_ < lines_.size(); ++consumed_) {
             const QString& line = lines_[consumed_];
-            if (line.startsWith("tcp: ")) tcpPort_ = portAfter(line, "tcp: ");
-            else if (line.startsWith("udp: ")) udpPort_ = portAfter(line, "udp: ");
-            else if (line.startsWith("serial: ")) serialPath_ = line.mid(8).trimmed();
-            else if (line == "ready") ready_ = true;
+            if (line.startsWith("tcp: "))
+                tcpPort_ = portAfter(line, "tcp: ");
+            else if (line.startsWith("udp: "))
+                udpPort_ = portAfter(line, "udp: ");
+            else if (line.startsWith("serial: "))
+                serialPath_ = line.mid(8).trimmed();
+            else if (line == "ready")
+                ready_ = true;
         }
     }
     if (!ready_) {
         error_ = process_->state() == QProcess::Running
                      ? "mvr2700-sim printed no \"ready\" within the wait"
-                     : QString("mvr2700-sim ended with code %1 before \"ready\"").arg(process_->exitCode());
+                     : QString("mvr2700-sim ended with code %1 before \"ready\"")
+                           .arg(process_->exitCode());
     }
 }
 
@@ -90,9 +99,11 @@ QString SimProcess::waitForLine(const QString& prefix, int timeoutMs) {
             if (lines_[looked].startsWith(prefix)) return lines_[looked];
         if (clock.elapsed() >= timeoutMs || process_->state() != QProcess::Running) {
             // Says what did arrive, so a failing test shows more than an empty line.
-            std::fprintf(stderr, "SimProcess: no line starting with \"%s\"; the simulator printed:\n",
+            std::fprintf(stderr,
+                         "SimProcess: no line starting with \"%s\"; the simulator printed:\n",
                          prefix.toLocal8Bit().constData());
-            for (const QString& l : lines_) std::fprintf(stderr, "  %s\n", l.toLocal8Bit().constData());
+            for (const QString& l : lines_)
+                std::fprintf(stderr, "  %s\n", l.toLocal8Bit().constData());
             return {};
         }
         // Keeps the test's own windows and sockets running while it waits.
@@ -101,7 +112,8 @@ QString SimProcess::waitForLine(const QString& prefix, int timeoutMs) {
 }
 
 int SimProcess::stop() {
-    if (!process_ || process_->state() == QProcess::NotRunning) return process_ ? process_->exitCode() : -1;
+    if (!process_ || process_->state() == QProcess::NotRunning)
+        return process_ ? process_->exitCode() : -1;
     const qint64 id = process_->processId();
     if (id > 0) ::kill(static_cast<pid_t>(id), SIGTERM);
     if (!process_->waitForFinished(5000)) {
