@@ -13,10 +13,14 @@ constexpr int kLevelRole = Qt::UserRole + 1;
 
 QColor ToQColor(device::AlarmTextColour colour) {
     switch (colour) {
-        case device::AlarmTextColour::Maroon: return QColor(0x80, 0x00, 0x00);
-        case device::AlarmTextColour::Blue: return QColor(0x00, 0x00, 0xff);
-        case device::AlarmTextColour::Red: return QColor(0xff, 0x00, 0x00);
-        case device::AlarmTextColour::Black: break;
+        case device::AlarmTextColour::Maroon:
+            return QColor(0x80, 0x00, 0x00);
+        case device::AlarmTextColour::Blue:
+            return QColor(0x00, 0x00, 0xff);
+        case device::AlarmTextColour::Red:
+            return QColor(0xff, 0x00, 0x00);
+        case device::AlarmTextColour::Black:
+            break;
     }
     return QColor(Qt::black);
 }

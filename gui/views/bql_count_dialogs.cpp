@@ -21,11 +21,10 @@ struct CounterTexts {
     const char* spinName;
 };
 
-constexpr CounterTexts kAcTexts = {"TfrmAC_Count",     "BQL 카운트 변경 ",   QSize(288, 189),
-                                   "ckbAC_Cnt",        "BQL AC Count  변경 ", "mskAC_Cnt"};
-constexpr CounterTexts kBattTexts = {"TfrmBatt_Count",          "BQL 카운트 히든 변경 ",
-                                     QSize(316, 191),           "ckbBatt_Cnt",
-                                     "BQL Battery Count  변경 ", "mskBatt_Cnt"};
+constexpr CounterTexts kAcTexts = {"TfrmAC_Count", "BQL 카운트 변경 ",    QSize(288, 189),
+                                   "ckbAC_Cnt",    "BQL AC Count  변경 ", "mskAC_Cnt"};
+constexpr CounterTexts kBattTexts = {"TfrmBatt_Count", "BQL 카운트 히든 변경 ",    QSize(316, 191),
+                                     "ckbBatt_Cnt",    "BQL Battery Count  변경 ", "mskBatt_Cnt"};
 constexpr const char* kSetText = "설정 ";
 constexpr const char* kExitText = "나가기 ";
 
@@ -91,8 +90,7 @@ void BqlCountDialog::done(int result) {
     QDialog::done(result);
 }
 
-TfrmAC_Count::TfrmAC_Count(const device::DeviceSnapshot& snapshot, ViewHooks hooks,
-                           QWidget* parent)
+TfrmAC_Count::TfrmAC_Count(const device::DeviceSnapshot& snapshot, ViewHooks hooks, QWidget* parent)
     : BqlCountDialog(device::BqlCounter::AcRestore, snapshot, std::move(hooks), parent) {}
 
 TfrmBatt_Count::TfrmBatt_Count(const device::DeviceSnapshot& snapshot, ViewHooks hooks,

@@ -43,7 +43,11 @@ void DryContactGroup::showContacts(const std::array<device::DryContactLamp, 5>& 
         labels_[k]->setVisible(lamp.used);
         normal_[k]->setVisible(lamp.normalLampVisible());
         alarm_[k]->setVisible(lamp.alarmLampVisible());
-        labels_[k]->setText(QString::fromStdString(lamp.name));
+        // Names run to 27 characters; the row shows what fits, the tip the rest.
+        const QString name = QString::fromStdString(lamp.name);
+        labels_[k]->setText(
+            labels_[k]->fontMetrics().elidedText(name, Qt::ElideRight, labels_[k]->width()));
+        labels_[k]->setToolTip(name);
     }
     setStale(false);
 }

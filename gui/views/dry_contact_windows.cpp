@@ -17,9 +17,8 @@ constexpr const char* kDefineCaption = "경보접점 알람설정 ";
 constexpr const char* kGroupTitle = "경보 ";
 constexpr const char* kExitText = "나가기 ";
 constexpr const char* kSaveText = "저장 ";
-constexpr std::array<const char*, 5> kListNames = {"CkListBox_AC", "CkListBox_DC",
-                                                   "CkListBox_Batt", "CkListBox_Env",
-                                                   "CkListBox_Rect"};
+constexpr std::array<const char*, 5> kListNames = {"CkListBox_AC", "CkListBox_DC", "CkListBox_Batt",
+                                                   "CkListBox_Env", "CkListBox_Rect"};
 
 device::DryContactMap toDevice(const forms::AlarmMap& map) {
     device::DryContactMap out;

@@ -1,5 +1,8 @@
 #include "gui/views/information_page.h"
 
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include "core/device/register_map.h"
@@ -8,10 +11,6 @@
 #include "gui/views/dry_contact_group.h"
 #include "gui/views/dry_contact_windows.h"
 #include "gui/views/plant_diagram.h"
-
-#include <QGroupBox>
-#include <QLabel>
-#include <QMouseEvent>
 
 namespace mvr::gui {
 
@@ -58,8 +57,8 @@ InformationPage::InformationPage(const device::DeviceSnapshot& snapshot, ViewHoo
     tree_->move(4, 4);
     diagram_ = new PlantDiagram(this);
     diagram_->move(264, 4);
-    list_ = new AlarmTreeView("TreeViewM1", QSize(378, 193),
-                              [](int) { return device::AlarmListColour(false); }, this);
+    list_ = new AlarmTreeView(
+        "TreeViewM1", QSize(378, 193), [](int) { return device::AlarmListColour(false); }, this);
     list_->move(264, 303);
     dry_ = new DryContactGroup(this);
     dry_->move(648, 303);
@@ -137,10 +136,9 @@ void InformationPage::alarmListTick() {
 void InformationPage::flowTick() {
     // Old values would animate a flow nobody has measured: hold it still.
     if (stale_) return;
-    diagram_->showFlow(flow_.tick(snapshot_.reg(device::reg::kAcVoltage),
-                                  snapshot_.reg(device::reg::kLoadCurrent),
-                                  static_cast<std::uint16_t>(
-                                      snapshot_.reg(device::reg::kBatteryCurrent))));
+    diagram_->showFlow(
+        flow_.tick(snapshot_.reg(device::reg::kAcVoltage), snapshot_.reg(device::reg::kLoadCurrent),
+                   static_cast<std::uint16_t>(snapshot_.reg(device::reg::kBatteryCurrent))));
 }
 
 void InformationPage::openDryContactStatus(int contact) {

@@ -33,9 +33,8 @@ public:
             return;
         }
         painter->save();
-        painter->fillRect(option.rect, paint == device::RectAlarmPaint::Unused
-                                           ? QColor(Qt::yellow)
-                                           : QColor(Qt::red));
+        painter->fillRect(option.rect, paint == device::RectAlarmPaint::Unused ? QColor(Qt::yellow)
+                                                                               : QColor(Qt::red));
         painter->setPen(Qt::black);
         painter->setFont(option.font);
         const QRect textRect = option.rect.adjusted(2, 2, 0, 0);
@@ -80,7 +79,8 @@ TfrmRect::TfrmRect(ViewHooks hooks, QWidget* parent) : QDialog(parent), hooks_(s
     grid_->setGeometry(8, 8, width + 2 * grid_->frameWidth(),
                        3 * device::kRectGridRowHeight + 2 * grid_->frameWidth());
     for (int r = 1; r <= 2; ++r) {
-        for (int c = 0; c < device::kRectGridColumns; ++c) grid_->setItem(r, c, new QTableWidgetItem);
+        for (int c = 0; c < device::kRectGridColumns; ++c)
+            grid_->setItem(r, c, new QTableWidgetItem);
     }
 
     auto* exit = new QPushButton(kExitText, this);

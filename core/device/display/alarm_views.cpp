@@ -42,9 +42,12 @@ bool follow(std::array<int, N>& seen, Read read) {
 
 AlarmTextColour AlarmTreeColour(int level) {
     switch (level) {
-        case 0: return AlarmTextColour::Maroon;
-        case 1: return AlarmTextColour::Blue;
-        default: return AlarmTextColour::Black;
+        case 0:
+            return AlarmTextColour::Maroon;
+        case 1:
+            return AlarmTextColour::Blue;
+        default:
+            return AlarmTextColour::Black;
     }
 }
 

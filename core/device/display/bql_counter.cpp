@@ -34,8 +34,9 @@ forms::FormResult<forms::Batch> BqlCounterWrites(BqlCounter counter, const std::
     }
     const auto v = static_cast<long long>(truncated);
     const auto high = static_cast<std::uint16_t>(highRegister(counter));
-    return forms::Batch{{high, static_cast<std::uint16_t>(v / 65536)},
-                        {static_cast<std::uint16_t>(high + 1), static_cast<std::uint16_t>(v % 65536)}};
+    return forms::Batch{
+        {high, static_cast<std::uint16_t>(v / 65536)},
+        {static_cast<std::uint16_t>(high + 1), static_cast<std::uint16_t>(v % 65536)}};
 }
 
 }  // namespace mvr::device

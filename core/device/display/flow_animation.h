@@ -8,10 +8,10 @@
 namespace mvr::device {
 
 struct FlowFrames {
-    int ac = 1;    // Image_AC1 .. Image_AC11
-    int rect = 1;  // Image_Rect1 .. Image_Rect11
-    int sys = 1;   // Image_Sys1 .. Image_Sys11
-    int batt = 1;  // Image_Batt1 .. Image_Batt11
+    int ac = 1;                    // Image_AC1 .. Image_AC11
+    int rect = 1;                  // Image_Rect1 .. Image_Rect11
+    int sys = 1;                   // Image_Sys1 .. Image_Sys11
+    int batt = 1;                  // Image_Batt1 .. Image_Batt11
     bool batteryCharging = false;  // Image_BattCh shown instead of Image_BattDCh
     bool operator==(const FlowFrames&) const = default;
 };

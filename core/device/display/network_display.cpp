@@ -8,11 +8,20 @@ namespace mvr::device {
 NetworkDisplay NetworkBlockDisplay(const DeviceSnapshot& s) {
     NetworkDisplay d;
     switch (s.reg(reg::kEthernetSpeed)) {
-        case 0: d.ethSpeed = "Auto"; break;
-        case 1: d.ethSpeed = "10M"; break;
-        case 2: d.ethSpeed = "100M"; break;
-        case 3: d.ethSpeed = "1G"; break;
-        default: break;
+        case 0:
+            d.ethSpeed = "Auto";
+            break;
+        case 1:
+            d.ethSpeed = "10M";
+            break;
+        case 2:
+            d.ethSpeed = "100M";
+            break;
+        case 3:
+            d.ethSpeed = "1G";
+            break;
+        default:
+            break;
     }
     const int id0 = s.reg(reg::kDeviceId);
     const int id1 = s.reg(reg::kDeviceId + 1);

@@ -7,10 +7,10 @@
 namespace mvr::device {
 
 struct NetworkDisplay {
-    std::string ethSpeed;       // edtEthSpeed
-    std::string deviceId;       // edtDeviceID, ten hex digits
-    std::string aclEnabled;     // edtACLEn
-    AclRangeTexts addedRanges;  // edtACL_IP11/12 .. edtACL_IP51/52
+    std::string ethSpeed;         // edtEthSpeed
+    std::string deviceId;         // edtDeviceID, ten hex digits
+    std::string aclEnabled;       // edtACLEn
+    AclRangeTexts addedRanges;    // edtACL_IP11/12 .. edtACL_IP51/52
     AclRangeTexts defaultRanges;  // edtACL_DIP11/12 .. edtACL_DIP51/52
     std::string tcpFlag;          // edtTcpFlag
     std::string tcpComFailCount;  // edtTcpComFailCnt

@@ -21,12 +21,18 @@ std::string ChargeModeText(const DeviceSnapshot& s) {
     if (s.reg(reg::kChargeCurrentLimiting) != 0) return "충전전류제한";
     if (s.reg(reg::kManualDischargeTest) != 0) return "축전지 방전시험";
     switch (s.reg(reg::kChargeMode)) {
-        case 1: return "자동/FL모드";
-        case 2: return "자동/EQ모드";
-        case 3: return "수동/FL모드";
-        case 4: return "수동/EQ모드";
-        case 6: return "BQL 모드";
-        default: return "";
+        case 1:
+            return "자동/FL모드";
+        case 2:
+            return "자동/EQ모드";
+        case 3:
+            return "수동/FL모드";
+        case 4:
+            return "수동/EQ모드";
+        case 6:
+            return "BQL 모드";
+        default:
+            return "";
     }
 }
 
@@ -67,8 +73,7 @@ std::string StaleStatusText(int secondsWithoutReply) {
 StatusDisplay StatusBlockDisplay(const DeviceSnapshot& s, int userLevel) {
     StatusDisplay d;
     const StatusTexts& texts = s.statusTexts;
-    d.dateTimePanelText =
-        " Date " + texts.ControllerDateText + " Time " + texts.ControllerTimeText;
+    d.dateTimePanelText = " Date " + texts.ControllerDateText + " Time " + texts.ControllerTimeText;
 
     const std::string loadText = decimal(s.reg(reg::kLoadCurrent)) + " A";
     d.acLabel = "AC전압 : " + decimal(s.reg(reg::kAcVoltage)) + " V";

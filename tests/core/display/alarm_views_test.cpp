@@ -34,8 +34,8 @@ void settle(AlarmViews& views, const DeviceSnapshot& s) {
 TEST(AlarmViews, TreeHoldsUsedAlarmsAndListOnlyUsedActiveOnes) {
     // AC: VOLT LOW used and active, NFB OFF active but not used.  Rectifier 1
     // used and active with UV and OT.
-    auto s = SnapshotWith({{0x1E, 0x03}, {0x19, 0x06}, {0x22, 0x01}, {0x1D, 0x01},
-                           {0x2A, 0xA0}, {0x21, 0x04}});
+    auto s = SnapshotWith(
+        {{0x1E, 0x03}, {0x19, 0x06}, {0x22, 0x01}, {0x1D, 0x01}, {0x2A, 0xA0}, {0x21, 0x04}});
     AlarmViews views;
     settle(views, s);
     EXPECT_EQ(flatten(*views.tree()), (std::vector<std::string>{

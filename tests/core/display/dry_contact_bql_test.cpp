@@ -30,8 +30,8 @@ TEST(DryContactTicks, MapEntriesOutsideTheCatalogueTickNothing) {
 }
 
 TEST(BqlCounter, LoadsTheTwoWordsAndTheDiagnosisTime) {
-    const auto s = test::SnapshotWith({{0x6C, 0x0001}, {0x6D, 0x1170}, {0x6E, 2}, {0x6F, 3},
-                                       {0x5F, 12}});
+    const auto s =
+        test::SnapshotWith({{0x6C, 0x0001}, {0x6D, 0x1170}, {0x6E, 2}, {0x6F, 3}, {0x5F, 12}});
     EXPECT_EQ(BqlCounterValue(s, BqlCounter::AcRestore), 70000);
     EXPECT_EQ(BqlCounterValue(s, BqlCounter::NormalOperation), 2 * 65536 + 3);
     EXPECT_EQ(BqlHourText(s), "12시간(43200)");

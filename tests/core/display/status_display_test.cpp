@@ -15,7 +15,7 @@ TEST(StatusDisplay, TemperatureShowsOpenForAnOpenSensorEitherSign) {
         const char* label;
     };
     const Case cases[] = {
-        {125, "온도1 : Open"},   {0xFF83, "온도1 : Open"}, {124, "온도1 : +124 C"},
+        {125, "온도1 : Open"},     {0xFF83, "온도1 : Open"}, {124, "온도1 : +124 C"},
         {1125, "온도1 : +1125 C"}, {0xFFFB, "온도1 : -5 C"}, {0, "온도1 : +0 C"},
     };
     for (const Case& c : cases) {
@@ -100,15 +100,13 @@ TEST(StatusDisplay, DryContactRowsFollowTheUsedAndAlarmBits) {
 }
 
 TEST(StatusDisplay, LabelsCountersBannerAndVisibilities) {
-    const auto d = StatusBlockDisplay(SnapshotWith({{0x01, 2025}, {0x02, 8}, {0x03, 7},
-                                                    {0x04, 9}, {0x05, 5}, {0x06, 3},
-                                                    {0x07, 220}, {0x0A, 535}, {0x0C, 12},
-                                                    {0x0D, 0xFFF6}, {0x21, 0x04}, {0x24, 77},
-                                                    {0x4A, 30}, {0x5F, 12}, {0x61, 5},
-                                                    {0x60, 1}, {0x64, 1}, {0x6C, 1},
-                                                    {0x6D, 0x1170}, {0x6E, 0}, {0x6F, 9},
-                                                    {0x66, 1}}),
-                                      0);
+    const auto d = StatusBlockDisplay(
+        SnapshotWith({{0x01, 2025}, {0x02, 8},   {0x03, 7},   {0x04, 9},      {0x05, 5},
+                      {0x06, 3},    {0x07, 220}, {0x0A, 535}, {0x0C, 12},     {0x0D, 0xFFF6},
+                      {0x21, 0x04}, {0x24, 77},  {0x4A, 30},  {0x5F, 12},     {0x61, 5},
+                      {0x60, 1},    {0x64, 1},   {0x6C, 1},   {0x6D, 0x1170}, {0x6E, 0},
+                      {0x6F, 9},    {0x66, 1}}),
+        0);
     EXPECT_EQ(d.dateTimePanelText, " Date 2025-08-07 Time 09:05:03");
     EXPECT_EQ(d.acLabel, "AC전압 : 220 V");
     EXPECT_EQ(d.dcVoltageLabel, "DC전압 : 53.5 V");

@@ -3,12 +3,13 @@
 // plant state for a person to look at.
 #include "gui/views/information_page.h"
 
+#include <gtest/gtest.h>
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 
 #include "gui/views/dry_contact_windows.h"
 #include "gui/views/plant_diagram.h"
@@ -137,8 +138,8 @@ TEST_F(InformationPageTest, SeveralAlarmsWithARectifierFault) {
     model.setReg(0x1A, 0x01);  // DC VOLT HIGH
     model.setReg(0x1C, 0x04);  // BATT TEMP1 SENSOR
     model.setReg(0x0E, 125);
-    model.setReg(0x1D, 0x02);  // RECT #2 FAIL
-    model.setReg(0x2B, 0xA1);  // UV OT COM
+    model.setReg(0x1D, 0x02);    // RECT #2 FAIL
+    model.setReg(0x2B, 0xA1);    // UV OT COM
     model.setReg(0x27, 0x1F05);  // contacts 1 and 3 in alarm
     settle();
     EXPECT_EQ(text("Label_BT"), "온도1 : Open");
@@ -179,8 +180,8 @@ TEST_F(InformationPageTest, DryContactRowsAndNames) {
     poll();
     EXPECT_TRUE(shown("Lable_Contact1"));
     EXPECT_EQ(text("Lable_Contact1"), "AC FAIL");
-    for (const char* name : {"Lable_Contact2", "ImDry2Nor", "ImDry2Arm", "Lable_Contact4",
-                             "ImDry4Nor", "ImDry4Arm"}) {
+    for (const char* name :
+         {"Lable_Contact2", "ImDry2Nor", "ImDry2Arm", "Lable_Contact4", "ImDry4Nor", "ImDry4Arm"}) {
         EXPECT_FALSE(shown(name)) << name;
     }
     EXPECT_TRUE(shown("ImDry5Nor"));

@@ -1,5 +1,7 @@
 // The windows opened from the live views: rectifier grid, dry-contact status
 // and mapping, BQL counter correction, battery wiring.
+#include <gtest/gtest.h>
+
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -7,7 +9,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "gui/dialogs/dialog_host.h"
 #include "gui/views/bql_count_dialogs.h"
@@ -102,7 +103,7 @@ void tick(QListWidget* list, int item) { list->item(item)->setCheckState(Qt::Che
 
 TEST(TfrmDefine, SaveRebuildsTheWorkingMapInListOrder) {
     MapHost host;
-    host.maps[1] = {{2, 5}};            // LOAD NFB2 OFF
+    host.maps[1] = {{2, 5}};           // LOAD NFB2 OFF
     host.edits[1] = {{4, 0}, {4, 1}};  // an older edit, replaced on opening
     TfrmDefine dialog(host, 1);
     EXPECT_EQ(dialog.windowTitle(), "경보접점 알람설정 ");
@@ -144,7 +145,8 @@ TEST(TForm1, ShowsTheContactsMapAndReportsItsExit) {
     int ticked = 0;
     for (int g = 0; g < 5; ++g) {
         QListWidget* list = form.lists()->list(g);
-        for (int i = 0; i < list->count(); ++i) ticked += list->item(i)->checkState() == Qt::Checked;
+        for (int i = 0; i < list->count(); ++i)
+            ticked += list->item(i)->checkState() == Qt::Checked;
     }
     EXPECT_EQ(ticked, s.dryContactMap(1)->count());
     form.show();
