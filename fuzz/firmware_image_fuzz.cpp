@@ -26,8 +26,18 @@ struct Port : mvr::udp::FirmwarePort {
 };
 
 mvr::udp::Bytes reply(std::uint16_t value) {
-    return {0x12, 0x12, 0x34, 0x34, 0x00, 0x40, 0x18, 0x10, 0x00, 0x00,
-            static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+    return {0x12,
+            0x12,
+            0x34,
+            0x34,
+            0x00,
+            0x40,
+            0x18,
+            0x10,
+            0x00,
+            0x00,
+            static_cast<std::uint8_t>(value >> 8),
+            static_cast<std::uint8_t>(value)};
 }
 
 }  // namespace

@@ -35,8 +35,9 @@ bool UdpToolSettings::applyOptions(const QCommandLineParser& parser, QString* er
     if (parser.isSet("controller")) {
         const auto hp = parseHostPort(parser.value("controller"), controllerPort());
         if (!hp) {
-            if (error) *error = "--controller: not an address or address:port: " +
-                                parser.value("controller");
+            if (error)
+                *error =
+                    "--controller: not an address or address:port: " + parser.value("controller");
             return false;
         }
         settings_.setOverride(SettingKey::UdpHost, hp->host);
@@ -55,7 +56,8 @@ bool UdpToolSettings::applyOptions(const QCommandLineParser& parser, QString* er
         bool ok = false;
         const int ms = parser.value("update-retry-ms").toInt(&ok);
         if (!ok || ms < 10 || ms > 60000) {
-            if (error) *error = "--update-retry-ms: not 10 to 60000: " + parser.value("update-retry-ms");
+            if (error)
+                *error = "--update-retry-ms: not 10 to 60000: " + parser.value("update-retry-ms");
             return false;
         }
         retryOverrideMs_ = ms;

@@ -35,7 +35,6 @@ bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-
 }  // namespace
 
 std::array<std::string, 4> SplitOctets(const std::string& dotted) {

@@ -38,9 +38,8 @@ TfrmAlarmDefine::TfrmAlarmDefine(mvr::udp::UdpEngine& engine, QWidget* parent)
         // Enable words G0..G4 of the last status reply.
         const unsigned enabled = status ? status->settings[static_cast<std::size_t>(g)] : 0;
         for (const auto& alarm : AlarmCatalogue::ofGroup(group)) {
-            auto* item = new QListWidgetItem(QString::fromUtf8(alarm.name.data(),
-                                                               static_cast<int>(alarm.name.size())),
-                                             list);
+            auto* item = new QListWidgetItem(
+                QString::fromUtf8(alarm.name.data(), static_cast<int>(alarm.name.size())), list);
             item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
             item->setCheckState((enabled >> alarm.bit) & 1u ? Qt::Checked : Qt::Unchecked);
         }

@@ -165,11 +165,15 @@ void TfrmDownload::done(int result) {
     QDialog::done(result);
 }
 
-void TfrmDownload::logLine(const std::string& line) { memo3_->appendPlainText(QString::fromStdString(line)); }
+void TfrmDownload::logLine(const std::string& line) {
+    memo3_->appendPlainText(QString::fromStdString(line));
+}
 
 void TfrmDownload::setGauge(int percent) { gauge_->setValue(percent); }
 
-void TfrmDownload::setStatusLabel(const std::string& text) { lbDonwST_->setText(QString::fromStdString(text)); }
+void TfrmDownload::setStatusLabel(const std::string& text) {
+    lbDonwST_->setText(QString::fromStdString(text));
+}
 
 void TfrmDownload::setRetryTimer(bool running) {
     if (closed_) running = false;

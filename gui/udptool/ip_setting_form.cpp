@@ -57,9 +57,9 @@ TfrmIPSetting::TfrmIPSetting(mvr::udp::UdpEngine& engine, QWidget* parent)
 
     // The current values are those of the last status reply.
     const auto& status = engine_.lastStatus();
-    opening_ = mvr::udp::MakeIpSettingsInput(status ? status->ipText : "",
-                                             status ? status->maskText : "",
-                                             status ? status->gatewayText : "");
+    opening_ =
+        mvr::udp::MakeIpSettingsInput(status ? status->ipText : "", status ? status->maskText : "",
+                                      status ? status->gatewayText : "");
     FillOctets(address_.fields, opening_.address.current);
     FillOctets(gateway_.fields, opening_.gateway.current);
     FillOctets(mask_.fields, opening_.mask.current);

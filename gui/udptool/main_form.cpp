@@ -85,7 +85,8 @@ TMain_Form::TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent
     testStartCode_ = settings_.testStartCode();
     retryMs_ = settings_.updateRetryMs();
     accounts_ = std::make_unique<mvr::platform::AccountStore>(
-        settings_.settings().file(), QList<mvr::platform::AccountSpec>{mvr::platform::udpAdminAccount()});
+        settings_.settings().file(),
+        QList<mvr::platform::AccountSpec>{mvr::platform::udpAdminAccount()});
 
     link_ = new mvr::platform::UdpLink(this);
     timer1_ = new QTimer(this);
@@ -236,9 +237,9 @@ void TMain_Form::buildWindow() {
 }
 
 void TMain_Form::setLinkControlsVisible(bool visible) {
-    for (QWidget* w : std::initializer_list<QWidget*>{label45_, cboxLAdressen_, ipRead_, label1_,
-                                                      edtHostIP_, labelPcIp_, pnlConnect_, tabs_,
-                                                      tracePanel_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{label45_, cboxLAdressen_, ipRead_, label1_, edtHostIP_,
+                                         labelPcIp_, pnlConnect_, tabs_, tracePanel_})
         w->setVisible(visible);
     for (QPushButton* b : functionButtons_) b->setVisible(visible);
 }
@@ -283,8 +284,8 @@ void TMain_Form::choosePcAddress(int index) {
 }
 
 void TMain_Form::writePcIpLabel() {
-    labelPcIp_->setText("PC IP : " + pcAddress_ + "   UDP Port : " +
-                        QString::number(settings_.localPort()));
+    labelPcIp_->setText("PC IP : " + pcAddress_ +
+                        "   UDP Port : " + QString::number(settings_.localPort()));
 }
 
 void TMain_Form::toggleConnect() {

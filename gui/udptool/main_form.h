@@ -44,17 +44,17 @@ public:
     TMain_Form& operator=(const TMain_Form&) = delete;
 
     // --- what the buttons do ----------------------------------------------
-    void openLogin();             // Log_In
-    void unlock();                // a successful login
-    void readPcAddresses();       // IP_Read
+    void openLogin();        // Log_In
+    void unlock();           // a successful login
+    void readPcAddresses();  // IP_Read
     void choosePcAddress(int index);
-    void toggleConnect();         // btnConnect
-    void openIpSetting();         // btnIPSet
-    void openAclSetting();        // btnACLSet
-    void openAlarmSetting();      // btnAlarmSet
-    void openPointSetting();      // btnSetting
-    void openAlarmLog();          // btnAlarmLog
-    void openDownload();          // bbtnDownload
+    void toggleConnect();     // btnConnect
+    void openIpSetting();     // btnIPSet
+    void openAclSetting();    // btnACLSet
+    void openAlarmSetting();  // btnAlarmSet
+    void openPointSetting();  // btnSetting
+    void openAlarmLog();      // btnAlarmLog
+    void openDownload();      // bbtnDownload
 
     mvr::udp::UdpEngine& engine() { return *engine_; }
     mvr::platform::UdpLink& link() { return *link_; }

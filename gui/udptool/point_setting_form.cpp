@@ -262,7 +262,8 @@ void TfrmPoint_Setting::fillFromStatus() {
     for (auto& it : items_) {
         const int word = mvr::udp::SettingsWordOf(it.item);
         if (word < 0) continue;
-        const auto shown = mvr::forms::displayOpRegister(it.item, g[static_cast<std::size_t>(word)]);
+        const auto shown =
+            mvr::forms::displayOpRegister(it.item, g[static_cast<std::size_t>(word)]);
         if (it.list) {
             it.list->setCurrentIndex(shown.index);
         } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(it.spin)) {
@@ -274,7 +275,8 @@ void TfrmPoint_Setting::fillFromStatus() {
     }
     const auto c = mvr::udp::CompensationDisplayFrom(g);
     const std::string* texts[] = {&c.high, &c.middle, &c.low, &c.lowest, &c.highest};
-    for (std::size_t i = 0; i < 5; ++i) compensationTexts_[i]->setText(QString::fromStdString(*texts[i]));
+    for (std::size_t i = 0; i < 5; ++i)
+        compensationTexts_[i]->setText(QString::fromStdString(*texts[i]));
 }
 
 void TfrmPoint_Setting::updateChargeCurrentLabel() {
@@ -283,7 +285,8 @@ void TfrmPoint_Setting::updateChargeCurrentLabel() {
         if (it.item == OpItem::BatteryCapacity) capacity = it.list->currentIndex();
         if (it.item == OpItem::ChargeCurrentLimit) limit = it.list->currentIndex();
     }
-    lblChargeCurrent_->setText(QString::fromStdString(mvr::forms::chargeCurrentLabel(capacity, limit)));
+    lblChargeCurrent_->setText(
+        QString::fromStdString(mvr::forms::chargeCurrentLabel(capacity, limit)));
 }
 
 void TfrmPoint_Setting::applySettings() {

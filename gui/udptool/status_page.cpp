@@ -34,19 +34,22 @@ struct Row {
     const char* field;
 };
 const Row kTimeRows[] = {{"날짜 ", "edtDate"}, {"시간 ", "edtTime"}};
-const Row kMeasureRows[] = {{"AC 입력전압 ", "edtACV"}, {"DC 출력전압", "edtDCV"},
-                            {"DC 부하전류 ", "edtLCA"}, {"축전지 전류 ", "edtBCA"},
+const Row kMeasureRows[] = {{"AC 입력전압 ", "edtACV"},  {"DC 출력전압", "edtDCV"},
+                            {"DC 부하전류 ", "edtLCA"},  {"축전지 전류 ", "edtBCA"},
                             {"축전지 온도1 ", "edtBT1"}, {"축전지 온도2 ", "edtBT2"}};
-const Row kOperationRows[] = {
-    {"충전모드 ", "edtChMode"},      {"설정전압 ", "edtSetV"},       {"부동전압 ", "edtFLV"},
-    {"균등전압 ", "edtEQV"},         {"축전지 용량 ", "edtB_Capa"},  {"충전전류 제한 ", "edtChLimit"},
-    {"방전시험 전압 ", "edtDisVolt"}, {"방전시험 시간 ", "edtDisMin"}, {"온도보상 ", "edtTemp"},
-    {"보상 전압 ", "edtCompVolt"},   {"보상 Cell ", "edtCompCell"}};
-const Row kBqlRows[] = {{"BQL 후 차단 ", "edtBqlAction"}, {"진단시간 ", "edtBqlHour"},
-                        {"AC 복전 카운트 ", "edtBqlAcCnt"}, {"방전 카운트 ", "edtBqlBaCnt"}};
-const Row kPointRows[] = {{"AC 고전압 ", "edtACH"},      {"AC 저전압 ", "edtACL"},
-                          {"DC 고전압 ", "edtDCH"},      {"DC 저전압 ", "edtDCL"},
-                          {"축전지 고온1 ", "edtBOT1"},  {"축전지 고온2 ", "edtBOT2"},
+const Row kOperationRows[] = {{"충전모드 ", "edtChMode"},       {"설정전압 ", "edtSetV"},
+                              {"부동전압 ", "edtFLV"},          {"균등전압 ", "edtEQV"},
+                              {"축전지 용량 ", "edtB_Capa"},    {"충전전류 제한 ", "edtChLimit"},
+                              {"방전시험 전압 ", "edtDisVolt"}, {"방전시험 시간 ", "edtDisMin"},
+                              {"온도보상 ", "edtTemp"},         {"보상 전압 ", "edtCompVolt"},
+                              {"보상 Cell ", "edtCompCell"}};
+const Row kBqlRows[] = {{"BQL 후 차단 ", "edtBqlAction"},
+                        {"진단시간 ", "edtBqlHour"},
+                        {"AC 복전 카운트 ", "edtBqlAcCnt"},
+                        {"방전 카운트 ", "edtBqlBaCnt"}};
+const Row kPointRows[] = {{"AC 고전압 ", "edtACH"},        {"AC 저전압 ", "edtACL"},
+                          {"DC 고전압 ", "edtDCH"},        {"DC 저전압 ", "edtDCL"},
+                          {"축전지 고온1 ", "edtBOT1"},    {"축전지 고온2 ", "edtBOT2"},
                           {"DC 과전압 보호 ", "edtDCOVP"}, {"DC 과전류 ", "edtDCOC"}};
 const Row kWatchdogRows[] = {{"TCP 접속", "edtTcpFlag"},
                              {"TCP 리셋 카운트 ", "edtTcpComFailCnt"},
@@ -59,19 +62,20 @@ struct LampRow {
     const char* lamp;
 };
 // The BQL lamp follows "BATT NFB OPEN", then the ENV and RECT lamps.
-const LampRow kAlarmLamps[] = {
-    {"AC VOLT HIGH", "spACH"},         {"AC VOLT LOW", "spACL"},
-    {"AC NFB OFF", "spAC_NFB"},        {"DC VOLT HIGH", "spDCH"},
-    {"DC VOLT LOW", "spDCL"},          {"DC OVER CURRENT", "spOC"},
-    {"DC OVER VOLT PROTECT", "spOVP"}, {"LOAD NFB1 OFF", "spNFB1"},
-    {"LOAD NFB2 OFF", "spNFB2"},       {"BATT LOW VOLT", "spBVL"},
-    {"BLVD OPEN", "spBLVD"},           {"BATT NFB OPEN", "spBNFB"},
-    {"BATT QUALITY LOW", "spBQL"},     {"BATT HIGH TEMP1", "spBOT1"},
-    {"BATT HIGH TEMP2", "spBOT2"},     {"BATT TEMP1 SENSOR", "spBPB1"},
-    {"BATT TEMP2 SENSOR", "spBPB2"},   {"RECT #1 FAIL", "spRF1"},
-    {"RECT #2 FAIL", "spRF2"}};
-const LampRow kRelayLamps[] = {{"AC Fail", "spACF_RY"},     {"DC Fail", "spDCF_RY"},
-                               {"Battery Fail", "spBF_RY"}, {"Module Fail", "spMF_RY"},
+const LampRow kAlarmLamps[] = {{"AC VOLT HIGH", "spACH"},         {"AC VOLT LOW", "spACL"},
+                               {"AC NFB OFF", "spAC_NFB"},        {"DC VOLT HIGH", "spDCH"},
+                               {"DC VOLT LOW", "spDCL"},          {"DC OVER CURRENT", "spOC"},
+                               {"DC OVER VOLT PROTECT", "spOVP"}, {"LOAD NFB1 OFF", "spNFB1"},
+                               {"LOAD NFB2 OFF", "spNFB2"},       {"BATT LOW VOLT", "spBVL"},
+                               {"BLVD OPEN", "spBLVD"},           {"BATT NFB OPEN", "spBNFB"},
+                               {"BATT QUALITY LOW", "spBQL"},     {"BATT HIGH TEMP1", "spBOT1"},
+                               {"BATT HIGH TEMP2", "spBOT2"},     {"BATT TEMP1 SENSOR", "spBPB1"},
+                               {"BATT TEMP2 SENSOR", "spBPB2"},   {"RECT #1 FAIL", "spRF1"},
+                               {"RECT #2 FAIL", "spRF2"}};
+const LampRow kRelayLamps[] = {{"AC Fail", "spACF_RY"},
+                               {"DC Fail", "spDCF_RY"},
+                               {"Battery Fail", "spBF_RY"},
+                               {"Module Fail", "spMF_RY"},
                                {"MA (통합경보)", "spMA_RY"}};
 
 const QColor kOlive{0x80, 0x80, 0x00};
@@ -80,8 +84,9 @@ QString u(const char* s) { return QString::fromUtf8(s); }
 
 QGroupBox* group(QWidget* parent, const char* caption) {
     auto* g = new QGroupBox(u(caption), parent);
-    g->setStyleSheet("QGroupBox { font-weight: bold; } QGroupBox QLabel, QGroupBox QLineEdit "
-                     "{ font-weight: normal; }");
+    g->setStyleSheet(
+        "QGroupBox { font-weight: bold; } QGroupBox QLabel, QGroupBox QLineEdit "
+        "{ font-weight: normal; }");
     return g;
 }
 

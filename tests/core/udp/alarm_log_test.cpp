@@ -27,9 +27,9 @@ TEST(UdpAlarmLog, RecordCells) {
     const auto rec = DecodeLogRecord(LogRecordReply(f));
     ASSERT_TRUE(rec);
     EXPECT_EQ(rec->index, 9);
-    const std::vector<std::string> expected{"2025-08-07", "14:05:09", "095 V", "53.5 V",
-                                            "042 A",      "-5 A",     "+25 C", "-10 C",
-                                            "+31 C",      "DC OVER VOLT PROTECT"};
+    const std::vector<std::string> expected{
+        "2025-08-07", "14:05:09", "095 V", "53.5 V", "042 A",
+        "-5 A",       "+25 C",    "-10 C", "+31 C",  "DC OVER VOLT PROTECT"};
     EXPECT_EQ(rec->cells, expected);
 
     struct Dc {
@@ -56,8 +56,8 @@ TEST(UdpAlarmLog, AlarmTexts) {
         {2, 3, true, 0, "DC OVER VOLT PROTECT"},
         {1, 2, false, 0, "AC NFB OFF Recov"},
         {3, 3, true, 0, "BATT QUALITY LOW"},
-        {4, 4, true, 0, ""},      // beyond the group's names
-        {1, 200, true, 0, ""},    // beyond the table
+        {4, 4, true, 0, ""},    // beyond the group's names
+        {1, 200, true, 0, ""},  // beyond the table
         {9, 0, false, 0, " Recov"},
     };
     for (const auto& c : cases)

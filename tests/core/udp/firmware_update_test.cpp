@@ -49,10 +49,7 @@ TEST(FirmwareUpdate, PacketsPaddingAndEndFrameByImageLength) {
         int full, tail;
         std::vector<std::size_t> chunks;
     } cases[] = {
-        {450, 2, 50, {200, 200, 52}},
-        {400, 2, 0, {200, 200}},
-        {150, 0, 150, {152}},
-        {3, 0, 3, {4}},
+        {450, 2, 50, {200, 200, 52}}, {400, 2, 0, {200, 200}}, {150, 0, 150, {152}}, {3, 0, 3, {4}},
         {201, 1, 1, {200, 4}},
     };
     for (const auto& c : cases) {
@@ -64,15 +61,15 @@ TEST(FirmwareUpdate, PacketsPaddingAndEndFrameByImageLength) {
         for (std::size_t p = 0; p < c.chunks.size(); ++p) {
             const Bytes& frame = x.port.sent.back();
             ASSERT_EQ(frame.size(), 12 + c.chunks[p]) << c.length << " packet " << p + 1;
-            EXPECT_EQ(ToHex({frame.begin(), frame.begin() + 12}),
-                      "12 12 34 34 00 40 10 10 00 01 00 " +
-                          ToHex({static_cast<std::uint8_t>(p + 1)}));
+            EXPECT_EQ(
+                ToHex({frame.begin(), frame.begin() + 12}),
+                "12 12 34 34 00 40 10 10 00 01 00 " + ToHex({static_cast<std::uint8_t>(p + 1)}));
             EXPECT_EQ(x.update.updateStep(), p + 1 == c.chunks.size() ? 3 : 2);
             x.update.ReFusing(UpdateReply(0, static_cast<std::uint16_t>(p + 1)));
         }
         EXPECT_EQ(x.update.updateStep(), 4);
-        EXPECT_EQ(x.last(), "12 12 34 34 00 40 10 10 00 02 00 " +
-                                ToHex({static_cast<std::uint8_t>(c.tail)}));
+        EXPECT_EQ(x.last(),
+                  "12 12 34 34 00 40 10 10 00 02 00 " + ToHex({static_cast<std::uint8_t>(c.tail)}));
     }
 }
 
@@ -241,14 +238,10 @@ TEST(FirmwareUpdate, FileNameRuleAndSummary) {
         const char* path;
         std::optional<int> version;
     } cases[] = {
-        {"VXC100.hex", 100},
-        {"/home/eng/fw/VXC124.HEX", 124},
-        {"C:/fw/ABC007.hex", 7},
-        {"firmware.hex", std::nullopt},
-        {"VXC100.bin", std::nullopt},
-        {"C100.hex", std::nullopt},
-        {"VXC1a0.HEX", std::nullopt},
-        {"/fw.hex/VXC100.HEX", 100},  // ".HEX" is looked for first
+        {"VXC100.hex", 100},          {"/home/eng/fw/VXC124.HEX", 124},
+        {"C:/fw/ABC007.hex", 7},      {"firmware.hex", std::nullopt},
+        {"VXC100.bin", std::nullopt}, {"C100.hex", std::nullopt},
+        {"VXC1a0.HEX", std::nullopt}, {"/fw.hex/VXC100.HEX", 100},  // ".HEX" is looked for first
     };
     for (const auto& c : cases) EXPECT_EQ(CheckImageFileName(c.path), c.version) << c.path;
     EXPECT_EQ(std::string(kImageFileNameError),

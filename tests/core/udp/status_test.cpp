@@ -43,18 +43,18 @@ TEST(UdpStatus, MeasurementTexts) {
         const char* field;
         const char* text;
     } cases[] = {
-        {10, 0x007D, "edtBT1", "Open"},    {10, 0xFF83, "edtBT1", "Open"},
-        {10, 0xFFF6, "edtBT1", "-10 C"},   {11, 25, "edtBT2", "+25 C"},
-        {9, 0, "edtBCA", "+0 A"},          {9, 0xFFFB, "edtBCA", "-5 A"},
-        {7, 0, "edtDCV", "0.0 V"},         {7, 7, "edtDCV", "0.7 V"},
-        {7, 535, "edtDCV", "53.5 V"},      {7, 10000, "edtDCV", "10000 V"},
-        {6, 220, "edtACV", "220 V"},       {8, 42, "edtLCA", "42 A"},
-        {53, 0, "edtTcpFlag", "OFF"},      {53, 3, "edtTcpFlag", "ON"},
-        {39, 0, "edtTemp", "미사용"},      {39, 1, "edtTemp", "사용"},
-        {34, 2, "edtChMode", "A_EQ"},      {34, 6, "edtChMode", "BQL"},
-        {34, 9, "edtChMode", ""},          {40, 3, "edtB_Capa", "150AH"},
-        {40, 5, "edtB_Capa", ""},          {43, 570, "edtDCH", "57.0 V"},
-        {45, 60, "edtBOT1", "60 C"},       {55, 17, "edtWatchdogCnt", "17"},
+        {10, 0x007D, "edtBT1", "Open"},  {10, 0xFF83, "edtBT1", "Open"},
+        {10, 0xFFF6, "edtBT1", "-10 C"}, {11, 25, "edtBT2", "+25 C"},
+        {9, 0, "edtBCA", "+0 A"},        {9, 0xFFFB, "edtBCA", "-5 A"},
+        {7, 0, "edtDCV", "0.0 V"},       {7, 7, "edtDCV", "0.7 V"},
+        {7, 535, "edtDCV", "53.5 V"},    {7, 10000, "edtDCV", "10000 V"},
+        {6, 220, "edtACV", "220 V"},     {8, 42, "edtLCA", "42 A"},
+        {53, 0, "edtTcpFlag", "OFF"},    {53, 3, "edtTcpFlag", "ON"},
+        {39, 0, "edtTemp", "미사용"},    {39, 1, "edtTemp", "사용"},
+        {34, 2, "edtChMode", "A_EQ"},    {34, 6, "edtChMode", "BQL"},
+        {34, 9, "edtChMode", ""},        {40, 3, "edtB_Capa", "150AH"},
+        {40, 5, "edtB_Capa", ""},        {43, 570, "edtDCH", "57.0 V"},
+        {45, 60, "edtBOT1", "60 C"},     {55, 17, "edtWatchdogCnt", "17"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(decode({.w = {{c.word, c.value}}}).text(c.field), c.text)
@@ -77,7 +77,8 @@ TEST(UdpStatus, ChargeModeBatteryTestAndChargeLimit) {
 
 TEST(UdpStatus, LampsFollowEnableThenStatus) {
     // AC: bit 0 enabled and active, bit 1 enabled and clear, bit 2 active but not enabled.
-    const auto page = decode({.w = {{12, 0b101}, {17, 0b011}, {16, 0b10}, {21, 0b10}, {26, 0b10001}}});
+    const auto page =
+        decode({.w = {{12, 0b101}, {17, 0b011}, {16, 0b10}, {21, 0b10}, {26, 0b10001}}});
     EXPECT_EQ(page.lamps.at("spACH"), Lamp::Red);
     EXPECT_EQ(page.lamps.at("spACL"), Lamp::Lime);
     EXPECT_EQ(page.lamps.at("spAC_NFB"), Lamp::Silver);
@@ -111,12 +112,30 @@ TEST(UdpStatus, LinkTextVersionAndRectifiers) {
 
 TEST(UdpStatus, CountersNetworkAclAndDeviceId) {
     const auto page = decode({
-        .w = {{49, 1}, {50, 5}, {51, 0}, {52, 9}, {56, 0x00}, {57, 0x1A}, {58, 0x2B}, {59, 0x3C},
-              {60, 0x4D}, {61, 0x5E}},
+        .w = {{49, 1},
+              {50, 5},
+              {51, 0},
+              {52, 9},
+              {56, 0x00},
+              {57, 0x1A},
+              {58, 0x2B},
+              {59, 0x3C},
+              {60, 0x4D},
+              {61, 0x5E}},
         .b = {{0, 192}, {1, 168}, {2, 1}, {3, 10}, {4, 255}, {5, 255}, {6, 255}, {8, 10}, {11, 1}},
         .x = 1,
-        .c = {{0, 10}, {3, 1}, {4, 10}, {7, 9}, {39, 7}, {40, 172}, {80, 0x0A}, {81, 0x0B},
-              {82, 0x0C}, {83, 0x0D}, {84, 0x0E}, {85, 2}},
+        .c = {{0, 10},
+              {3, 1},
+              {4, 10},
+              {7, 9},
+              {39, 7},
+              {40, 172},
+              {80, 0x0A},
+              {81, 0x0B},
+              {82, 0x0C},
+              {83, 0x0D},
+              {84, 0x0E},
+              {85, 2}},
         .g = {{31, 7}, {15, 460}, {16, 3}, {33, 30}, {34, 24}, {42, 1}},
     });
     EXPECT_EQ(page.text("edtBqlAcCnt"), "65541");

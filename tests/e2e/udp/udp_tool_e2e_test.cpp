@@ -62,8 +62,8 @@ TEST_F(UdpToolE2E, ProgramStartsAndNamesItsOptions) {
 TEST_F(UdpToolE2E, StatusPageFillsAndFollowsThePlant) {
     SimProcess sim(udpSim());
     start(sim);
-    for (const char* name : {"edtDate", "edtTime", "edtDCV", "edtIP", "edtMAC", "edtDeviceID",
-                             "edtChMode", "edtVer"})
+    for (const char* name :
+         {"edtDate", "edtTime", "edtDCV", "edtIP", "edtMAC", "edtDeviceID", "edtChMode", "edtVer"})
         EXPECT_FALSE(field(name).isEmpty()) << name;
     const QString time = field("edtTime");
     QTRY_VERIFY_WITH_TIMEOUT(field("edtTime") != time, kWaitMs);
@@ -174,8 +174,9 @@ TEST_F(UdpToolE2E, FirmwareImageArrivesIdenticalDespiteLostDatagrams) {
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->openImageFile(path));
     dialog->startUpdate();
-    const QString expected =
-        QString("firmware: received 65536 bytes, sum 0x%1, mode 2").arg(sum & 0xFFFF, 4, 16, QChar('0')).toUpper();
+    const QString expected = QString("firmware: received 65536 bytes, sum 0x%1, mode 2")
+                                 .arg(sum & 0xFFFF, 4, 16, QChar('0'))
+                                 .toUpper();
     const QString line = sim.waitForLine("firmware: received", kLongWaitMs);
     EXPECT_EQ(line.toUpper(), expected.toUpper());
     auto* memo = child<QPlainTextEdit>("Memo3", dialog);

@@ -91,10 +91,9 @@ TEST_F(UdpDialogTest, IpDialogSendsTheTickedRowAndTheCurrentOthers) {
     dialog->applySettings();
     EXPECT_FALSE(child<QCheckBox>("chkGW", dialog)->isChecked());
     waitFor(CommandCode::IpSettings);
-    const std::string expected = "CC CC AA AA 00 98 76 54 " +
-                                 mvr::test::ToHex({net.ip.begin(), net.ip.end()}) + " " +
-                                 mvr::test::ToHex({net.mask.begin(), net.mask.end()}) +
-                                 " 0A 00 00 01";
+    const std::string expected =
+        "CC CC AA AA 00 98 76 54 " + mvr::test::ToHex({net.ip.begin(), net.ip.end()}) + " " +
+        mvr::test::ToHex({net.mask.begin(), net.mask.end()}) + " 0A 00 00 01";
     EXPECT_EQ(sentHex(controller.last), expected);
     QTRY_COMPARE_WITH_TIMEOUT(form->informationShown().value(0), QString(" Setting Sucess!!"),
                               kWaitMs);
@@ -185,7 +184,8 @@ TEST_F(UdpDialogTest, PointDialogFillsFromTheSettingsBlockAndSendsTheTickedItems
               "CC CC AA AA 00 98 56 78 20 02 00 00 02 1F 00 00 00 00 00 00 00 00 00 00 00 00 00 "
               "00 00 00 00 00 00 00 00 00 FF FB 00 00 00 00");
     dialog->reject();
-    QTRY_COMPARE_WITH_TIMEOUT(form->engine().lastStatus()->settings[6], std::uint16_t(543), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(form->engine().lastStatus()->settings[6], std::uint16_t(543),
+                              kWaitMs);
 }
 
 TEST_F(UdpDialogTest, FirmwareImageReachesTheControllerInOrder) {
@@ -240,14 +240,16 @@ TEST_F(UdpDialogTest, FirmwareImageReachesTheControllerInOrder) {
 TEST_F(UdpDialogTest, ClosingTheUpdateWindowEndsItsRetries) {
     form->openDownload();
     auto* dialog = form->downloadWindow();
-    ASSERT_TRUE(dialog->openImageFile(writeFile(dir.filePath("ABC123.HEX"), QByteArray(5000, 'x'))));
+    ASSERT_TRUE(
+        dialog->openImageFile(writeFile(dir.filePath("ABC123.HEX"), QByteArray(5000, 'x'))));
     controller.silent = true;
     dialog->startUpdate();
     waitFor(CommandCode::Update);
     controller.silent = false;  // the start frame is not retried: answer it by hand
     const auto ok = mvr::test::Hex("12 12 34 34 00 40 18 10 00 00 00 00");
     controller.silent = true;
-    controller.send(QByteArray(reinterpret_cast<const char*>(ok.data()), int(ok.size())), localPort);
+    controller.send(QByteArray(reinterpret_cast<const char*>(ok.data()), int(ok.size())),
+                    localPort);
     auto* memo = child<QPlainTextEdit>("Memo3", dialog);
     QTRY_VERIFY_WITH_TIMEOUT(memo->toPlainText().contains("Retry : [0] "), kWaitMs);
     dialog->reject();

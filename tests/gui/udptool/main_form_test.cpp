@@ -46,7 +46,8 @@ TEST_F(UdpToolTest, LoginUnlocksTheWindow) {
     dialog->loginButton();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(form->isUnlocked());
-    EXPECT_EQ(boxTexts(form.get(), "msgLogin"), QStringList({" Please try again ", " Please try again "}));
+    EXPECT_EQ(boxTexts(form.get(), "msgLogin"),
+              QStringList({" Please try again ", " Please try again "}));
 
     login();
     EXPECT_TRUE(form->isUnlocked());
@@ -76,7 +77,8 @@ TEST_F(UdpToolTest, ConnectedStatusPageFollowsTheControllerAndDisconnectResets) 
     EXPECT_EQ(field("edtMAC"), QString::fromStdString(expected->text("edtMAC")));
     EXPECT_EQ(field("edtIP"), QString::fromStdString(expected->text("edtIP")));
     EXPECT_EQ(child<QLabel>("StatusBar1_Panel0")->text().left(5), " Link");
-    EXPECT_TRUE(child<QPlainTextEdit>("Memo2")->toPlainText().startsWith("<0> CCCCAAAA0042125300000000"));
+    EXPECT_TRUE(
+        child<QPlainTextEdit>("Memo2")->toPlainText().startsWith("<0> CCCCAAAA0042125300000000"));
     EXPECT_TRUE(child<QPlainTextEdit>("memo1")->toPlainText().startsWith("<0> CCCCAAAA00421225"));
 
     // The page follows the plant: the controller's clock moves on.
@@ -87,7 +89,8 @@ TEST_F(UdpToolTest, ConnectedStatusPageFollowsTheControllerAndDisconnectResets) 
 
     form->toggleConnect();
     EXPECT_EQ(child<QPushButton>("btnConnect")->text(), u("통신연결"));
-    EXPECT_EQ(child<QLabel>("Label_PC_IP")->text(), QString("PC IP :    UDP Port : %1").arg(localPort));
+    EXPECT_EQ(child<QLabel>("Label_PC_IP")->text(),
+              QString("PC IP :    UDP Port : %1").arg(localPort));
     EXPECT_TRUE(child<QPlainTextEdit>("Memo2")->toPlainText().isEmpty());
     EXPECT_FALSE(child("btnIPSet")->isEnabled());
     EXPECT_FALSE(field("edtACV").isEmpty());  // the page keeps the last values
@@ -120,11 +123,13 @@ TEST_F(UdpToolTest, DatagramsFromAnotherSourceAreNotTraced) {
     connectLoopback();
     FakeController stranger;  // same address, other port
     const auto reply = mvr::udp::test::StatusReplyBytes({.w = {{6, 231}}});
-    stranger.send(QByteArray(reinterpret_cast<const char*>(reply.data()), int(reply.size())), localPort);
+    stranger.send(QByteArray(reinterpret_cast<const char*>(reply.data()), int(reply.size())),
+                  localPort);
     QTest::qWait(200);
     EXPECT_TRUE(child<QPlainTextEdit>("memo1")->toPlainText().isEmpty());
     EXPECT_TRUE(field("edtACV").isEmpty());
-    controller.send(QByteArray(reinterpret_cast<const char*>(reply.data()), int(reply.size())), localPort);
+    controller.send(QByteArray(reinterpret_cast<const char*>(reply.data()), int(reply.size())),
+                    localPort);
     QTRY_COMPARE_WITH_TIMEOUT(field("edtACV"), QString("231 V"), kWaitMs);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The UDP tool's main window in this process, with its own settings file, and a
 // controller to talk to: the simulator's model behind a loopback socket.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QHostAddress>
@@ -10,14 +12,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
 #include "gui/udptool/main_form.h"
-#include "gui/udptool/status_page.h"
 #include "gui/udptool/rec_control_form.h"
+#include "gui/udptool/status_page.h"
 #include "platform/settings.h"
 #include "platform/udp_link.h"
 #include "platform/udp_tool_settings.h"
@@ -43,9 +44,9 @@ public:
                                  static_cast<quint32>(static_cast<quint8>(in[6])) << 8 |
                                  static_cast<quint8>(in[7]));
                 if (silent) continue;
-                const auto reply = model.handleDatagram(
-                    {reinterpret_cast<const std::uint8_t*>(in.constData()),
-                     static_cast<std::size_t>(in.size())});
+                const auto reply =
+                    model.handleDatagram({reinterpret_cast<const std::uint8_t*>(in.constData()),
+                                          static_cast<std::size_t>(in.size())});
                 if (!reply.empty())
                     socket_.writeDatagram(reinterpret_cast<const char*>(reply.data()),
                                           static_cast<qint64>(reply.size()), d.senderAddress(),
