@@ -50,6 +50,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, 
     b->setToolTip(hint);
     b->setFixedSize(width, 24);
     b->setFocusPolicy(Qt::TabFocus);
+    // Enter in the file-name field must not press Save or Close.
+    b->setAutoDefault(false);
     return b;
 }
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "gui/history/hist_list.h"
 #include "gui/history/history_source.h"
@@ -169,6 +170,21 @@ TEST(HistoryViewerTransfer, ClosingAlwaysWorksAndIsReportedOnce) {
         // Close is greyed while records arrive, yet the window closes.
         EXPECT_TRUE(v.close());
         EXPECT_FALSE(v.isVisible());
+    }
+    ASSERT_EQ(src.closes, std::vector<bool>{false});
+    {
+        // Enter in the file-name field presses no button (a dialog's first button would be
+        // its default: here Save File, once a transfer is complete).
+        TfrmHistory v;
+        v.setSource(&src);
+        Transfer(v, 1);
+        v.show();
+        auto* edit = v.findChild<QLineEdit*>("edtFileName");
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(v.isVisible());
+        EXPECT_EQ(Box(v), nullptr);
+        v.hide();
     }
     ASSERT_EQ(src.closes, std::vector<bool>{false});
     {
