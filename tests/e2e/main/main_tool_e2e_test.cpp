@@ -284,3 +284,30 @@ TEST_F(MainToolE2E, TheProgramStartsWithTheDemoArguments) {
     EXPECT_EQ(written.value("controller/tcpPort").toInt(), 502);
     EXPECT_TRUE(written.value("accounts/super/hash").toString().startsWith("pbkdf2-sha256$"));
 }
+
+TEST(MainToolProgram, SetPasswordChangesOneAccountAndStoresOnlyItsHash) {
+    QTemporaryDir tmp;
+    const QString ini = tmp.filePath("MVR-2700.ini");
+    const QString program = QString(MVR_BINARY_DIR) + "/bin/MVR-2700";
+    auto run = [&](const QStringList& args, const QByteArray& input) {
+        QProcess p;
+        p.start(program, args);
+        p.waitForStarted(10000);
+        p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(30000)) p.kill();
+        return p.exitCode();
+    };
+    EXPECT_EQ(run({"--settings", ini, "--set-password", "admin"}, "field-2027\n"), 0);
+    EXPECT_EQ(run({"--settings", ini, "--set-password", "root"}, "x\n"), 2);
+    EXPECT_EQ(run({"--settings", ini, "--set-password", "user"}, ""), 1);
+
+    QSettings file(ini, QSettings::IniFormat);
+    mvr::platform::AccountStore store(file, mvr::platform::mainToolAccounts());
+    EXPECT_EQ(store.login("admin", "field-2027"), 1);
+    EXPECT_EQ(store.login("admin", "3947"), std::nullopt);
+    EXPECT_EQ(store.login("user", "8047"), 2);
+    QFile raw(ini);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(raw.readAll().contains("field-2027"));
+}
