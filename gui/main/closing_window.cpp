@@ -21,7 +21,7 @@ TfrmMsg::TfrmMsg(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::FramelessWi
     bar_->setRange(0, 100);
     bar_->setTextVisible(false);
     timer_ = new QTimer(this);
-    timer_->setObjectName("Timer1");
+    timer_->setObjectName("tmrClosing");
     timer_->setInterval(kTickMs);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text);

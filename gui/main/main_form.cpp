@@ -597,6 +597,7 @@ void TMain_Form::setStale(bool stale) {
     } else {
         staleTicker_->stop();
         panels_[0]->setStyleSheet({});
+        panels_[0]->setText(lastDateText_);
     }
 }
 

@@ -4,9 +4,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTcpServer>
 
 #include "core/session/engine.h"
 #include "platform/serial_link.h"
+#include "platform/tcp_link.h"
 #include "tests/gui/main/main_fixture.h"
 #include "tests/support_qt/sim_process.h"
 
@@ -178,4 +180,29 @@ TEST_F(ConnectDialogTest, SmallWindowsLookRight) {
     auto* closing = form->findChild<QWidget*>("frmMsg");
     ASSERT_NE(closing, nullptr);
     mvr::test::saveScreenshot(closing, "frmMsg");
+}
+
+TEST_F(ConnectDialogTest, ExitWithATcpLinkShowsTheClosingWindowFirst) {
+    QTcpServer controller;
+    ASSERT_TRUE(controller.listen(QHostAddress::LocalHost, 0));
+    QDialog* dlg = open();
+    click(dlg, "rbTcp");
+    dlg->findChild<QLineEdit*>("edtHostIP")
+        ->setText(QString("127.0.0.1:%1").arg(controller.serverPort()));
+    click(dlg, "btnConnect");
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->tcpLink().isConnected(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return child<QLabel>("pnlConnect")->styleSheet().contains("#00ff00"); }, 5000));
+
+    form->triggerMenu(MenuItem::mExit);
+    EXPECT_FALSE(form->engine().timer1Enabled());
+    EXPECT_FALSE(form->tcpLink().isConnected());
+    auto* closing = form->findChild<QWidget*>("frmMsg");
+    ASSERT_NE(closing, nullptr);
+    EXPECT_TRUE(closing->isVisible());
+    EXPECT_TRUE(closing->findChild<QLabel*>("Label1")->text() ==
+                "Now Closing... Plase, wait 5~20 Seconds!!");
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 5000));
 }
