@@ -33,14 +33,14 @@ void addOptions(QCommandLineParser& parser) {
     mvr::platform::Settings::addOptions(parser, Program::MainTool);
 }
 
-// Without windows, so that it works over ssh and in scripts.
-int setPassword(int argc, char** argv) {
+// --help, --version and --set-password, without windows.
+int consoleCommand(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(kProgram);
     QCoreApplication::setApplicationVersion(mvr::kToolsVersion);
     QCommandLineParser parser;
     addOptions(parser);
-    parser.process(app);
+    parser.process(app);  // --help and --version end here
     mvr::platform::Settings settings(Program::MainTool, kProgram, parser.value("settings"));
     mvr::platform::AccountStore accounts(settings.file(), mvr::platform::mainToolAccounts());
     const QString key = parser.value("set-password");
@@ -76,10 +76,13 @@ int setPassword(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Console-only commands run without a display (over ssh, in scripts).
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--set-password") == 0 ||
-            std::strncmp(argv[i], "--set-password=", 15) == 0) {
-            return setPassword(argc, argv);
+        const char* a = argv[i];
+        if (std::strcmp(a, "--set-password") == 0 || std::strncmp(a, "--set-password=", 15) == 0 ||
+            std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0 ||
+            std::strcmp(a, "--version") == 0 || std::strcmp(a, "-v") == 0) {
+            return consoleCommand(argc, argv);
         }
     }
 
