@@ -1,9 +1,9 @@
-#include "gui/views/acl_page.h"
-
+// The ACL tab and the counter hot spot the main window places.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 
+#include "gui/views/acl_page.h"
 #include "tests/gui/views/model_snapshot.h"
 
 namespace mvr::gui {
@@ -30,6 +30,24 @@ TEST(AclPage, ShowsTheNetworkBlockCentredAndReadOnly) {
     page.resize(868, 500);
     page.show();
     test::SaveScreenshot(&page, "acl_tab");
+}
+
+}  // namespace
+}  // namespace mvr::gui
+
+namespace mvr::gui {
+namespace {
+
+TEST(CountHotSpot, ClicksOnlyWhileEnabled) {
+    CountHotSpot spot;
+    EXPECT_EQ(spot.objectName(), "Image1");
+    EXPECT_EQ(spot.size(), QSize(25, 25));
+    QSignalSpy clicks(&spot, &CountHotSpot::clicked);
+    spot.show();
+    QTest::mouseClick(&spot, Qt::LeftButton);
+    spot.setEnabled(false);
+    QTest::mouseClick(&spot, Qt::LeftButton);
+    EXPECT_EQ(clicks.count(), 1);
 }
 
 }  // namespace
