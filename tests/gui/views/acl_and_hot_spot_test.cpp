@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "gui/views/acl_page.h"
+#include "gui/views/count_hot_spot.h"
 #include "tests/gui/views/model_snapshot.h"
 
 namespace mvr::gui {
