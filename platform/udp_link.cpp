@@ -69,7 +69,7 @@ void UdpLink::readPending() {
     }
 }
 
-QStringList UdpLink::localIPv4Addresses() {
+QStringList UdpLink::ListLocalAddresses() {
     QStringList own, loopback;
     for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
         if (a.protocol() != QAbstractSocket::IPv4Protocol) continue;

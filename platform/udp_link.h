@@ -37,7 +37,7 @@ public:
     void sendDatagram(const mvr::udp::Bytes& datagram) override;
 
     // The PC's own IPv4 addresses, loopback last.
-    static QStringList localIPv4Addresses();
+    static QStringList ListLocalAddresses();
 
 signals:
     void datagramReceived(const QByteArray& datagram);

@@ -99,7 +99,7 @@ std::string FirmwareUpdate::chunkLine() const {
            "Byte";
 }
 
-void FirmwareUpdate::sendDataPacket() {
+void FirmwareUpdate::SendDataPacket() {
     const std::size_t left = imageBuffer_.size() - remainingOffset_;
     const std::size_t take = left > kPacketSize ? kPacketSize : left;
     currentChunk_.assign(
@@ -117,7 +117,7 @@ void FirmwareUpdate::sendDataPacket() {
     log(chunkLine());
 }
 
-void FirmwareUpdate::sendEndFrame() {
+void FirmwareUpdate::SendEndFrame() {
     updateStep_ = 4;
     lastFrame_ = EndFrame(updateMode_, static_cast<std::uint16_t>(tailLength_));
     port_.setRetryTimer(true);
@@ -152,7 +152,7 @@ void FirmwareUpdate::ReFusing(std::span<const std::uint8_t> datagram) {
             if (R == 0) {
                 log("Refuse standby ok! --->" + port_.timeText());
                 updateStep_ = 2;
-                sendDataPacket();
+                SendDataPacket();
             } else if (R == 1) {
                 log("already Refuse mode restart! --->" + port_.timeText());
             } else {
@@ -162,14 +162,14 @@ void FirmwareUpdate::ReFusing(std::span<const std::uint8_t> datagram) {
         case 2:
             if (accepted) {
                 ++packetNo_;
-                sendDataPacket();
+                SendDataPacket();
             } else {
                 log("Updata step 2 Error");
             }
             break;
         case 3:
             if (accepted)
-                sendEndFrame();
+                SendEndFrame();
             else
                 log("Updata step 3 Error");
             break;

@@ -73,8 +73,8 @@ public:
     static Bytes EndFrame(std::uint16_t updateMode, std::uint16_t tailLength);
 
 private:
-    void sendDataPacket();
-    void sendEndFrame();
+    void SendDataPacket();
+    void SendEndFrame();
     void setGauge(int v);
     void log(const std::string& line) { port_.logLine(line); }
     std::string chunkLine() const;

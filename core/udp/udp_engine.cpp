@@ -71,7 +71,10 @@ void UdpEngine::tick() {
         case kStateAlarmSettings:
         case kStateOperationSettings:
             ui_.setSchedulerInterval(kSchedulerIntervalMs);
-            sendSettingsFrame(static_cast<SettingsKind>(requestState_ - kStateIpSettings));
+            if (requestState_ == kStateIpSettings) IP_Setting();
+            if (requestState_ == kStateAclSettings) ACL_Setting();
+            if (requestState_ == kStateAlarmSettings) Alarm_Setting();
+            if (requestState_ == kStateOperationSettings) Operate_Setting();
             if (resumeAfterSend_) {
                 resumeAfterSend_ = false;
                 requestState_ = kStateStatus;
@@ -102,34 +105,38 @@ void UdpEngine::resetTracesIfFull() {
     }
 }
 
-void UdpEngine::traceNumbered(const Bytes& frame) {
+void UdpEngine::TraceSent(const Bytes& frame, bool numbered) {
+    if (!numbered) {
+        ui_.traceSent(device::BytesToHex(frame));
+        return;
+    }
     ui_.traceSent("<" + std::to_string(sentLines_) + "> " + device::BytesToHex(frame));
     ++sentLines_;
 }
 
-void UdpEngine::sendUnnumbered(const Bytes& frame) {
-    ui_.traceSent(device::BytesToHex(frame));
-    sink_.sendDatagram(frame);
-}
+void UdpEngine::IP_Setting() { sendSettingsFrame(SettingsKind::Ip); }
+void UdpEngine::ACL_Setting() { sendSettingsFrame(SettingsKind::Acl); }
+void UdpEngine::Alarm_Setting() { sendSettingsFrame(SettingsKind::Alarm); }
+void UdpEngine::Operate_Setting() { sendSettingsFrame(SettingsKind::Operation); }
 
 void UdpEngine::Status_request() {
     const Bytes frame = udp::Status_request(seq_.draw());
     resetTracesIfFull();
-    traceNumbered(frame);
-    sink_.sendDatagram(frame);
+    TraceSent(frame, true);
+    SendDatagram(frame);
 }
 
 void UdpEngine::sendSettingsFrame(SettingsKind kind) {
     const auto& route = kSettingsRoutes[kindIndex(kind)];
-    const Bytes frame = BuildFrame(kServiceHeader, route.code, pendingPayload_[kindIndex(kind)]);
-    traceNumbered(frame);
-    sink_.sendDatagram(frame);
+    const Bytes frame = BuildFrame(kServiceHeader, route.code, PendingPayload[kindIndex(kind)]);
+    TraceSent(frame, true);
+    SendDatagram(frame);
 }
 
 void UdpEngine::SendUdpLogRequest(std::uint8_t kind, std::uint16_t value) {
     const Bytes frame = BuildLogRequest(seq_.draw(), kind, value);
-    traceNumbered(frame);
-    sink_.sendDatagram(frame);
+    TraceSent(frame, true);
+    SendDatagram(frame);
 }
 
 void UdpEngine::onDatagram(std::span<const std::uint8_t> datagram) {
@@ -195,7 +202,7 @@ void UdpEngine::resumePolling() {
 }
 
 void UdpEngine::submitSettings(SettingsKind kind, Bytes payload) {
-    pendingPayload_[kindIndex(kind)] = std::move(payload);
+    PendingPayload[kindIndex(kind)] = std::move(payload);
     requestState_ = kSettingsRoutes[kindIndex(kind)].state;
 }
 
@@ -243,6 +250,10 @@ void UdpEngine::onLogReply(std::span<const std::uint8_t> datagram) {
         }
         return;
     }
+    OnLogRecord(datagram);
+}
+
+void UdpEngine::OnLogRecord(std::span<const std::uint8_t> datagram) {
     const auto record = DecodeLogRecord(datagram);
     if (!record || udpLogTotal_ <= 0 || udpLogRow_ > udpLogTotal_) return;
     // Each request repeats until answered, so a second answer to the same index
@@ -271,7 +282,10 @@ void UdpEngine::onLogReply(std::span<const std::uint8_t> datagram) {
 FirmwareUpdate& UdpEngine::openUpdateWindow(FirmwarePort& port) {
     dialogOpened();
     firmware_ = std::make_unique<FirmwareUpdate>(
-        port, [this](const Bytes& frame) { sendUnnumbered(frame); });
+        port, [this](const Bytes& frame) {
+            TraceSent(frame, false);
+            SendDatagram(frame);
+        });
     return *firmware_;
 }
 

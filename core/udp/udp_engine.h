@@ -98,6 +98,9 @@ public:
     void dialogClosed();
     // OK with something to send: the next tick sends it.
     void submitSettings(SettingsKind kind, Bytes payload);
+    const Bytes& pendingPayload(SettingsKind kind) const {
+        return PendingPayload[static_cast<int>(kind)];
+    }
     // The status reply the dialogs fill from (nullopt before the first).
     const std::optional<StatusPage>& lastStatus() const { return lastStatus_; }
 
@@ -124,12 +127,18 @@ public:
 
 private:
     void Status_request();
+    void IP_Setting();
+    void ACL_Setting();
+    void Alarm_Setting();
+    void Operate_Setting();
     void sendSettingsFrame(SettingsKind kind);
     void SendUdpLogRequest(std::uint8_t kind, std::uint16_t value);
-    void traceNumbered(const Bytes& frame);
-    void sendUnnumbered(const Bytes& frame);
+    void SendDatagram(const Bytes& frame) { sink_.sendDatagram(frame); }
+    // Numbered lines count the transmit trace; firmware frames go unnumbered.
+    void TraceSent(const Bytes& frame, bool numbered);
     void resetTracesIfFull();
     void onLogReply(std::span<const std::uint8_t> datagram);
+    void OnLogRecord(std::span<const std::uint8_t> datagram);
     void resumePolling();
 
     DatagramSink& sink_;
@@ -143,7 +152,7 @@ private:
     int receivedLines_ = 0;
     bool countTickSend_ = false;
 
-    Bytes pendingPayload_[4];
+    Bytes PendingPayload[4];  // by SettingsKind
     // A dialog closed while its frame waited for the tick: resume after sending.
     bool resumeAfterSend_ = false;
 

@@ -59,7 +59,7 @@ const FunctionButton kFunctionButtons[] = {
     {"btnIPSet", "IP Set", &TMain_Form::openIpSetting},
     {"btnACLSet", "ACL Set", &TMain_Form::openAclSetting},
     {"btnAlarmLog", "Alarm Log", &TMain_Form::openAlarmLog},
-    {"bbtnDownload", "FW update", &TMain_Form::openDownload},
+    {"bbtnDownload", "FW update", &TMain_Form::bbtnDownloadClick},
     {"btnSetting", "Setting", &TMain_Form::openPointSetting},
     {"btnAlarmSet", "Alarm Set", &TMain_Form::openAlarmSetting},
 };
@@ -89,6 +89,7 @@ TMain_Form::TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent
         QList<mvr::platform::AccountSpec>{mvr::platform::udpAdminAccount()});
 
     link_ = new mvr::platform::UdpLink(this);
+    link_->setObjectName("IdUDPServer1");
     timer1_ = new QTimer(this);
     timer1_->setObjectName("Timer1");
     staleTimer_ = new QTimer(this);
@@ -104,7 +105,7 @@ TMain_Form::TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent
     config.staleTimeoutMs = settings_.staleTimeoutMs();
     engine_ = std::make_unique<mvr::udp::UdpEngine>(*link_, *this, config);
 
-    connect(link_, &mvr::platform::UdpLink::datagramReceived, this, &TMain_Form::onDatagram);
+    connect(link_, &mvr::platform::UdpLink::datagramReceived, this, &TMain_Form::IdUDPServer1UDPRead);
     connect(timer1_, &QTimer::timeout, this, [this] { engine_->tick(); });
     connect(staleTimer_, &QTimer::timeout, this, &TMain_Form::onStaleTimer);
     connect(logWatchdog_, &QTimer::timeout, this, [this] {
@@ -262,7 +263,7 @@ void TMain_Form::unlock() {
 }
 
 void TMain_Form::readPcAddresses() {
-    const QStringList addresses = mvr::platform::UdpLink::localIPv4Addresses();
+    const QStringList addresses = mvr::platform::UdpLink::ListLocalAddresses();
     cboxLAdressen_->clear();
     cboxLAdressen_->addItems(addresses);
     if (addresses.isEmpty()) {
@@ -329,7 +330,7 @@ void TMain_Form::disconnectLink() {
     setFunctionButtonsEnabled(false);
 }
 
-void TMain_Form::onDatagram(const QByteArray& datagram) {
+void TMain_Form::IdUDPServer1UDPRead(const QByteArray& datagram) {
     engine_->onDatagram({reinterpret_cast<const std::uint8_t*>(datagram.constData()),
                          static_cast<std::size_t>(datagram.size())});
 }
@@ -372,7 +373,7 @@ void TMain_Form::openPointSetting() {
     d->open();
 }
 
-void TMain_Form::openDownload() {
+void TMain_Form::bbtnDownloadClick() {
     auto* d = new TfrmDownload(*engine_, retryMs_, this);
     d->setAttribute(Qt::WA_DeleteOnClose);
     download_ = d;

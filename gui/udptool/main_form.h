@@ -54,13 +54,13 @@ public:
     void openAlarmSetting();  // btnAlarmSet
     void openPointSetting();  // btnSetting
     void openAlarmLog();      // btnAlarmLog
-    void openDownload();      // bbtnDownload
+    void bbtnDownloadClick();     // bbtnDownload "FW update"
 
     mvr::udp::UdpEngine& engine() { return *engine_; }
     mvr::platform::UdpLink& link() { return *link_; }
     mvr::platform::AccountStore& accounts() { return *accounts_; }
     StatusPage* statusPage() const { return statusPage_; }
-    QString pcAddress() const { return pcAddress_; }
+    QString PcAddress() const { return pcAddress_; }
     bool isUnlocked() const { return unlocked_; }
     mvr::gui::TfrmHistory* historyViewer() const { return viewer_; }
     TfrmDownload* downloadWindow() const { return download_; }
@@ -100,7 +100,7 @@ private:
     void writePcIpLabel();
     void connectLink();
     void disconnectLink();
-    void onDatagram(const QByteArray& datagram);
+    void IdUDPServer1UDPRead(const QByteArray& datagram);
     void onStaleTimer();
     // The dialog closes: polling resumes.
     void watchDialog(QWidget* dialog);

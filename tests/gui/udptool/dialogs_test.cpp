@@ -189,7 +189,7 @@ TEST_F(UdpDialogTest, PointDialogFillsFromTheSettingsBlockAndSendsTheTickedItems
 }
 
 TEST_F(UdpDialogTest, FirmwareImageReachesTheControllerInOrder) {
-    form->openDownload();
+    form->bbtnDownloadClick();
     auto* dialog = form->downloadWindow();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(form->engine().requestState(), 20);
@@ -212,7 +212,7 @@ TEST_F(UdpDialogTest, FirmwareImageReachesTheControllerInOrder) {
 
     QByteArray image(20000, '\0');
     for (int i = 0; i < image.size(); ++i) image[i] = char(i * 31 + 7);
-    form->openDownload();
+    form->bbtnDownloadClick();
     dialog = form->downloadWindow();
     ASSERT_TRUE(dialog->openImageFile(writeFile(dir.filePath("VXC100.hex"), image)));
     const std::vector<std::uint8_t> bytes(image.begin(), image.end());
@@ -238,7 +238,7 @@ TEST_F(UdpDialogTest, FirmwareImageReachesTheControllerInOrder) {
 }
 
 TEST_F(UdpDialogTest, ClosingTheUpdateWindowEndsItsRetries) {
-    form->openDownload();
+    form->bbtnDownloadClick();
     auto* dialog = form->downloadWindow();
     ASSERT_TRUE(
         dialog->openImageFile(writeFile(dir.filePath("ABC123.HEX"), QByteArray(5000, 'x'))));

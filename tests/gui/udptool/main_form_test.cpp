@@ -59,7 +59,7 @@ TEST_F(UdpToolTest, LoginUnlocksTheWindow) {
     EXPECT_FALSE(child("btnIPSet")->isEnabled());
     form->readPcAddresses();
     EXPECT_TRUE(child("btnConnect")->isVisible());
-    EXPECT_FALSE(form->pcAddress().isEmpty());
+    EXPECT_FALSE(form->PcAddress().isEmpty());
 }
 
 TEST_F(UdpToolTest, ConnectedStatusPageFollowsTheControllerAndDisconnectResets) {
