@@ -34,6 +34,7 @@ TfrmAlarmDefine::TfrmAlarmDefine(mvr::udp::UdpEngine& engine, QWidget* parent)
         auto* list = new QListWidget(box);
         list->setObjectName(kListNames[g]);
         list->setMinimumWidth(190);
+        list->setFixedHeight(118);
         const auto group = AlarmCatalogue::kGroups[static_cast<std::size_t>(g)];
         // Enable words G0..G4 of the last status reply.
         const unsigned enabled = status ? status->settings[static_cast<std::size_t>(g)] : 0;

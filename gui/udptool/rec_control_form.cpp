@@ -27,6 +27,7 @@ TfrmRecControl::TfrmRecControl(const mvr::platform::AccountStore& accounts, QWid
     setObjectName("frmRecControl");
     setWindowTitle(u(kCaption));
     setFont(verdanaFont(9));
+    setMinimumWidth(280);
     auto* outer = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     idInput_ = new QLineEdit(this);

@@ -210,8 +210,15 @@ TEST_F(UdpDialogTest, FirmwareImageReachesTheControllerInOrder) {
     dialog->reject();
     QTRY_VERIFY_WITH_TIMEOUT(!form->downloadWindow(), kWaitMs);
 
-    QByteArray image(20000, '\0');
-    for (int i = 0; i < image.size(); ++i) image[i] = char(i * 31 + 7);
+    // An image as the files come: Intel HEX text, sent as it is.
+    QByteArray image;
+    for (int line = 0; image.size() < 20000; ++line) {
+        QByteArray record = QByteArray::number(0x10, 16).rightJustified(2, '0') +
+                            QByteArray::number(line * 16, 16).rightJustified(4, '0').toUpper() + "00";
+        for (int b = 0; b < 16; ++b)
+            record += QByteArray::number((line * 16 + b) * 37 & 0xFF, 16).rightJustified(2, '0').toUpper();
+        image += ":" + record + "5A\r\n";
+    }
     form->bbtnDownloadClick();
     dialog = form->downloadWindow();
     ASSERT_TRUE(dialog->openImageFile(writeFile(dir.filePath("VXC100.hex"), image)));

@@ -39,6 +39,7 @@ TEST_F(UdpToolTest, LoginUnlocksTheWindow) {
     auto* dialog = form->findChild<mvr::gui::udptool::TfrmRecControl*>();
     child<QLineEdit>("ID_Input", dialog)->setText("admin");
     child<QLineEdit>("PW_Input", dialog)->setText("wrong");
+    mvr::test::saveScreenshot(dialog, "udp_login");
     dialog->loginEnter();
     EXPECT_TRUE(dialog->isVisible());
     child<QLineEdit>("PW_Input", dialog)->setText("3947");
