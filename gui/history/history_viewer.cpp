@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <QThread>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "gui/common/colours.h"
 #include "gui/common/fonts.h"
@@ -70,7 +72,10 @@ HistoryViewer::HistoryViewer(HistoryKind kind, QWidget* parent)
     setIdleButtons(false);
 }
 
-HistoryViewer::~HistoryViewer() = default;
+HistoryViewer::~HistoryViewer() {
+    // The worker holds its own copy of the rows; the file it writes is finished, not cut off.
+    if (saver_) saver_->wait();
+}
 
 void HistoryViewer::buildWindow() {
     setFont(verdanaFont(8));
@@ -155,7 +160,7 @@ void HistoryViewer::buildWindow() {
     grid_->horizontalHeader()->setStretchLastSection(false);
     outer->addWidget(grid_, 1);
 
-    connect(bbtFileSave_, &QPushButton::clicked, this, &HistoryViewer::saveFile);
+    connect(bbtFileSave_, &QPushButton::clicked, this, &HistoryViewer::startSave);
     connect(bbtFileOpen_, &QPushButton::clicked, this, &HistoryViewer::chooseFile);
     connect(bbtReqStop_, &QPushButton::clicked, this, &HistoryViewer::requestStop);
     connect(bbtNewInfo_, &QPushButton::clicked, this, &HistoryViewer::requestNew);
@@ -234,21 +239,65 @@ mvr::history::HistoryTable HistoryViewer::table() const {
     return {mvr::history::ExportTitle(kind_), layout_.headings, model_->filledRows()};
 }
 
-bool HistoryViewer::saveFile() {
+QString HistoryViewer::exportStem() const {
     const QTime now = clock_().time();
-    const QString stem = QString::fromStdString(
+    return QString::fromStdString(
         mvr::history::ExportFileStem(kind_, now.hour(), now.minute(), now.second()));
-    const auto result = mvr::platform::SpreadsheetWriter::writeXlsx(table(), exportFolder_, stem);
+}
+
+bool HistoryViewer::saveFile() {
+    const auto result =
+        mvr::platform::SpreadsheetWriter::writeXlsx(table(), exportFolder_, exportStem());
+    finishSave(result);
+    return result.ok;
+}
+
+void HistoryViewer::startSave() {
+    if (saver_) return;
+    auto rows = table();
+    if (rows.rows.size() <= kForegroundExportRows) {
+        saveFile();
+        return;
+    }
+    auto result = std::make_shared<mvr::platform::SaveResult>();
+    saver_ =
+        QThread::create([result, t = std::move(rows), folder = exportFolder_, stem = exportStem()] {
+            *result = mvr::platform::SpreadsheetWriter::writeXlsx(t, folder, stem);
+        });
+    saver_->setObjectName("exportWorker");
+    const bool saveWasEnabled = bbtFileSave_->isEnabled();
+    const bool openWasEnabled = bbtFileOpen_->isEnabled();
+    const bool newWasEnabled = bbtNewInfo_->isEnabled();
+    bbtFileSave_->setEnabled(false);
+    bbtFileOpen_->setEnabled(false);
+    bbtNewInfo_->setEnabled(false);
+    gauge_->setRange(0, 0);  // busy
+    connect(saver_, &QThread::finished, this,
+            [this, result, saveWasEnabled, openWasEnabled, newWasEnabled] {
+                saver_->deleteLater();
+                saver_ = nullptr;
+                gauge_->setRange(0, 100);
+                gauge_->setValue(100);
+                if (!left_) {
+                    bbtFileSave_->setEnabled(saveWasEnabled);
+                    bbtFileOpen_->setEnabled(openWasEnabled);
+                    bbtNewInfo_->setEnabled(newWasEnabled);
+                }
+                finishSave(*result);
+            });
+    saver_->start();
+}
+
+void HistoryViewer::finishSave(const mvr::platform::SaveResult& result) {
     if (!result.ok) {
         showMessage(QMessageBox::Warning, QString::fromLatin1(kNoExcel),
                     result.path + "\n" + result.reason);
         emit exportFailed(result.path, result.reason);
-        return false;
+        return;
     }
     lastSavedPath_ = result.path;
     showMessage(QMessageBox::Information, QString::fromLatin1(kSavedText), result.path);
     emit exported(result.path);
-    return true;
 }
 
 void HistoryViewer::chooseFile() {

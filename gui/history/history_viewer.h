@@ -17,6 +17,11 @@ class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QTableView;
+class QThread;
+
+namespace mvr::platform {
+struct SaveResult;
+}
 
 namespace mvr::gui {
 
@@ -66,6 +71,12 @@ public:
     // Writes the grid to the export folder; true on success.  Tells the engineer
     // the full path, or shows "No Excel" with the path and the reason.
     bool saveFile();
+    // "Save File": as saveFile(), but a log of more than kForegroundExportRows rows
+    // is written on a worker thread so the window keeps answering; exported() or
+    // exportFailed() tells the end.
+    void startSave();
+    bool saving() const { return saver_ != nullptr; }
+    static constexpr std::size_t kForegroundExportRows = 5000;
     // Loads a saved export (.xlsx or .csv) into the grid.
     bool openFile(const QString& path);
     void requestStop();
@@ -99,6 +110,8 @@ private:
     void showMessage(int icon, const QString& text, const QString& detail);
     void setIdleButtons(bool canSave);
     void leave(bool closeButton);
+    QString exportStem() const;
+    void finishSave(const mvr::platform::SaveResult& result);
 
     mvr::history::HistoryKind kind_;
     mvr::history::ViewerLayout layout_;
@@ -123,6 +136,7 @@ private:
     QProgressBar* gauge_ = nullptr;
     QLabel* labAlarm_ = nullptr;
     QMessageBox* message_ = nullptr;
+    QThread* saver_ = nullptr;
 };
 
 // Alarm and data log of the main tool; with HistoryKind::UdpAlarmLog the UDP tool's.

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -231,6 +232,26 @@ TEST(HistoryViewerExport, SavesTheGridAndTellsThePath) {
         EXPECT_EQ(back.table->rows[24][1], Record(25)[1]);
         Box(*v)->close();
     }
+}
+
+TEST(HistoryViewerExport, ALargeLogIsWrittenBehindAWindowThatKeepsAnswering) {
+    QTemporaryDir dir;
+    TfrmHistory v;
+    v.setExportFolder(dir.path());
+    const int rows = static_cast<int>(HistoryViewer::kForegroundExportRows) + 1000;
+    Transfer(v, rows);
+    QSignalSpy done(&v, &HistoryViewer::exported);
+    Button(v, "bbtFileSave")->click();
+    EXPECT_TRUE(v.saving());
+    EXPECT_FALSE(Button(v, "bbtFileSave")->isEnabled());
+    ASSERT_TRUE(done.wait(120000));
+    EXPECT_FALSE(v.saving());
+    EXPECT_TRUE(Button(v, "bbtFileSave")->isEnabled());
+    const auto back = mvr::platform::ReadSpreadsheet(done.at(0).at(0).toString());
+    ASSERT_TRUE(back.table);
+    EXPECT_EQ(back.table->rows.size(), static_cast<std::size_t>(rows));
+    EXPECT_EQ(Box(v)->informativeText(), v.lastSavedPath());
+    Box(v)->close();
 }
 
 TEST(HistoryViewerExport, FailureShowsNoExcelAndKeepsTheRows) {
