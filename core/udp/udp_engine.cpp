@@ -212,6 +212,8 @@ void UdpEngine::startAlarmLog() {
     udpLogActive_ = true;
     countTickSend_ = false;
     requestState_ = kStateLogCount;
+    // A finished transfer stopped the scheduler; a new one needs it again.
+    resumePolling();
 }
 
 void UdpEngine::stopAlarmLog() {
@@ -281,11 +283,10 @@ void UdpEngine::OnLogRecord(std::span<const std::uint8_t> datagram) {
 
 FirmwareUpdate& UdpEngine::openUpdateWindow(FirmwarePort& port) {
     dialogOpened();
-    firmware_ = std::make_unique<FirmwareUpdate>(
-        port, [this](const Bytes& frame) {
-            TraceSent(frame, false);
-            SendDatagram(frame);
-        });
+    firmware_ = std::make_unique<FirmwareUpdate>(port, [this](const Bytes& frame) {
+        TraceSent(frame, false);
+        SendDatagram(frame);
+    });
     return *firmware_;
 }
 

@@ -105,7 +105,8 @@ TMain_Form::TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent
     config.staleTimeoutMs = settings_.staleTimeoutMs();
     engine_ = std::make_unique<mvr::udp::UdpEngine>(*link_, *this, config);
 
-    connect(link_, &mvr::platform::UdpLink::datagramReceived, this, &TMain_Form::IdUDPServer1UDPRead);
+    connect(link_, &mvr::platform::UdpLink::datagramReceived, this,
+            &TMain_Form::IdUDPServer1UDPRead);
     connect(timer1_, &QTimer::timeout, this, [this] { engine_->tick(); });
     connect(staleTimer_, &QTimer::timeout, this, &TMain_Form::onStaleTimer);
     connect(logWatchdog_, &QTimer::timeout, this, [this] {

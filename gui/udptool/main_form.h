@@ -48,13 +48,13 @@ public:
     void unlock();           // a successful login
     void readPcAddresses();  // IP_Read
     void choosePcAddress(int index);
-    void toggleConnect();     // btnConnect
-    void openIpSetting();     // btnIPSet
-    void openAclSetting();    // btnACLSet
-    void openAlarmSetting();  // btnAlarmSet
-    void openPointSetting();  // btnSetting
-    void openAlarmLog();      // btnAlarmLog
-    void bbtnDownloadClick();     // bbtnDownload "FW update"
+    void toggleConnect();      // btnConnect
+    void openIpSetting();      // btnIPSet
+    void openAclSetting();     // btnACLSet
+    void openAlarmSetting();   // btnAlarmSet
+    void openPointSetting();   // btnSetting
+    void openAlarmLog();       // btnAlarmLog
+    void bbtnDownloadClick();  // bbtnDownload "FW update"
 
     mvr::udp::UdpEngine& engine() { return *engine_; }
     mvr::platform::UdpLink& link() { return *link_; }

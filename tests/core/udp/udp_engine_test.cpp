@@ -197,6 +197,11 @@ TEST_F(UdpEngineTest, AlarmLogAsksFromTheHighestIndexAndFillsRowsInOrder) {
     EXPECT_FALSE(ui.schedulerOn);
     EXPECT_EQ(engine.requestState(), 0);
 
+    // "New Request" in the viewer reads the log again.
+    engine.startAlarmLog();
+    EXPECT_TRUE(ui.schedulerOn);
+    EXPECT_EQ(engine.requestState(), 14);
+
     engine.viewerClosed();
     EXPECT_TRUE(ui.schedulerOn);
     EXPECT_EQ(ui.interval, 500);

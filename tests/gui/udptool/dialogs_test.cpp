@@ -214,9 +214,12 @@ TEST_F(UdpDialogTest, FirmwareImageReachesTheControllerInOrder) {
     QByteArray image;
     for (int line = 0; image.size() < 20000; ++line) {
         QByteArray record = QByteArray::number(0x10, 16).rightJustified(2, '0') +
-                            QByteArray::number(line * 16, 16).rightJustified(4, '0').toUpper() + "00";
+                            QByteArray::number(line * 16, 16).rightJustified(4, '0').toUpper() +
+                            "00";
         for (int b = 0; b < 16; ++b)
-            record += QByteArray::number((line * 16 + b) * 37 & 0xFF, 16).rightJustified(2, '0').toUpper();
+            record += QByteArray::number((line * 16 + b) * 37 & 0xFF, 16)
+                          .rightJustified(2, '0')
+                          .toUpper();
         image += ":" + record + "5A\r\n";
     }
     form->bbtnDownloadClick();
