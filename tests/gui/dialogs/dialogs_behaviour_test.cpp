@@ -14,12 +14,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "gui/common/error_box.h"
 #include "gui/dialogs/dialog_support.h"
 #include "gui/dialogs/settings_dialogs.h"
 #include "gui/dialogs/site_time_dialogs.h"
+#include "gui/views/dry_contact_windows.h"
 #include "tests/gui/dialogs/dialog_fixture.h"
 #include "tests/support/hex.h"
 
@@ -168,6 +170,22 @@ TEST_F(DialogTest, AlarmDefineDryContacts) {
     ASSERT_EQ(host.blocks.size(), 1u);
     EXPECT_EQ(ToHex(host.blocks[0]), "01 64 00 0F 01 07 01 01 01 04 50 55 4D 50 02 01 02 01 05");
     EXPECT_FALSE(get<QCheckBox>("CkDry1")->isChecked());
+}
+
+TEST_F(DialogTest, AlarmDefineSendsTheMappingEditedInTfrmDefine) {
+    dialog = showAlarmSettingsDialog(ctx);
+    QTest::mouseClick(get<QLabel>("lblMapping2"), Qt::LeftButton);
+    auto* define = dialog->findChild<TfrmDefine*>("TfrmDefine");
+    ASSERT_NE(define, nullptr);
+    auto* battery = child<QListWidget>(define, "CkListBox_Batt");
+    battery->item(2)->setCheckState(Qt::Checked);  // "BATT NFB OPEN"
+    child<QListWidget>(define, "CkListBox_AC")->item(1)->setCheckState(Qt::Checked);
+    QTest::mouseClick(define->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(host.mapEdit[1], (forms::AlarmMap{{1, 1}, {3, 2}}));
+    tick("CkDry2");
+    click("btnOK");
+    ASSERT_EQ(host.blocks.size(), 1u);
+    EXPECT_EQ(ToHex(host.blocks[0]), "01 64 00 0B 01 07 02 02 01 00 02 01 03 01 02");
 }
 
 TEST_F(DialogTest, AlarmDefineOverTcp) {
