@@ -1,0 +1,81 @@
+// Reply to screen: a status-block reply handed to the main window's engine
+// (as the serial receive event does), to the diagram's labels holding the new
+// texts, in one TMain_Form on the offscreen platform.  Two replies that differ
+// in every register alternate, so every label changes on every reply.
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <chrono>
+
+#include "bench/bench_support.h"
+#include "core/link/frames.h"
+#include "core/session/engine.h"
+#include "gui/common/fonts.h"
+#include "gui/main/main_form.h"
+#include "platform/accounts.h"
+#include "platform/settings.h"
+
+namespace {
+
+using mvr::link::Bytes;
+
+Bytes statusReplyWire(int offset) {
+    Bytes f{0x01, 0x04, 0xFE};
+    for (int reg = 1; reg <= 0x7F; ++reg) {
+        const int v = reg == 1 ? 2025 : reg * 7 + offset;
+        f.push_back(static_cast<std::uint8_t>(v >> 8));
+        f.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    }
+    return mvr::link::SerialEnvelope(f);
+}
+
+void BM_StatusReplyToDiagramLabels(benchmark::State& state) {
+    QTemporaryDir dir;
+    mvr::platform::Settings settings(mvr::platform::Program::MainTool, "MVR-2700",
+                                     dir.filePath("MVR-2700.ini"));
+    settings.setOverride(mvr::platform::SettingKey::ExportFolder, dir.path());
+    mvr::platform::AccountStore accounts(settings.file(), mvr::platform::mainToolAccounts());
+    mvr::gui::setupFonts();
+    mvr::gui::TMain_Form form(settings, accounts);
+    form.createStartupWindows();
+    form.show();
+    QApplication::processEvents();
+
+    auto& engine = form.engine();
+    engine.setLinkMode(mvr::link::LinkMode::Serial);
+    engine.connectSerial();  // no port open: requests go nowhere
+    const Bytes wire[2] = {statusReplyWire(0), statusReplyWire(1)};
+    auto* dcv = form.findChild<QLabel*>("Lable_DCV");
+    QString texts[2];
+    for (int i = 0; i < 2; ++i) {
+        engine.closeDialog();  // the status block is asked next
+        engine.onBytesReceived(wire[i]);
+        texts[i] = dcv ? dcv->text() : QString();
+    }
+    if (!dcv || texts[0] == texts[1]) {
+        state.SkipWithError("the diagram's DC voltage label did not follow the replies");
+        return;
+    }
+    double worst = 0;
+    int index = 0;
+    int wrong = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        engine.closeDialog();
+        index ^= 1;
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        engine.onBytesReceived(wire[index]);
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (s > worst) worst = s;
+        if (dcv->text() != texts[index]) ++wrong;
+    }
+    state.counters["worst_ms"] = worst * 1000;
+    state.counters["wrong_texts"] = wrong;
+}
+BENCHMARK(BM_StatusReplyToDiagramLabels)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return mvr::bench::runBenchmarks<QApplication>(argc, argv); }
