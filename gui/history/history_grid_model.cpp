@@ -82,9 +82,9 @@ QVariant HistoryGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     if (role == Qt::DisplayRole) return cell(index.row() + 1, index.column());
     if (role == Qt::TextAlignmentRole) {
-        // The alarm text reads from the left; the short values sit centred.
-        const bool wide =
-            index.column() >= 4 && columns_ == 8 ? index.column() <= 6 : index.column() == 10;
+        // Texts read from the left (the alarm text, the event words); short values sit centred.
+        const int c = index.column();
+        const bool wide = columns_ == 8 ? (c >= 4 && c <= 6) : c == 10;
         return QVariant::fromValue(Qt::AlignVCenter | (wide ? Qt::AlignLeft : Qt::AlignHCenter));
     }
     return {};
