@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tools, starts mvr2700-sim on loopback and MVR-2700 pointed at it.
 # Log in (see README for the accounts), then "연결하기 " and "접속 " over TCP/IP:
-# the host field is prefilled with the simulator's address.
+# the host field is prefilled with the simulator's address, and "Serial Port"
+# offers the simulator's pseudo-terminal first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -20,6 +21,6 @@ sleep 0.5
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "run: no display found; starting MVR-2700 under Xvfb (set DISPLAY to use your own)"
-  exec xvfb-run -a build/bin/MVR-2700 --settings "$RUN_DIR/MVR-2700.ini" --tcp-host "127.0.0.1:$PORT"
+  exec xvfb-run -a build/bin/MVR-2700 --settings "$RUN_DIR/MVR-2700.ini" --tcp-host "127.0.0.1:$PORT" --serial-port "$RUN_DIR/ttyMVR"
 fi
-build/bin/MVR-2700 --settings "$RUN_DIR/MVR-2700.ini" --tcp-host "127.0.0.1:$PORT"
+build/bin/MVR-2700 --settings "$RUN_DIR/MVR-2700.ini" --tcp-host "127.0.0.1:$PORT" --serial-port "$RUN_DIR/ttyMVR"

@@ -467,6 +467,10 @@ void Engine::onWatchdogTick() {
 
 void Engine::setUserLevel(int level) { impl_->userLevel = level; }
 
+void Engine::raiseSendPermit() { impl_->sched.sendPermit = true; }
+
+void Engine::resetPollIndex() { impl_->sched.pollIndex = 0; }
+
 void Engine::setAlarmTestRunning(bool running) { impl_->alarmTestRunning = running; }
 
 // --- dialogs --------------------------------------------------------------------

@@ -90,6 +90,10 @@ public:
 
     // --- main window state --------------------------------------------------
     void setUserLevel(int level);
+    // A successful login raises SendPermit, so the first tick after "접속 " sends.
+    void raiseSendPermit();
+    // TForm1's "나가기 ": the status block is asked next.
+    void resetPollIndex();
     void setAlarmTestRunning(bool running);  // TfrmAlarmTest OK / close
 
     // --- dialogs ------------------------------------------------------------

@@ -225,6 +225,7 @@ void TMain_Form::buildWindow() {
     hooks.counterDialogClosed = [this] { engine_->closeDialog(); };
     hooks.rectifierWindowOpened = [this] { engine_->openRectifierWindow(); };
     hooks.rectifierWindowClosed = [this] { engine_->closeRectifierWindow(); };
+    hooks.dryContactWindowClosed = [this] { engine_->resetPollIndex(); };
 
     pageControl_ = new QTabWidget(central);
     pageControl_->setObjectName("PageControl1");
@@ -494,6 +495,7 @@ void TMain_Form::loginSucceeded(app::UserLevel level) {
     level_ = level;
     engine_->setUserLevel(static_cast<int>(level));
     statusBar()->show();
+    engine_->raiseSendPermit();
     app::applyLogin(menus_);
     applyMenus();
     panels_[1]->setText(qs(app::levelStatusText(level)));
