@@ -21,6 +21,7 @@ sleep 0.5
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "run: no display found; starting MVR-2700 under Xvfb (set DISPLAY to use your own)"
-  exec xvfb-run -a build/bin/MVR-2700 --settings "$RUN_DIR/MVR-2700.ini" --tcp-host "127.0.0.1:$PORT" --serial-port "$RUN_DIR/ttyMVR"
+  xvfb-run -a build/bin/MVR-2700 --settings "$RUN_DIR/MVR-2700.ini" --tcp-host "127.0.0.1:$PORT" --serial-port "$RUN_DIR/ttyMVR"
+else
+  build/bin/MVR-2700 --settings "$RUN_DIR/MVR-2700.ini" --tcp-host "127.0.0.1:$PORT" --serial-port "$RUN_DIR/ttyMVR"
 fi
-build/bin/MVR-2700 --settings "$RUN_DIR/MVR-2700.ini" --tcp-host "127.0.0.1:$PORT" --serial-port "$RUN_DIR/ttyMVR"
