@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libgl-dev
-  libxlsxwriter-dev
+  libxlsxwriter-dev zlib1g-dev
   fonts-nanum fonts-dejavu-core
   xvfb xauth
   python3 python3-pymodbus unzip valgrind
