@@ -67,10 +67,13 @@ protected:
             [&] { return form->menus()[item] && form->engine().pollState() == 0; }, kWaitMs);
     }
 
+    // The dialog of a menu command, pictured as it opens on the live snapshot.
     QDialog* open(MenuItem item, const char* name) {
         form->triggerMenu(item);
         settle();
-        return form->findChild<QDialog*>(name);
+        auto* d = form->findChild<QDialog*>(name);
+        if (d) mvr::test::saveScreenshot(d, QString("e2e_%1%2").arg(name, form->engine().linkMode() == mvr::link::LinkMode::Tcp ? "_tcp" : ""));
+        return d;
     }
 
     template <class T>
@@ -120,7 +123,6 @@ TEST_F(DialogsE2E, SerialSuperUserWritesEachDialog) {
     in<QCheckBox>(d, "ckBatteryCapacity")->setChecked(true);
     in<QCheckBox>(d, "ckChargeCurrentLimit")->setChecked(true);
     ASSERT_TRUE(pressAndWait(d)) << form->shownMessages().join('|').toStdString();
-    mvr::test::saveScreenshot(d, "e2e_TfrmPoint_Setting");
     exit(d);
     EXPECT_EQ(form->engine().pollState(), 0);
     EXPECT_TRUE(registerBecomes(0x31, 535));

@@ -4,11 +4,22 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "gui/common/fonts.h"
 #include "tests/gui/dialogs/fake_host.h"
 
 namespace mvr::test {
 
+// The program's fonts, so that the pictures show what the engineer sees.
+inline void useProgramFonts() {
+    static const bool done = [] {
+        gui::setupFonts();
+        return true;
+    }();
+    (void)done;
+}
+
 inline device::DeviceSnapshot controllerSnapshot() {
+    useProgramFonts();
     device::DeviceSnapshot s;
     auto& r = s.registerImage;
     const std::pair<int, int> regs[] = {
