@@ -60,6 +60,13 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
     return done();
 }
 
+// Runs the event loop for ms milliseconds with no timer of its own beside the one that ends it.
+inline void runFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // utime + stime of a process in seconds (fields 14 and 15 of /proc/PID/stat).
 inline double cpuSeconds(long pid) {
     QFile f(QString("/proc/%1/stat").arg(pid));

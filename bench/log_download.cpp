@@ -158,7 +158,7 @@ void engineDownload(benchmark::State& state, bool fast) {
             state.SkipWithError("no status polling over the pseudo-terminal");
             break;
         }
-        waitUntil([] { return false; }, 200);  // let the reply in flight land
+        mvr::bench::runFor(200);  // let the reply in flight land
         rig.bytesOut = rig.bytesIn = 0;
         rig.engine().setLogListener(&rig);
         const double t0 = mvr::bench::monotonicSeconds();

@@ -1,0 +1,257 @@
+// Firmware update of a 256 KiB image over loopback with no loss: UdpEngine +
+// FirmwareUpdate against `mvr2700-sim --udp`, from the start frame to the
+// controller's "copy and restart" answer, beside a plain exchange of as many
+// 212-byte datagrams each answered with 12 bytes, one in flight, against a
+// bare responder in a child process.  Both sides use the UDP tool's UdpLink.
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
+#include <QTimer>
+#include <memory>
+#include <random>
+
+#include "bench/bench_support.h"
+#include "core/udp/firmware_update.h"
+#include "core/udp/udp_engine.h"
+#include "platform/udp_link.h"
+#include "tests/support_qt/sim_process.h"
+
+namespace {
+
+constexpr std::size_t kImageBytes = 256 * 1024;
+constexpr int kLimitMs = 120000;
+
+struct NullUdpUi final : mvr::udp::UdpUiPort {
+    void traceSent(const std::string&) override {}
+    void traceReceived(const std::string&) override {}
+    void clearTraces() override {}
+    void consoleLine(const std::string&) override {}
+    void showInformation(const std::string&) override {}
+    void statusDecoded(const mvr::udp::StatusPage&) override {}
+    void staleChanged(bool, const std::string&) override {}
+    void setSchedulerInterval(int) override {}
+    void setSchedulerEnabled(bool) override {}
+    void logCountArrived(int) override {}
+    void logProgress(int, int) override {}
+    void logRecord(int, const std::vector<std::string>&) override {}
+    void logRecordsArriving() override {}
+    void logComplete(const std::string&) override {}
+    void logEmpty(const std::string&) override {}
+};
+
+// The update window's part: a retry timer, and the flash timer whose start
+// means the controller answered the end frame with "copy and restart".
+class UpdatePort final : public mvr::udp::FirmwarePort {
+public:
+    UpdatePort() {
+        retry_.setInterval(1000);
+        QObject::connect(&retry_, &QTimer::timeout, [this] {
+            if (update) update->retryTick();
+        });
+    }
+    void logLine(const std::string&) override {}
+    void setGauge(int) override {}
+    void setStatusLabel(const std::string&) override {}
+    void setRetryTimer(bool running) override {
+        if (running) {
+            ++retriesArmed;
+            retry_.start();
+        } else {
+            retry_.stop();
+        }
+    }
+    void setFlashTimer(bool running) override {
+        if (running) finished = true;
+    }
+    void showError(const std::string& text) override { error = text; }
+    std::string timeText() override { return "00:00:00"; }
+
+    mvr::udp::FirmwareUpdate* update = nullptr;
+    bool finished = false;
+    int retriesArmed = 0;
+    std::string error;
+
+private:
+    QTimer retry_;
+};
+
+struct CountingSink final : mvr::udp::DatagramSink {
+    explicit CountingSink(mvr::platform::UdpLink& l) : link(l) {}
+    void sendDatagram(const mvr::udp::Bytes& d) override {
+        ++datagrams;
+        bytes += static_cast<std::int64_t>(d.size());
+        link.sendDatagram(d);
+    }
+    mvr::platform::UdpLink& link;
+    int datagrams = 0;
+    std::int64_t bytes = 0;
+};
+
+// A bare responder in a child process: every datagram answered with 12 bytes,
+// until `count` were answered or nothing came for 5 s.  Returns its pid.  With
+// `acknowledge` the answer is the one the update waits for (result 0; the
+// packet number for a data packet, 2 "copy and restart" for the end frame), so
+// the update can run without the simulator's own cost.
+pid_t startResponder(quint16 port, int count, bool acknowledge) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) _exit(1);
+    timeval tv{5, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    unsigned char buf[2048];
+    unsigned char answer[12] = {0x12, 0x12, 0x34, 0x34, 0x00, 0x40, 0x18, 0x10};
+    for (int i = 0; i < count; ++i) {
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        const ssize_t n =
+            recvfrom(s, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (n < 0) break;
+        if (acknowledge && n >= 12) {
+            const int kind = buf[8] << 8 | buf[9];
+            answer[8] = answer[9] = 0;
+            answer[10] = kind == 1 ? buf[10] : 0;
+            answer[11] = kind == 1 ? buf[11] : kind == 2 ? 2 : 0;
+        }
+        sendto(s, answer, sizeof answer, 0, reinterpret_cast<sockaddr*>(&from), len);
+    }
+    _exit(0);
+}
+
+struct PlainRun {
+    bool ok = false;
+    double seconds = 0;
+};
+
+PlainRun plainExchange(int count) {
+    PlainRun r;
+    const quint16 port = mvr::test::freeUdpPort();
+    const pid_t pid = startResponder(port, count, false);
+    if (pid < 0) return r;
+    mvr::platform::UdpLink link;
+    link.setController("127.0.0.1", port);
+    if (!link.open("127.0.0.1", mvr::test::freeUdpPort())) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return r;
+    }
+    const mvr::udp::Bytes datagram(212, 0x5A);
+    int answered = 0;
+    QObject::connect(&link, &mvr::platform::UdpLink::datagramReceived, [&](const QByteArray&) {
+        if (++answered < count) link.sendDatagram(datagram);
+    });
+    mvr::bench::runFor(100);  // the responder binds
+    const double t0 = mvr::bench::monotonicSeconds();
+    link.sendDatagram(datagram);
+    r.ok = mvr::bench::waitUntil([&] { return answered >= count; }, kLimitMs);
+    r.seconds = mvr::bench::monotonicSeconds() - t0;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return r;
+}
+
+struct UpdateRun {
+    bool ok = false;
+    std::string error;
+    double seconds = 0;
+    int datagrams = 0;
+    int resends = 0;
+};
+
+// One update of the image to 127.0.0.1:port; `sim` (may be null) confirms what arrived.
+UpdateRun runUpdate(quint16 port, const mvr::udp::Bytes& image, mvr::test::SimProcess* sim) {
+    UpdateRun r;
+    mvr::platform::UdpLink link;
+    link.setController("127.0.0.1", port);
+    QString error;
+    if (!link.open("127.0.0.1", mvr::test::freeUdpPort(), &error)) {
+        r.error = "cannot bind: " + error.toStdString();
+        return r;
+    }
+    CountingSink sink(link);
+    NullUdpUi ui;
+    mvr::udp::UdpEngine engine(sink, ui);
+    QObject::connect(&link, &mvr::platform::UdpLink::datagramReceived, [&](const QByteArray& d) {
+        engine.onDatagram({reinterpret_cast<const std::uint8_t*>(d.constData()),
+                           static_cast<std::size_t>(d.size())});
+    });
+    engine.connected();
+    engine.dialogOpened();  // the update window parks status polling
+    UpdatePort updatePort;
+    mvr::udp::FirmwareUpdate& update = engine.openUpdateWindow(updatePort);
+    updatePort.update = &update;
+    update.loadImage(image);
+    const double t0 = mvr::bench::monotonicSeconds();
+    if (!update.start()) {
+        r.error = "update refused: " + updatePort.error;
+        return r;
+    }
+    const bool done = mvr::bench::waitUntil([&] { return updatePort.finished; }, kLimitMs);
+    r.seconds = mvr::bench::monotonicSeconds() - t0;
+    engine.closeUpdateWindow();
+    r.datagrams = sink.datagrams;
+    r.resends = updatePort.retriesArmed - sink.datagrams;
+    if (sim) {
+        const QString report = sim->waitForLine("firmware: received", 5000);
+        if (!report.contains(QString("received %1 bytes").arg(image.size()))) {
+            r.error = "the simulator reports: " + report.toStdString();
+            return r;
+        }
+    }
+    r.ok = done;
+    if (!done) r.error = "no answer to the end frame";
+    return r;
+}
+
+void BM_FirmwareUpdateBesidePlainUdp(benchmark::State& state) {
+    mvr::test::SimProcess::Options o;
+    o.tcp = false;
+    o.udp = true;
+    o.extraArgs = {"--static"};
+    mvr::test::SimProcess sim(o);
+    mvr::udp::Bytes image(kImageBytes);
+    std::mt19937 random(7);
+    for (auto& b : image) b = static_cast<std::uint8_t>(random());
+    for (auto _ : state) {
+        if (!sim.ok()) {
+            state.SkipWithError(("simulator did not start: " + sim.error()).toStdString().c_str());
+            break;
+        }
+        const UpdateRun bySim = runUpdate(sim.udpPort(), image, &sim);
+        if (!bySim.ok) {
+            state.SkipWithError(bySim.error.c_str());
+            break;
+        }
+        const PlainRun plain = plainExchange(bySim.datagrams);
+        // The same update against the bare responder: the tool's share of the time.
+        const quint16 port = mvr::test::freeUdpPort();
+        const pid_t pid = startResponder(port, bySim.datagrams, true);
+        mvr::bench::runFor(100);
+        const UpdateRun byBare = runUpdate(port, image, nullptr);
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        if (!plain.ok || !byBare.ok) {
+            state.SkipWithError("the plain UDP exchange or the update against the bare responder failed");
+            break;
+        }
+        state.SetIterationTime(bySim.seconds);
+        state.counters["seconds"] = bySim.seconds;
+        state.counters["plain_seconds"] = plain.seconds;
+        state.counters["ratio"] = bySim.seconds / plain.seconds;
+        state.counters["bare_responder_seconds"] = byBare.seconds;
+        state.counters["bare_ratio"] = byBare.seconds / plain.seconds;
+        state.counters["datagrams"] = bySim.datagrams;
+        state.counters["resends"] = bySim.resends;
+    }
+}
+BENCHMARK(BM_FirmwareUpdateBesidePlainUdp)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return mvr::bench::runBenchmarks<QCoreApplication>(argc, argv); }
