@@ -45,14 +45,18 @@ TfrmAlarmDefine::TfrmAlarmDefine(DialogHost& host, QWidget* parent)
 
     auto* dry = new QWidget;
     dry->setObjectName("tsDryContact");
-    auto* grid = new QGridLayout(dry);
+    auto* centred = new QHBoxLayout(dry);
+    auto* grid = new QGridLayout;
+    centred->addStretch(1);
+    centred->addLayout(grid);
+    centred->addStretch(1);
     grid->addWidget(new QLabel(QString::fromUtf8(kNameHeading), dry), 0, 1, Qt::AlignCenter);
     grid->addWidget(new QLabel(QString::fromUtf8(kMapHeading), dry), 0, 2, Qt::AlignCenter);
     grid->addWidget(new QLabel(QString::fromUtf8(kStateHeading), dry), 0, 3, Qt::AlignCenter);
     for (int i = 0; i < 5; ++i) {
         const QString n = QString::number(i + 1);
         ticks_[i] = makeCheck("CkDry" + n, "#" + n, dry);
-        names_[i] = makeEdit("Dry_Edit" + n, forms::kMaxContactNameBytes, dry, 220);
+        names_[i] = makeEdit("Dry_Edit" + n, forms::kMaxContactNameBytes, dry, 260);
         auto* map = new ClickableLabel("Mapping #" + n, dry);
         map->setObjectName("lblMapping" + n);
         map->setStyleSheet("color: #0033cc; text-decoration: underline;");
@@ -69,7 +73,6 @@ TfrmAlarmDefine::TfrmAlarmDefine(DialogHost& host, QWidget* parent)
     }
     grid->setRowStretch(6, 1);
     grid->setColumnMinimumWidth(2, 110);
-    grid->setColumnStretch(4, 1);
 
     auto* use = new QWidget;
     use->setObjectName("tsAlarmUse");
