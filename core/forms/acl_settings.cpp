@@ -48,8 +48,10 @@ FormResult<Batch> buildAclBatch(const AclForm& form) {
         }
         auto d = [&](int i) { return static_cast<std::uint16_t>(id[i - 1] - '0'); };
         b.push_back({0x1002, static_cast<std::uint16_t>(d(1) * 16 + d(2))});
-        b.push_back({0x1003, static_cast<std::uint16_t>(d(3) * 4096 + d(4) * 256 + d(5) * 16 + d(6))});
-        b.push_back({0x1004, static_cast<std::uint16_t>(d(7) * 4096 + d(8) * 256 + d(9) * 16 + d(10))});
+        b.push_back(
+            {0x1003, static_cast<std::uint16_t>(d(3) * 4096 + d(4) * 256 + d(5) * 16 + d(6))});
+        b.push_back(
+            {0x1004, static_cast<std::uint16_t>(d(7) * 4096 + d(8) * 256 + d(9) * 16 + d(10))});
     }
     if (form.tickAcl && form.aclIndex >= 0) {
         b.push_back({0x1005, static_cast<std::uint16_t>(form.aclIndex)});

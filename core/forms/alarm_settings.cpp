@@ -21,8 +21,7 @@ FormResult<Frame> buildDryContactFrame(int contact, int stateIndex, const std::s
         return ConversionError{field, name, "is longer than 19 bytes"};
     }
     if (stateIndex < 0 || stateIndex > 2) {
-        return ConversionError{"ComboBox1" + std::to_string(contact), "",
-                               "has no state selected"};
+        return ConversionError{"ComboBox1" + std::to_string(contact), "", "has no state selected"};
     }
     // The catalogue has 19 alarms; a longer list would not fit the count byte.
     if (map.alarms.size() > 255) {
@@ -33,8 +32,8 @@ FormResult<Frame> buildDryContactFrame(int contact, int stateIndex, const std::s
     const std::uint8_t use = state == ContactState::NotUsed ? 2 : 1;
     const std::uint8_t type = state == ContactState::NormalOpen ? 2 : 1;
 
-    Frame data = {0x01, 0x07, static_cast<std::uint8_t>(contact), use, type,
-                  static_cast<std::uint8_t>(name.size())};
+    Frame data = {0x01, 0x07, static_cast<std::uint8_t>(contact),
+                  use,  type, static_cast<std::uint8_t>(name.size())};
     data.insert(data.end(), name.begin(), name.end());
     data.push_back(static_cast<std::uint8_t>(map.alarms.size()));
     for (const auto& a : map.alarms) data.push_back(a.group);

@@ -14,7 +14,7 @@ inline constexpr std::array<int, 5> kAlarmTestBoxes = {2, 3, 2, 2, 2};
 
 struct AlarmTestForm {
     bool tickTest = false;
-    int testIndex = -1;                 // "미사용" 0, "사용" 1
+    int testIndex = -1;                   // "미사용" 0, "사용" 1
     std::array<std::uint16_t, 5> bits{};  // per group, bit n = box n ticked
 };
 

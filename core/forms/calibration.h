@@ -10,13 +10,13 @@
 namespace mvr::forms {
 
 enum class CalibrationItem : int {
-    AcVoltage,       // "000.0" -> 0x70
-    DcVoltage,       // "00.00" -> 0x73
-    LoadCurrent,     // "000.0" -> 0x75
-    BatteryPlus,     // "000.0" -> 0x76
-    BatteryMinus,    // "000.0" -> 0x76
-    Battery1Temp,    // "00"    -> 0x77
-    Battery2Temp,    // "00"    -> 0x78
+    AcVoltage,     // "000.0" -> 0x70
+    DcVoltage,     // "00.00" -> 0x73
+    LoadCurrent,   // "000.0" -> 0x75
+    BatteryPlus,   // "000.0" -> 0x76
+    BatteryMinus,  // "000.0" -> 0x76
+    Battery1Temp,  // "00"    -> 0x77
+    Battery2Temp,  // "00"    -> 0x78
 };
 inline constexpr int kCalibrationCount = 7;
 

@@ -30,19 +30,20 @@ FormResult<Batch> buildDateTimeBatch(const DateTimeForm& form) {
         auto n = readInteger(f.name, *f.text);
         if (!n) return n.error();
         if (n.value() < f.min || n.value() > f.max) {
-            return ConversionError{f.name, *f.text,
-                                   "is out of range (" + std::to_string(f.min) + " to " +
-                                       std::to_string(f.max) + ")"};
+            return ConversionError{
+                f.name, *f.text,
+                "is out of range (" + std::to_string(f.min) + " to " + std::to_string(f.max) + ")"};
         }
         v[i] = static_cast<int>(n.value());
     }
     if (!complete) return Batch{};
     const int year = v[0], month = v[1];
     if (form.day < 1 || form.day > daysInMonth(year, month)) {
-        return ConversionError{"EngCalendar1", std::to_string(form.day), "is not a day of the month"};
+        return ConversionError{"EngCalendar1", std::to_string(form.day),
+                               "is not a day of the month"};
     }
     auto u = [](int x) { return static_cast<std::uint16_t>(x); };
-    return Batch{{0x0006, u(v[4])}, {0x0001, u(year)},  {0x0002, u(month)},
+    return Batch{{0x0006, u(v[4])},     {0x0001, u(year)}, {0x0002, u(month)},
                  {0x0003, u(form.day)}, {0x0004, u(v[2])}, {0x0005, u(v[3])}};
 }
 

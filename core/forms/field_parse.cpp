@@ -36,8 +36,8 @@ std::optional<double> parseReal(std::string_view text) {
     if (s.empty()) return std::nullopt;
     // Only digits, point, sign and exponent: from_chars would also take "inf" and "nan".
     for (char c : s) {
-        const bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' ||
-                             c == 'E' || c == '+';
+        const bool allowed =
+            (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+';
         if (!allowed) return std::nullopt;
     }
     double v = 0;
@@ -53,10 +53,14 @@ std::optional<long long> parseHex(std::string_view text) {
     long long v = 0;
     for (char c : s) {
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else
+            return std::nullopt;
         v = v * 16 + d;
     }
     return v;

@@ -103,8 +103,7 @@ FormResult<Frame> buildNetworkFrame(const NetworkForm& form, const NetworkFields
 
     const MacFields& mac = form.tickMac ? typed.mac : stored.mac;
     for (int i = 0; i < 6; ++i) {
-        const std::string field =
-            form.tickMac ? "edtMAC" + std::to_string(i + 1) : "MacText";
+        const std::string field = form.tickMac ? "edtMAC" + std::to_string(i + 1) : "MacText";
         auto v = readHexOctet(field, mac[i]);
         if (!v) return v.error();
         data.push_back(v.value());
@@ -132,8 +131,8 @@ FormResult<Frame> buildNetworkFrame(const NetworkForm& form, const NetworkFields
         if (s.ticked) {
             auto ok = appendQuad(data, s.ip, "edtSnmp" + n + "_");
             if (!ok) return ok.error();
-            data.push_back(static_cast<std::uint8_t>((s.get ? 1 : 0) | (s.set ? 2 : 0) |
-                                                     (s.trap ? 4 : 0)));
+            data.push_back(
+                static_cast<std::uint8_t>((s.get ? 1 : 0) | (s.set ? 2 : 0) | (s.trap ? 4 : 0)));
         } else {
             auto ok = appendQuad(data, stored.snmp[i].ip, "SnmpManager" + n + ".IpText");
             if (!ok) return ok.error();

@@ -74,11 +74,11 @@ const std::array<OpItem, 36> kPointSettingItems = [] {
 }();
 
 const std::array<OpItem, 15> kTcpBatteryTestItems = {
-    OpItem::ChargeMode,          OpItem::FloatVoltage,         OpItem::EqualiseVoltage,
-    OpItem::BatteryCapacity,     OpItem::ChargeCurrentLimit,   OpItem::CompensationUse,
-    OpItem::CompensationSlope,   OpItem::CompensationCells,    OpItem::CompensationLowTemp,
+    OpItem::ChargeMode,           OpItem::FloatVoltage,        OpItem::EqualiseVoltage,
+    OpItem::BatteryCapacity,      OpItem::ChargeCurrentLimit,  OpItem::CompensationUse,
+    OpItem::CompensationSlope,    OpItem::CompensationCells,   OpItem::CompensationLowTemp,
     OpItem::CompensationHighTemp, OpItem::ManualDischargeTest, OpItem::DischargeTestVoltage,
-    OpItem::DischargeTestTime,   OpItem::BqlAlarmRelease,      OpItem::BqlDiagnosisTime,
+    OpItem::DischargeTestTime,    OpItem::BqlAlarmRelease,     OpItem::BqlDiagnosisTime,
 };
 
 FormResult<std::uint16_t> encodeOpValue(OpEncoding encoding, const std::string& field,
@@ -198,12 +198,24 @@ OpDisplay displayOpRegister(OpItem item, std::uint16_t value, bool tcpDialog) {
         case E::Index: {
             int count = 0;
             switch (item) {
-                case OpItem::BatteryCapacity: count = 5; break;
-                case OpItem::CompensationUse: value = value != 0; count = 2; break;
-                case OpItem::AlarmSound: count = 2; break;
-                case OpItem::PeriodicDischarge: count = 13; break;
-                case OpItem::BqlBatteryCut: count = 2; break;
-                default: break;
+                case OpItem::BatteryCapacity:
+                    count = 5;
+                    break;
+                case OpItem::CompensationUse:
+                    value = value != 0;
+                    count = 2;
+                    break;
+                case OpItem::AlarmSound:
+                    count = 2;
+                    break;
+                case OpItem::PeriodicDischarge:
+                    count = 13;
+                    break;
+                case OpItem::BqlBatteryCut:
+                    count = 2;
+                    break;
+                default:
+                    break;
             }
             d.index = value < count ? value : -1;
             break;
@@ -234,24 +246,42 @@ std::optional<OpField> defaultOpField(OpItem item) {
         return f;
     };
     switch (item) {
-        case OpItem::ChargeMode: return index(1);
-        case OpItem::FloatVoltage: return text("54.0");
-        case OpItem::EqualiseVoltage: return text("54.0");
-        case OpItem::EqChargeCurrent: return text("15");
-        case OpItem::EqEndCurrent: return text("7");
-        case OpItem::EqEndTime: return text("12");
-        case OpItem::EqChargePeriod: return text("90");
-        case OpItem::BatteryCapacity: return index(3);
-        case OpItem::ChargeCurrentLimit: return index(2);
-        case OpItem::CompensationUse: return index(0);
-        case OpItem::CompensationSlope: return text("3.0");
-        case OpItem::CompensationCells: return text("24");
-        case OpItem::CompensationLowTemp: return text("0.0");
-        case OpItem::CompensationHighTemp: return text("50.0");
-        case OpItem::DataLogPeriod: return index(0);
-        case OpItem::DischargeTestVoltage: return text("46.0");
-        case OpItem::DischargeTestTime: return text("3");
-        case OpItem::PeriodicDischarge: return index(0);
+        case OpItem::ChargeMode:
+            return index(1);
+        case OpItem::FloatVoltage:
+            return text("54.0");
+        case OpItem::EqualiseVoltage:
+            return text("54.0");
+        case OpItem::EqChargeCurrent:
+            return text("15");
+        case OpItem::EqEndCurrent:
+            return text("7");
+        case OpItem::EqEndTime:
+            return text("12");
+        case OpItem::EqChargePeriod:
+            return text("90");
+        case OpItem::BatteryCapacity:
+            return index(3);
+        case OpItem::ChargeCurrentLimit:
+            return index(2);
+        case OpItem::CompensationUse:
+            return index(0);
+        case OpItem::CompensationSlope:
+            return text("3.0");
+        case OpItem::CompensationCells:
+            return text("24");
+        case OpItem::CompensationLowTemp:
+            return text("0.0");
+        case OpItem::CompensationHighTemp:
+            return text("50.0");
+        case OpItem::DataLogPeriod:
+            return index(0);
+        case OpItem::DischargeTestVoltage:
+            return text("46.0");
+        case OpItem::DischargeTestTime:
+            return text("3");
+        case OpItem::PeriodicDischarge:
+            return index(0);
         case OpItem::PeriodicDischargeStart: {
             OpField f;
             f.text = "5";
@@ -259,18 +289,30 @@ std::optional<OpField> defaultOpField(OpItem item) {
             f.text3 = "3";
             return f;
         }
-        case OpItem::BqlBatteryCut: return index(0);
-        case OpItem::AcVoltHigh: return text("270");
-        case OpItem::AcVoltLow: return text("170");
-        case OpItem::DcVoltHigh: return text("57.0");
-        case OpItem::DcVoltLow: return text("46.5");
-        case OpItem::BatteryVoltLow: return text("44.0");
-        case OpItem::BatteryHighTemp1: return text("60");
-        case OpItem::BatteryHighTemp2: return text("60");
-        case OpItem::DcOverProtect: return text("57.0");
-        case OpItem::DcOverCurrent: return text("105");
-        case OpItem::BqlDiagnosisTime: return text("7");
-        default: return std::nullopt;
+        case OpItem::BqlBatteryCut:
+            return index(0);
+        case OpItem::AcVoltHigh:
+            return text("270");
+        case OpItem::AcVoltLow:
+            return text("170");
+        case OpItem::DcVoltHigh:
+            return text("57.0");
+        case OpItem::DcVoltLow:
+            return text("46.5");
+        case OpItem::BatteryVoltLow:
+            return text("44.0");
+        case OpItem::BatteryHighTemp1:
+            return text("60");
+        case OpItem::BatteryHighTemp2:
+            return text("60");
+        case OpItem::DcOverProtect:
+            return text("57.0");
+        case OpItem::DcOverCurrent:
+            return text("105");
+        case OpItem::BqlDiagnosisTime:
+            return text("7");
+        default:
+            return std::nullopt;
     }
 }
 
@@ -279,8 +321,7 @@ bool selectAllTicks(OpItem item) {
 }
 
 std::string chargeCurrentLabel(int capacityIndex, int limitIndex) {
-    const int capacity =
-        (capacityIndex >= 0 && capacityIndex < 5) ? kCapacityAh[capacityIndex] : 0;
+    const int capacity = (capacityIndex >= 0 && capacityIndex < 5) ? kCapacityAh[capacityIndex] : 0;
     const int limit = limitIndex >= 0 ? limitIndex * 5 : 0;
     return std::to_string(capacity * limit / 100) + "A";
 }

@@ -62,7 +62,8 @@ FormResult<Frame> buildSiteFrame(const SiteForm& form) {
     }
     const int month = form.monthIndex + 1;
     if (form.day < 1 || form.day > daysInMonth(static_cast<int>(year.value()), month)) {
-        return ConversionError{"EngCalendar1", std::to_string(form.day), "is not a day of the month"};
+        return ConversionError{"EngCalendar1", std::to_string(form.day),
+                               "is not a day of the month"};
     }
     bool printable = form.panelPassword.size() == kPanelPasswordLength;
     for (char c : form.panelPassword) printable = printable && c >= 0x20 && c < 0x7F;

@@ -30,11 +30,11 @@ SiteDisplay displaySystemInfo(const device::SystemInfo& info);
 inline constexpr int kPanelPasswordLength = 6;
 
 struct SiteForm {
-    std::string hardware;  // edtHVersion
-    std::string serial;    // edtSN, eight digits
-    std::string year;      // spinedtYear
-    int monthIndex = -1;   // cbMonth
-    int day = 0;           // EngCalendar1
+    std::string hardware;       // edtHVersion
+    std::string serial;         // edtSN, eight digits
+    std::string year;           // spinedtYear
+    int monthIndex = -1;        // cbMonth
+    int day = 0;                // EngCalendar1
     std::string panelPassword;  // "LCD P/W", six characters
 };
 

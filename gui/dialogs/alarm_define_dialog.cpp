@@ -84,9 +84,9 @@ TfrmAlarmDefine::TfrmAlarmDefine(DialogHost& host, QWidget* parent)
         lists_[g]->setObjectName(kListNames[g]);
         const auto group = device::AlarmCatalogue::kGroups[g];
         for (const auto& entry : device::AlarmCatalogue::ofGroup(group)) {
-            auto* item = new QListWidgetItem(QString::fromUtf8(entry.name.data(),
-                                                               static_cast<int>(entry.name.size())),
-                                             lists_[g]);
+            auto* item = new QListWidgetItem(
+                QString::fromUtf8(entry.name.data(), static_cast<int>(entry.name.size())),
+                lists_[g]);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Unchecked);
             item->setData(Qt::UserRole, entry.bit);

@@ -235,9 +235,9 @@ TfrmAlarmTest::TfrmAlarmTest(DialogHost& host, QWidget* parent)
         const int bits = snap.reg(forms::kSimulatedAlarmsBase + g);
         for (int b = 0; b < forms::kAlarmTestBoxes[g]; ++b) {
             const auto name = device::AlarmCatalogue::name(group, b);
-            auto* box = makeCheck(QString("ck%1%2").arg(kAlarmTestPrefixes[g]).arg(b),
-                                  QString::fromUtf8(name.data(), static_cast<int>(name.size())),
-                                  this);
+            auto* box =
+                makeCheck(QString("ck%1%2").arg(kAlarmTestPrefixes[g]).arg(b),
+                          QString::fromUtf8(name.data(), static_cast<int>(name.size())), this);
             box->setChecked((bits >> b) & 1);
             alarms_[g].push_back(box);
             grid->addWidget(box, g, b);

@@ -229,7 +229,8 @@ TfrmACLSetting::TfrmACLSetting(DialogHost& host, QWidget* parent)
     deviceId_ = makeEdit("edtDeviceID", 10, group, 140);
     deviceId_->setPlaceholderText(QString::fromUtf8(kIdHint));
     tickAcl_ = makeCheck("ckACL", QString::fromUtf8(kAclTick), group);
-    acl_ = makeList("cbACL", {QString::fromUtf8("미사용"), QString::fromUtf8("사용")}, {0, 1}, group);
+    acl_ =
+        makeList("cbACL", {QString::fromUtf8("미사용"), QString::fromUtf8("사용")}, {0, 1}, group);
     grid->addWidget(tickSpeed_, 0, 0);
     grid->addWidget(speed_, 0, 1, Qt::AlignLeft);
     grid->addWidget(tickId_, 1, 0);
@@ -238,7 +239,8 @@ TfrmACLSetting::TfrmACLSetting(DialogHost& host, QWidget* parent)
     grid->addWidget(acl_, 2, 1, Qt::AlignLeft);
     for (int r = 0; r < 5; ++r) {
         RangeRow& row = ranges_[r];
-        row.tick = makeCheck("ckRange" + QString::number(r + 1), "#" + QString::number(r + 1), group);
+        row.tick =
+            makeCheck("ckRange" + QString::number(r + 1), "#" + QString::number(r + 1), group);
         auto* h = new QHBoxLayout;
         h->setSpacing(2);
         for (int i = 0; i < 4; ++i) {
@@ -265,7 +267,8 @@ TfrmACLSetting::TfrmACLSetting(DialogHost& host, QWidget* parent)
     v->addLayout(buttonRow({ok, exit}));
 
     const auto& snap = host.snapshot();
-    const forms::AclForm f = forms::aclFromSnapshot(snap, device::NetworkBlockDisplay(snap).deviceId);
+    const forms::AclForm f =
+        forms::aclFromSnapshot(snap, device::NetworkBlockDisplay(snap).deviceId);
     speed_->setCurrentIndex(f.speedIndex);
     acl_->setCurrentIndex(f.aclIndex);
     deviceId_->setText(q(f.deviceId));

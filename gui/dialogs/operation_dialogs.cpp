@@ -43,47 +43,234 @@ constexpr double kNoBound = 32767;
 
 const std::vector<ItemText>& itemTexts() {
     static const std::vector<ItemText> t = {
-        {OpItem::ChargeMode, "충전모드 ", Kind::List, 0, 0, 0, 0, {"Auto", "Manual FL", "Manual EQ"}, false},
+        {OpItem::ChargeMode,
+         "충전모드 ",
+         Kind::List,
+         0,
+         0,
+         0,
+         0,
+         {"Auto", "Manual FL", "Manual EQ"},
+         false},
         {OpItem::FloatVoltage, kFloatCaptionHigh, Kind::Spin, 43.0, 60.0, 0.1, 1, {}, false},
         {OpItem::EqualiseVoltage, kEqualiseCaptionHigh, Kind::Spin, 44.0, 60.0, 0.1, 1, {}, false},
-        {OpItem::EqChargeCurrent, "EQ Charge Current (4 ~ 500A)", Kind::Spin, 4, 500, 1, 0, {}, false},
+        {OpItem::EqChargeCurrent,
+         "EQ Charge Current (4 ~ 500A)",
+         Kind::Spin,
+         4,
+         500,
+         1,
+         0,
+         {},
+         false},
         {OpItem::EqEndCurrent, "EQ End Current 2~ 100A)", Kind::Spin, 2, 100, 1, 0, {}, false},
         {OpItem::EqEndTime, "EQ End Time (1 ~ 20Hour)", Kind::Spin, 1, 20, 1, 0, {}, false},
-        {OpItem::EqChargePeriod, "EQ Charge Period (10 ~ 90day)", Kind::Spin, 10, 90, 1, 0, {}, false},
-        {OpItem::BatteryCapacity, "축전지 용량 (Ah)", Kind::List, 0, 0, 0, 0,
-         {"40AH", "65AH", "100AH", "150AH", "200AH"}, false},
-        {OpItem::ChargeCurrentLimit, "충전전류 제한 (0C ~ 0.4C) ", Kind::List, 0, 0, 0, 0,
-         {"0 C", "0.05C", "0.1 C", "0.15C", "0.2 C", "0.25C", "0.3 C", "0.35C", "0.4 C"}, false},
+        {OpItem::EqChargePeriod,
+         "EQ Charge Period (10 ~ 90day)",
+         Kind::Spin,
+         10,
+         90,
+         1,
+         0,
+         {},
+         false},
+        {OpItem::BatteryCapacity,
+         "축전지 용량 (Ah)",
+         Kind::List,
+         0,
+         0,
+         0,
+         0,
+         {"40AH", "65AH", "100AH", "150AH", "200AH"},
+         false},
+        {OpItem::ChargeCurrentLimit,
+         "충전전류 제한 (0C ~ 0.4C) ",
+         Kind::List,
+         0,
+         0,
+         0,
+         0,
+         {"0 C", "0.05C", "0.1 C", "0.15C", "0.2 C", "0.25C", "0.3 C", "0.35C", "0.4 C"},
+         false},
         {OpItem::CompensationUse, "", Kind::List, 0, 0, 0, 0, {"Unused", "Used"}, false},
         {OpItem::CompensationSlope, "", Kind::Spin, 1, 100, 0.1, 1, {}, false},
         {OpItem::CompensationCells, "", Kind::Spin, 1, 100, 1, 0, {}, false},
         {OpItem::CompensationLowTemp, "", Kind::Spin, -kNoBound, kNoBound, 1, 1, {}, false},
         {OpItem::CompensationHighTemp, "", Kind::Spin, -kNoBound, kNoBound, 1, 1, {}, false},
         {OpItem::AlarmSound, "경보음 ON/OFF", Kind::List, 0, 0, 0, 0, {"OFF", "ON"}, true},
-        {OpItem::DataLogPeriod, "데이터 이력 주기 (OFF,1,10,30Min,1Hour)", Kind::List, 0, 0, 0, 0,
-         {"OFF", "1 Min", "10 Min", "30 Min", "1 Hour"}, false},
+        {OpItem::DataLogPeriod,
+         "데이터 이력 주기 (OFF,1,10,30Min,1Hour)",
+         Kind::List,
+         0,
+         0,
+         0,
+         0,
+         {"OFF", "1 Min", "10 Min", "30 Min", "1 Hour"},
+         false},
         {OpItem::BlvdOff, "BLVD Off (40.0 ~ 46.0V)", Kind::Spin, 40.0, 46.0, 0.1, 1, {}, true},
-        {OpItem::ManualDischargeTest, "Battery 수동방전 시험 ", Kind::List, 0, 0, 0, 0,
-         {"시험 시작", "시험 중지"}, false},
-        {OpItem::DischargeTestVoltage, "Battery 방전시험 전압 (40.0 ~ 50.0V)", Kind::Spin, 40.0, 50.0, 0.1, 1, {}, false},
-        {OpItem::DischargeTestTime, "Battery 방전시험 시간 (1 ~ 100분)", Kind::Spin, 1, 100, 1, 0, {}, false},
-        {OpItem::PeriodicDischarge, "주기방전 설정 (OFF, 1~12월 )", Kind::List, 0, 0, 0, 0,
-         {"OFF", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}, false},
-        {OpItem::PeriodicDischargeStart, "주기방전 시작시간 ", Kind::StartTime, 1, 12, 1, 0, {}, false},
-        {OpItem::BqlBatteryCut, "BQL Alarm 발생 후 Battery 차단 기능", Kind::List, 0, 0, 0, 0, {"미사용", "사용"}, false},
-        {OpItem::AcVoltHigh, "AC Volt High (고전압) (220V ~ 300V)", Kind::Spin, 220, 300, 1, 0, {}, false},
-        {OpItem::AcVoltLow, "AC Volt Low (저전압)  (80V ~ 180V)", Kind::Spin, 80, 180, 1, 0, {}, false},
-        {OpItem::DcVoltHigh, "DC Volt High (고전압) (53.0V ~ 60.0V) ", Kind::Spin, 53.0, 60.0, 0.1, 1, {}, false},
-        {OpItem::DcVoltLow, "DC Volt Low (저전압) (42.0V ~ 52.0V) ", Kind::Spin, 42.0, 52.0, 0.1, 1, {}, false},
-        {OpItem::BatteryVoltLow, "Battery Volt Low (과방전) (42.0V ~ 52.0V)", Kind::Spin, 42.0, 52.0, 0.1, 1, {}, false},
-        {OpItem::BatteryHighTemp1, "Battery 고온1 (30 ~ 90 C)", Kind::Spin, 30, 90, 1, 0, {}, false},
-        {OpItem::BatteryHighTemp2, "Battery 고온2 (30 ~ 90 C)", Kind::Spin, 30, 90, 1, 0, {}, false},
-        {OpItem::ControllerHighTemp, "제어모드 고온 (30 ~ 90 C)", Kind::Spin, 30, 90, 1, 0, {}, true},
-        {OpItem::DcOverProtect, "DC Over Protect (고전압 보호) (56.0V ~ 60.0V) ", Kind::Spin, 56.0, 60.0, 0.1, 1, {}, false},
-        {OpItem::DcOverCurrent, "DC Over Current (과전류) (70A ~ 105A) ", Kind::Spin, 70, 105, 1, 0, {}, false},
-        {OpItem::DcLowCurrent, "DC Low Current (저전류) (0A ~ 100A) ", Kind::Spin, 0, 100, 1, 0, {}, true},
+        {OpItem::ManualDischargeTest,
+         "Battery 수동방전 시험 ",
+         Kind::List,
+         0,
+         0,
+         0,
+         0,
+         {"시험 시작", "시험 중지"},
+         false},
+        {OpItem::DischargeTestVoltage,
+         "Battery 방전시험 전압 (40.0 ~ 50.0V)",
+         Kind::Spin,
+         40.0,
+         50.0,
+         0.1,
+         1,
+         {},
+         false},
+        {OpItem::DischargeTestTime,
+         "Battery 방전시험 시간 (1 ~ 100분)",
+         Kind::Spin,
+         1,
+         100,
+         1,
+         0,
+         {},
+         false},
+        {OpItem::PeriodicDischarge,
+         "주기방전 설정 (OFF, 1~12월 )",
+         Kind::List,
+         0,
+         0,
+         0,
+         0,
+         {"OFF", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"},
+         false},
+        {OpItem::PeriodicDischargeStart,
+         "주기방전 시작시간 ",
+         Kind::StartTime,
+         1,
+         12,
+         1,
+         0,
+         {},
+         false},
+        {OpItem::BqlBatteryCut,
+         "BQL Alarm 발생 후 Battery 차단 기능",
+         Kind::List,
+         0,
+         0,
+         0,
+         0,
+         {"미사용", "사용"},
+         false},
+        {OpItem::AcVoltHigh,
+         "AC Volt High (고전압) (220V ~ 300V)",
+         Kind::Spin,
+         220,
+         300,
+         1,
+         0,
+         {},
+         false},
+        {OpItem::AcVoltLow,
+         "AC Volt Low (저전압)  (80V ~ 180V)",
+         Kind::Spin,
+         80,
+         180,
+         1,
+         0,
+         {},
+         false},
+        {OpItem::DcVoltHigh,
+         "DC Volt High (고전압) (53.0V ~ 60.0V) ",
+         Kind::Spin,
+         53.0,
+         60.0,
+         0.1,
+         1,
+         {},
+         false},
+        {OpItem::DcVoltLow,
+         "DC Volt Low (저전압) (42.0V ~ 52.0V) ",
+         Kind::Spin,
+         42.0,
+         52.0,
+         0.1,
+         1,
+         {},
+         false},
+        {OpItem::BatteryVoltLow,
+         "Battery Volt Low (과방전) (42.0V ~ 52.0V)",
+         Kind::Spin,
+         42.0,
+         52.0,
+         0.1,
+         1,
+         {},
+         false},
+        {OpItem::BatteryHighTemp1,
+         "Battery 고온1 (30 ~ 90 C)",
+         Kind::Spin,
+         30,
+         90,
+         1,
+         0,
+         {},
+         false},
+        {OpItem::BatteryHighTemp2,
+         "Battery 고온2 (30 ~ 90 C)",
+         Kind::Spin,
+         30,
+         90,
+         1,
+         0,
+         {},
+         false},
+        {OpItem::ControllerHighTemp,
+         "제어모드 고온 (30 ~ 90 C)",
+         Kind::Spin,
+         30,
+         90,
+         1,
+         0,
+         {},
+         true},
+        {OpItem::DcOverProtect,
+         "DC Over Protect (고전압 보호) (56.0V ~ 60.0V) ",
+         Kind::Spin,
+         56.0,
+         60.0,
+         0.1,
+         1,
+         {},
+         false},
+        {OpItem::DcOverCurrent,
+         "DC Over Current (과전류) (70A ~ 105A) ",
+         Kind::Spin,
+         70,
+         105,
+         1,
+         0,
+         {},
+         false},
+        {OpItem::DcLowCurrent,
+         "DC Low Current (저전류) (0A ~ 100A) ",
+         Kind::Spin,
+         0,
+         100,
+         1,
+         0,
+         {},
+         true},
         {OpItem::BqlAlarmRelease, "BQL 경보 해제 ", Kind::List, 0, 0, 0, 0, {"해제 "}, false},
-        {OpItem::BqlDiagnosisTime, "BQL 진단시간 (7시간 ~ 240시간)", Kind::Spin, 7, 240, 1, 0, {}, false},
+        {OpItem::BqlDiagnosisTime,
+         "BQL 진단시간 (7시간 ~ 240시간)",
+         Kind::Spin,
+         7,
+         240,
+         1,
+         0,
+         {},
+         false},
     };
     return t;
 }
@@ -94,12 +281,24 @@ QVariantList valuesOf(OpItem item, int count, std::uint16_t testStartCode) {
     QVariantList v;
     for (int i = 0; i < count; ++i) {
         switch (item) {
-            case OpItem::ChargeMode: v << QList<int>{1, 3, 4}[i]; break;
-            case OpItem::ChargeCurrentLimit: v << i * 5; break;
-            case OpItem::DataLogPeriod: v << i + 1; break;
-            case OpItem::ManualDischargeTest: v << (i == 0 ? int{testStartCode} : 2); break;
-            case OpItem::BqlAlarmRelease: v << 1; break;
-            default: v << i; break;
+            case OpItem::ChargeMode:
+                v << QList<int>{1, 3, 4}[i];
+                break;
+            case OpItem::ChargeCurrentLimit:
+                v << i * 5;
+                break;
+            case OpItem::DataLogPeriod:
+                v << i + 1;
+                break;
+            case OpItem::ManualDischargeTest:
+                v << (i == 0 ? int{testStartCode} : 2);
+                break;
+            case OpItem::BqlAlarmRelease:
+                v << 1;
+                break;
+            default:
+                v << i;
+                break;
         }
     }
     return v;
@@ -108,8 +307,10 @@ QVariantList valuesOf(OpItem item, int count, std::uint16_t testStartCode) {
 QString tickName(OpItem item) {
     QString field = forms::opItemSpec(item).field;
     if (item == OpItem::PeriodicDischargeStart) return "ckPeriodicDischargeStart";
-    if (field.startsWith("spin")) field.remove(0, 4);
-    else if (field.startsWith("cb")) field.remove(0, 2);
+    if (field.startsWith("spin"))
+        field.remove(0, 4);
+    else if (field.startsWith("cb"))
+        field.remove(0, 2);
     return "ck" + field;
 }
 
@@ -174,7 +375,8 @@ void OperationItems::create(OpItem item, QGridLayout* grid, int row, QWidget* pa
     h->addWidget(it.tick, 1);
     const QString field = forms::opItemSpec(item).field;
     if (t.kind == Kind::List) {
-        it.list = makeList(field, t.items, valuesOf(item, t.items.size(), testStartCode), rowWidget);
+        it.list =
+            makeList(field, t.items, valuesOf(item, t.items.size(), testStartCode), rowWidget);
         it.list->setFixedWidth(110);
         h->addWidget(it.list);
     } else if (t.kind == Kind::Spin) {
@@ -248,17 +450,17 @@ void OperationItems::untickAll() {
     for (OpItem item : order_) (*this)[item].tick->setChecked(false);
 }
 
-OperationDialogBase::OperationDialogBase(DialogHost& host, DialogId id,
-                                         std::uint16_t testStartCode, QWidget* parent)
+OperationDialogBase::OperationDialogBase(DialogHost& host, DialogId id, std::uint16_t testStartCode,
+                                         QWidget* parent)
     : SettingsDialog(host, id, parent), testStartCode_(testStartCode) {}
 
 QGroupBox* OperationDialogBase::buildCompensationGroup() {
     auto* g = new QGroupBox(QString::fromUtf8(kCompensationGroup), this);
     g->setObjectName("gbCompensation");
     auto* grid = new QGridLayout(g);
-    for (OpItem item : {OpItem::CompensationUse, OpItem::CompensationSlope,
-                        OpItem::CompensationCells, OpItem::CompensationLowTemp,
-                        OpItem::CompensationHighTemp}) {
+    for (OpItem item :
+         {OpItem::CompensationUse, OpItem::CompensationSlope, OpItem::CompensationCells,
+          OpItem::CompensationLowTemp, OpItem::CompensationHighTemp}) {
         items_.createBare(item, g);
     }
     auto& use = items_[OpItem::CompensationUse];
@@ -302,7 +504,8 @@ QGroupBox* OperationDialogBase::buildCompensationGroup() {
     const auto& snap = host().snapshot();
     const std::array<int, 3> volts = {0x3B, 0x3C, 0x3D};
     for (int i = 0; i < 3; ++i) {
-        compDisplays_[i]->setText(QString::fromStdString(device::FormatHundredthsUnit(snap.reg(volts[i]), 'V')));
+        compDisplays_[i]->setText(
+            QString::fromStdString(device::FormatHundredthsUnit(snap.reg(volts[i]), 'V')));
     }
     compDisplays_[3]->setText(QString::fromStdString(
         forms::formatSignedPlain(static_cast<std::uint16_t>(snap.reg(0x3E))) + " C"));
@@ -363,31 +566,30 @@ QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons) {
 }
 
 constexpr std::array<OpItem, 16> kPointOperationColumn = {
-    OpItem::ChargeMode,          OpItem::FloatVoltage,       OpItem::EqualiseVoltage,
-    OpItem::EqChargeCurrent,     OpItem::EqEndCurrent,       OpItem::EqEndTime,
-    OpItem::EqChargePeriod,      OpItem::BatteryCapacity,    OpItem::ChargeCurrentLimit,
-    OpItem::DataLogPeriod,       OpItem::ManualDischargeTest, OpItem::DischargeTestVoltage,
-    OpItem::DischargeTestTime,   OpItem::PeriodicDischarge,  OpItem::PeriodicDischargeStart,
+    OpItem::ChargeMode,        OpItem::FloatVoltage,        OpItem::EqualiseVoltage,
+    OpItem::EqChargeCurrent,   OpItem::EqEndCurrent,        OpItem::EqEndTime,
+    OpItem::EqChargePeriod,    OpItem::BatteryCapacity,     OpItem::ChargeCurrentLimit,
+    OpItem::DataLogPeriod,     OpItem::ManualDischargeTest, OpItem::DischargeTestVoltage,
+    OpItem::DischargeTestTime, OpItem::PeriodicDischarge,   OpItem::PeriodicDischargeStart,
     OpItem::BqlBatteryCut,
 };
 constexpr std::array<OpItem, 15> kPointAlarmColumn = {
-    OpItem::AcVoltHigh,       OpItem::AcVoltLow,         OpItem::DcVoltHigh,
-    OpItem::DcVoltLow,        OpItem::BatteryVoltLow,    OpItem::BatteryHighTemp1,
-    OpItem::BatteryHighTemp2, OpItem::DcOverProtect,     OpItem::DcOverCurrent,
-    OpItem::BqlAlarmRelease,  OpItem::BqlDiagnosisTime,  OpItem::AlarmSound,
+    OpItem::AcVoltHigh,       OpItem::AcVoltLow,          OpItem::DcVoltHigh,
+    OpItem::DcVoltLow,        OpItem::BatteryVoltLow,     OpItem::BatteryHighTemp1,
+    OpItem::BatteryHighTemp2, OpItem::DcOverProtect,      OpItem::DcOverCurrent,
+    OpItem::BqlAlarmRelease,  OpItem::BqlDiagnosisTime,   OpItem::AlarmSound,
     OpItem::BlvdOff,          OpItem::ControllerHighTemp, OpItem::DcLowCurrent,
 };
 constexpr std::array<OpItem, 10> kTcpColumn = {
-    OpItem::ChargeMode,          OpItem::FloatVoltage,         OpItem::EqualiseVoltage,
-    OpItem::BatteryCapacity,     OpItem::ChargeCurrentLimit,   OpItem::ManualDischargeTest,
-    OpItem::DischargeTestVoltage, OpItem::DischargeTestTime,   OpItem::BqlAlarmRelease,
+    OpItem::ChargeMode,           OpItem::FloatVoltage,       OpItem::EqualiseVoltage,
+    OpItem::BatteryCapacity,      OpItem::ChargeCurrentLimit, OpItem::ManualDischargeTest,
+    OpItem::DischargeTestVoltage, OpItem::DischargeTestTime,  OpItem::BqlAlarmRelease,
     OpItem::BqlDiagnosisTime,
 };
 
 }  // namespace
 
-TfrmPoint_Setting::TfrmPoint_Setting(DialogHost& host, std::uint16_t testStartCode,
-                                     QWidget* parent)
+TfrmPoint_Setting::TfrmPoint_Setting(DialogHost& host, std::uint16_t testStartCode, QWidget* parent)
     : OperationDialogBase(host, DialogId::PointSetting, testStartCode, parent) {
     setObjectName("TfrmPoint_Setting");
     setWindowTitle(QString::fromUtf8(kPointCaption));
@@ -395,8 +597,7 @@ TfrmPoint_Setting::TfrmPoint_Setting(DialogHost& host, std::uint16_t testStartCo
 
     auto* left = itemGroup(kOperationGroup, "gbOperation", items_, kPointOperationColumn, this,
                            testStartCode);
-    auto* right = itemGroup(kAlarmGroup, "gbAlarm", items_, kPointAlarmColumn, this,
-                            testStartCode);
+    auto* right = itemGroup(kAlarmGroup, "gbAlarm", items_, kPointAlarmColumn, this, testStartCode);
     chargeLabel_ = addChargeLabel(items_, this);
     auto* comp = buildCompensationGroup();
     auto* rightColumn = new QVBoxLayout;
@@ -456,8 +657,8 @@ TfrmTCP_Alarm_Point::TfrmTCP_Alarm_Point(DialogHost& host, std::uint16_t testSta
     setWindowTitle(QString::fromUtf8(kTcpCaption));
     items_.setOrder(forms::kTcpBatteryTestItems);
 
-    auto* group = itemGroup(kOperationGroup, "gbOperation", items_, kTcpColumn, this,
-                            testStartCode);
+    auto* group =
+        itemGroup(kOperationGroup, "gbOperation", items_, kTcpColumn, this, testStartCode);
     chargeLabel_ = addChargeLabel(items_, this);
     auto* comp = buildCompensationGroup();
     auto* ok = makeButton("btnOK", QString::fromUtf8(kOkText), this);

@@ -32,16 +32,16 @@ struct DialogContext {
     QString defaultMacAddress = kDefaultMacAddress;       // "기본값 " of the IP dialog
 };
 
-QDialog* showAlarmSettingsDialog(const DialogContext& ctx);     // mAlarmManager
-QDialog* showSystemOperationDialog(const DialogContext& ctx);   // mSystemOperation
-QDialog* showSiteManagerDialog(const DialogContext& ctx);       // mSiteManager
-QDialog* showMeasurementSetDialog(const DialogContext& ctx);    // mMeasurementSet
-QDialog* showDateTimeSetDialog(const DialogContext& ctx);       // mDataTimeSet
-QDialog* showIpSettingDialog(const DialogContext& ctx);         // mIPSet
-QDialog* showAclSettingDialog(const DialogContext& ctx);        // mACLSet (nothing over TCP)
-QDialog* showControllerResetDialog(const DialogContext& ctx);   // mControllerReset
-QDialog* showFactoryInitialDialog(const DialogContext& ctx);    // mFactoryInitial
-QDialog* showAlarmTestDialog(const DialogContext& ctx);         // mAlarmTest
-QDialog* showInitialLogDialog(const DialogContext& ctx);        // mInitialLog
+QDialog* showAlarmSettingsDialog(const DialogContext& ctx);    // mAlarmManager
+QDialog* showSystemOperationDialog(const DialogContext& ctx);  // mSystemOperation
+QDialog* showSiteManagerDialog(const DialogContext& ctx);      // mSiteManager
+QDialog* showMeasurementSetDialog(const DialogContext& ctx);   // mMeasurementSet
+QDialog* showDateTimeSetDialog(const DialogContext& ctx);      // mDataTimeSet
+QDialog* showIpSettingDialog(const DialogContext& ctx);        // mIPSet
+QDialog* showAclSettingDialog(const DialogContext& ctx);       // mACLSet (nothing over TCP)
+QDialog* showControllerResetDialog(const DialogContext& ctx);  // mControllerReset
+QDialog* showFactoryInitialDialog(const DialogContext& ctx);   // mFactoryInitial
+QDialog* showAlarmTestDialog(const DialogContext& ctx);        // mAlarmTest
+QDialog* showInitialLogDialog(const DialogContext& ctx);       // mInitialLog
 
 }  // namespace mvr::gui

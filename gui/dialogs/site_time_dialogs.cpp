@@ -135,9 +135,9 @@ TfrmSiteSet::TfrmSiteSet(DialogHost& host, QWidget* parent)
     if (d.manufactured) {
         year_->loadText(QString::fromStdString(d.yearText));
         month_->setCurrentIndex(d.manufactured->month - 1);
-        const QDate date(d.manufactured->year, d.manufactured->month,
-                         forms::clampDay(d.manufactured->year, d.manufactured->month,
-                                         d.manufactured->day));
+        const QDate date(
+            d.manufactured->year, d.manufactured->month,
+            forms::clampDay(d.manufactured->year, d.manufactured->month, d.manufactured->day));
         if (date.isValid()) {
             calendar_->setCurrentPage(date.year(), date.month());
             calendar_->setSelectedDate(date);

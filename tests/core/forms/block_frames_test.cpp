@@ -101,12 +101,42 @@ TEST(NetworkFrame, OctetsThatDoNotFitAByteAreRefused) {
         void (*edit)(NetworkForm&);
         const char* field;
     } cases[] = {
-        {"ip 256", [](NetworkForm& f) { f.tickIp = true; f.fields.ip[3] = "256"; }, "edtIP4"},
-        {"ip -1", [](NetworkForm& f) { f.tickIp = true; f.fields.ip[0] = "-1"; }, "edtIP1"},
-        {"mask empty", [](NetworkForm& f) { f.tickMask = true; f.fields.subnetMask[1] = ""; }, "edtSM2"},
-        {"mac 1FF", [](NetworkForm& f) { f.tickMac = true; f.fields.mac[5] = "1FF"; }, "edtMAC6"},
-        {"mac G0", [](NetworkForm& f) { f.tickMac = true; f.fields.mac[0] = "G0"; }, "edtMAC1"},
-        {"snmp 300", [](NetworkForm& f) { f.fields.snmp[2].ticked = true; f.fields.snmp[2].ip[0] = "300"; }, "edtSnmp3_1"},
+        {"ip 256",
+         [](NetworkForm& f) {
+             f.tickIp = true;
+             f.fields.ip[3] = "256";
+         },
+         "edtIP4"},
+        {"ip -1",
+         [](NetworkForm& f) {
+             f.tickIp = true;
+             f.fields.ip[0] = "-1";
+         },
+         "edtIP1"},
+        {"mask empty",
+         [](NetworkForm& f) {
+             f.tickMask = true;
+             f.fields.subnetMask[1] = "";
+         },
+         "edtSM2"},
+        {"mac 1FF",
+         [](NetworkForm& f) {
+             f.tickMac = true;
+             f.fields.mac[5] = "1FF";
+         },
+         "edtMAC6"},
+        {"mac G0",
+         [](NetworkForm& f) {
+             f.tickMac = true;
+             f.fields.mac[0] = "G0";
+         },
+         "edtMAC1"},
+        {"snmp 300",
+         [](NetworkForm& f) {
+             f.fields.snmp[2].ticked = true;
+             f.fields.snmp[2].ip[0] = "300";
+         },
+         "edtSnmp3_1"},
     };
     for (const Case& c : cases) {
         NetworkForm form;
@@ -129,7 +159,8 @@ TEST(NetworkFields, BarcodeAndSetting) {
     EXPECT_EQ(macFieldsFromBarcode("02:00:5E:C1:D2:E3"),
               (MacFields{"02", "00", "5E", "C1", "D2", "E3"}));
     EXPECT_EQ(macFieldsFromBarcode("02:00"), (MacFields{"02", "00", "", "", "", ""}));
-    EXPECT_EQ(macFieldsFromSetting("001a2b3c4d5e"), (MacFields{"00", "1A", "2B", "3C", "4D", "5E"}));
+    EXPECT_EQ(macFieldsFromSetting("001a2b3c4d5e"),
+              (MacFields{"00", "1A", "2B", "3C", "4D", "5E"}));
     EXPECT_EQ(macFieldsFromSetting("nonsense"), MacFields{});
     EXPECT_EQ(accessByteOf("Get Set Trap "), 7);
     EXPECT_EQ(accessByteOf(""), 0);

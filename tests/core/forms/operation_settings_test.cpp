@@ -19,16 +19,16 @@ TEST(OperationEncoding, TypedTextsBecomeRegisterValues) {
         const char* text;
         int expected;  // -1: conversion error
     } cases[] = {
-        {OpEncoding::Tenths, "54.3", 543},   {OpEncoding::Tenths, "0.0", 0},
-        {OpEncoding::Tenths, "44", 440},     {OpEncoding::Tenths, "3.05", 30},
-        {OpEncoding::Tenths, "", -1},        {OpEncoding::Tenths, "5x", -1},
-        {OpEncoding::Tenths, "-1.0", -1},    {OpEncoding::Whole, "15", 15},
-        {OpEncoding::Whole, " 7 ", 7},       {OpEncoding::Whole, "1.5", -1},
-        {OpEncoding::Whole, "70000", -1},    {OpEncoding::WholeReal, "3.9", 3},
-        {OpEncoding::WholeReal, "105", 105}, {OpEncoding::Signed, "-5", 0xFFFB},
+        {OpEncoding::Tenths, "54.3", 543},    {OpEncoding::Tenths, "0.0", 0},
+        {OpEncoding::Tenths, "44", 440},      {OpEncoding::Tenths, "3.05", 30},
+        {OpEncoding::Tenths, "", -1},         {OpEncoding::Tenths, "5x", -1},
+        {OpEncoding::Tenths, "-1.0", -1},     {OpEncoding::Whole, "15", 15},
+        {OpEncoding::Whole, " 7 ", 7},        {OpEncoding::Whole, "1.5", -1},
+        {OpEncoding::Whole, "70000", -1},     {OpEncoding::WholeReal, "3.9", 3},
+        {OpEncoding::WholeReal, "105", 105},  {OpEncoding::Signed, "-5", 0xFFFB},
         {OpEncoding::Signed, "-5.7", 0xFFFB}, {OpEncoding::Signed, "50.0", 50},
-        {OpEncoding::Signed, "0.0", 0},      {OpEncoding::Signed, "-40000", -1},
-        {OpEncoding::Tenths, "inf", -1},     {OpEncoding::Tenths, "nan", -1},
+        {OpEncoding::Signed, "0.0", 0},       {OpEncoding::Signed, "-40000", -1},
+        {OpEncoding::Tenths, "inf", -1},      {OpEncoding::Tenths, "nan", -1},
     };
     for (const Case& c : cases) {
         auto r = encodeOpValue(c.encoding, "spinX", c.text);

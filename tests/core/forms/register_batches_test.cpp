@@ -24,7 +24,8 @@ TEST(AclBatch, RangeTwoAndOrder) {
     auto r = buildAclBatch(f);
     ASSERT_TRUE(r.ok());
     // Appended start to end; the engine sends 0x100D first.
-    EXPECT_EQ(r.value(), (Batch{{0x100A, 0x0A01}, {0x100B, 0x0200}, {0x100C, 0x0A01}, {0x100D, 0x02FF}}));
+    EXPECT_EQ(r.value(),
+              (Batch{{0x100A, 0x0A01}, {0x100B, 0x0200}, {0x100C, 0x0A01}, {0x100D, 0x02FF}}));
 
     AclForm g;
     g.tickSpeed = true;
@@ -69,12 +70,24 @@ TEST(DateTimeBatch, EmptyFieldsSendNothingSilently) {
     for (int i = 0; i < 6; ++i) {
         DateTimeForm f = clock();
         switch (i) {
-            case 0: f.year.clear(); break;
-            case 1: f.month.clear(); break;
-            case 2: f.day = 0; break;
-            case 3: f.hour.clear(); break;
-            case 4: f.minute.clear(); break;
-            case 5: f.second.clear(); break;
+            case 0:
+                f.year.clear();
+                break;
+            case 1:
+                f.month.clear();
+                break;
+            case 2:
+                f.day = 0;
+                break;
+            case 3:
+                f.hour.clear();
+                break;
+            case 4:
+                f.minute.clear();
+                break;
+            case 5:
+                f.second.clear();
+                break;
         }
         auto r = buildDateTimeBatch(f);
         ASSERT_TRUE(r.ok()) << i;
@@ -123,9 +136,13 @@ TEST(CalibrationBatch, DigitsReadAsOneNumber) {
     all.ticked.fill(true);
     all.texts = {"220.5", "54.25", "012.3", "001.5", "002.5", "24", "25"};
     // Appended in table order: the "(-)" value leaves before the "(+)" value.
-    EXPECT_EQ(buildCalibrationBatch(all).value(),
-              (Batch{{0x70, 2205}, {0x73, 5425}, {0x75, 123}, {0x76, 15}, {0x76, 25}, {0x77, 24},
-                     {0x78, 25}}));
+    EXPECT_EQ(buildCalibrationBatch(all).value(), (Batch{{0x70, 2205},
+                                                         {0x73, 5425},
+                                                         {0x75, 123},
+                                                         {0x76, 15},
+                                                         {0x76, 25},
+                                                         {0x77, 24},
+                                                         {0x78, 25}}));
 }
 
 TEST(CalibrationBatch, IncompleteFieldBlocksEvenWhenUnticked) {

@@ -72,7 +72,11 @@ protected:
         form->triggerMenu(item);
         settle();
         auto* d = form->findChild<QDialog*>(name);
-        if (d) mvr::test::saveScreenshot(d, QString("e2e_%1%2").arg(name, form->engine().linkMode() == mvr::link::LinkMode::Tcp ? "_tcp" : ""));
+        if (d)
+            mvr::test::saveScreenshot(
+                d, QString("e2e_%1%2")
+                       .arg(name,
+                            form->engine().linkMode() == mvr::link::LinkMode::Tcp ? "_tcp" : ""));
         return d;
     }
 
@@ -87,8 +91,8 @@ protected:
     bool pressAndWait(QDialog* d, const QString& expected = kSuccess) {
         const int before = static_cast<int>(form->shownMessages().count(expected));
         QTest::mouseClick(in<QPushButton>(d, "btnOK"), Qt::LeftButton);
-        return QTest::qWaitFor(
-            [&] { return form->shownMessages().count(expected) > before; }, kWaitMs);
+        return QTest::qWaitFor([&] { return form->shownMessages().count(expected) > before; },
+                               kWaitMs);
     }
 
     void exit(QDialog* d) {
@@ -147,8 +151,8 @@ TEST_F(DialogsE2E, SerialSuperUserWritesEachDialog) {
     ASSERT_TRUE(pressAndWait(d));
     EXPECT_EQ(form->engine().snapshot().dryContact(2)->Name(), "PUMP");
     exit(d);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (form->engine().snapshot().reg(0x1E) & 4) == 0; },
-                                kWaitMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return (form->engine().snapshot().reg(0x1E) & 4) == 0; }, kWaitMs));
 
     // Access list: the device ID comes back on the next network poll.
     d = open(MenuItem::mACLSet, "TfrmACLSetting");
@@ -168,8 +172,8 @@ TEST_F(DialogsE2E, SerialSuperUserWritesEachDialog) {
     d = open(MenuItem::mIPSet, "TfrmIPSetting");
     ASSERT_NE(d, nullptr);
     const std::string ipBefore = form->engine().snapshot().networkIdentity.IpText;
-    for (auto [name, text] : {std::pair{"edtGW1", "10"}, {"edtGW2", "0"}, {"edtGW3", "0"},
-                              {"edtGW4", "1"}}) {
+    for (auto [name, text] :
+         {std::pair{"edtGW1", "10"}, {"edtGW2", "0"}, {"edtGW3", "0"}, {"edtGW4", "1"}}) {
         in<QLineEdit>(d, name)->setText(text);
     }
     in<QCheckBox>(d, "ckGW")->setChecked(true);
@@ -277,8 +281,8 @@ TEST_F(DialogsE2E, TcpBatteryTestKeepsPolling) {
     in<QTabWidget>(d, "PageControl1")->setCurrentIndex(1);
     in<QListWidget>(d, "clbRECT")->item(1)->setCheckState(Qt::Unchecked);
     ASSERT_TRUE(pressAndWait(d));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (form->engine().snapshot().reg(0x22) & 2) == 0; },
-                                kWaitMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return (form->engine().snapshot().reg(0x22) & 2) == 0; }, kWaitMs));
     exit(d);
 
     d = open(MenuItem::mSiteManager, "TfrmSiteSet");

@@ -1,12 +1,14 @@
 // What the dialogs load, send and refuse, driven through their controls.
-#include <QCalendarWidget>
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
-#include <QFocusEvent>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,7 +17,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "gui/common/error_box.h"
 #include "gui/dialogs/dialog_support.h"
@@ -89,8 +90,10 @@ TEST_F(DialogTest, PointSettingForTheUserLevel) {
     dialog = showSystemOperationDialog(ctx);
     // Loaded as text: shown as read, not clamped to the field's minimum.
     EXPECT_EQ(get<QAbstractSpinBox>("spinEqualiseVoltage")->text(), "0.0");
-    EXPECT_EQ(get<QCheckBox>("ckFloatVoltage")->text(), QString::fromUtf8("부동(FL) 전압 (43.0 ~ 56.0V)"));
-    EXPECT_EQ(get<QCheckBox>("ckEqualiseVoltage")->text(), QString::fromUtf8("균등(EQ) 전압 (44.0 ~ 56.0V)"));
+    EXPECT_EQ(get<QCheckBox>("ckFloatVoltage")->text(),
+              QString::fromUtf8("부동(FL) 전압 (43.0 ~ 56.0V)"));
+    EXPECT_EQ(get<QCheckBox>("ckEqualiseVoltage")->text(),
+              QString::fromUtf8("균등(EQ) 전압 (44.0 ~ 56.0V)"));
     EXPECT_EQ(get<QDoubleSpinBox>("spinEqualiseVoltage")->maximum(), 56.0);
     EXPECT_EQ(get<QDoubleSpinBox>("spinEqualiseVoltage")->minimum(), 44.0);
 }
@@ -290,9 +293,13 @@ TEST_F(DialogTest, AclSettingLoadsAndWrites) {
     get<QLineEdit>("edtDeviceID")->setText("1234567890");
     click("btnOK");
     ASSERT_EQ(host.batches.size(), 1u);
-    EXPECT_EQ(host.batches[0],
-              (forms::Batch{{0x1002, 0x12}, {0x1003, 0x3456}, {0x1004, 0x7890}, {0x1006, 0x0A01},
-                            {0x1007, 0x0200}, {0x1008, 0x0A01}, {0x1009, 0x02FF}}));
+    EXPECT_EQ(host.batches[0], (forms::Batch{{0x1002, 0x12},
+                                             {0x1003, 0x3456},
+                                             {0x1004, 0x7890},
+                                             {0x1006, 0x0A01},
+                                             {0x1007, 0x0200},
+                                             {0x1008, 0x0A01},
+                                             {0x1009, 0x02FF}}));
 }
 
 TEST_F(DialogTest, SiteSetShowsTheRecordAndNeedsThePanelPassword) {
@@ -416,8 +423,8 @@ TEST_F(DialogTest, AlarmTestWritesTheSelectionThenTheSwitch) {
     dialog = showAlarmTestDialog(ctx);
     EXPECT_EQ(get<QCheckBox>("ckAC0")->text(), "AC VOLT HIGH");
     EXPECT_EQ(get<QCheckBox>("ckRECT1")->text(), "RECT #2 FAIL");
-    EXPECT_TRUE(get<QCheckBox>("ckAC0")->isChecked());   // 0x67 = 1
-    EXPECT_TRUE(get<QCheckBox>("ckDC2")->isChecked());   // 0x68 = 4
+    EXPECT_TRUE(get<QCheckBox>("ckAC0")->isChecked());  // 0x67 = 1
+    EXPECT_TRUE(get<QCheckBox>("ckDC2")->isChecked());  // 0x68 = 4
     EXPECT_EQ(get<QComboBox>("cbAlarmTest")->currentIndex(), 0);
     tick("ckAC0", false);
     tick("ckRECT1");

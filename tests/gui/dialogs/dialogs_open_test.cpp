@@ -1,14 +1,15 @@
 // Every dialog opened from its menu entry on a snapshot: caption, controls by
 // name, hidden items hidden, its polling effects, and a screenshot.
+#include <gtest/gtest.h>
+
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <gtest/gtest.h>
 
 #include "gui/dialogs/engine_dialog_host.h"
 #include "gui/dialogs/settings_dialogs.h"
@@ -31,48 +32,84 @@ struct OpenCase {
 
 TEST(DialogsOpen, EachDialogOnTheSnapshot) {
     const OpenCase cases[] = {
-        {showSystemOperationDialog, false, "TfrmPoint_Setting", "운용/알람 설정 ",
+        {showSystemOperationDialog,
+         false,
+         "TfrmPoint_Setting",
+         "운용/알람 설정 ",
          {"ckChargeMode", "cbChargeMode", "spinFloatVoltage", "spinStartMonth", "spinStartDay",
           "spinStartHour", "cbBqlAlarmRelease", "lblChargeCurrent", "edtCompVoltMid", "lblRefTemp",
           "btnOK", "btnDefault", "btnSelectAll", "btnExit"},
          {"ckAlarmSoundRow", "ckBlvdOffRow", "ckControllerHighTempRow", "ckDcLowCurrentRow"}},
-        {showSystemOperationDialog, true, "TfrmTCP_Alarm_Point", "TCP_Battery Test",
+        {showSystemOperationDialog,
+         true,
+         "TfrmTCP_Alarm_Point",
+         "TCP_Battery Test",
          {"ckChargeMode", "spinBqlDiagnosisTime", "cbManualDischargeTest", "lblChargeCurrent",
           "btnOK", "btnExit"},
          {}},
-        {showAlarmSettingsDialog, false, "TfrmAlarmDefine", "알람 설정 ",
+        {showAlarmSettingsDialog,
+         false,
+         "TfrmAlarmDefine",
+         "알람 설정 ",
          {"PageControl1", "CkDry1", "CkDry5", "Dry_Edit1", "ComboBox11", "ComboBox15",
           "lblMapping3", "clbAC", "clbRECT", "btnOK", "btnReread", "btnExit"},
          {"RefreshGauge"}},
-        {showIpSettingDialog, false, "TfrmIPSetting", "IP 설정 ",
+        {showIpSettingDialog,
+         false,
+         "TfrmIPSetting",
+         "IP 설정 ",
          {"ckIP", "edtIP1", "edtIP4", "edtGW1", "edtSM4", "edtMAC1", "edtMAC6", "edtBCode",
           "btnMacConvert", "btnOK", "btnUntickAll", "btnDefault", "btnExit"},
          {"gbSnmp"}},
-        {showAclSettingDialog, false, "TfrmACLSetting", "ACL 설정 ",
+        {showAclSettingDialog,
+         false,
+         "TfrmACLSetting",
+         "ACL 설정 ",
          {"ckEthernetSpeed", "cbEthernetSpeed", "edtDeviceID", "cbACL", "ckRange5",
           "edtAclStart2_1", "edtAclEnd5_4", "btnOK", "btnExit"},
          {}},
-        {showSiteManagerDialog, false, "TfrmSiteSet", "제어유니트 관리 ",
+        {showSiteManagerDialog,
+         false,
+         "TfrmSiteSet",
+         "제어유니트 관리 ",
          {"edtMVersion", "edtHVersion", "edtSN", "edtLcdPassword", "cbMonth", "spinedtYear",
           "EngCalendar1", "btnOK", "btnExit"},
          {}},
-        {showDateTimeSetDialog, false, "TfrmSetTime", "날짜/시간 설정 ",
+        {showDateTimeSetDialog,
+         false,
+         "TfrmSetTime",
+         "날짜/시간 설정 ",
          {"cbMonth", "spinedtYear", "EngCalendar1", "spinedtHour", "spinedtMIn", "spinedtSec",
           "btnOK", "btnNow", "btnExit"},
          {}},
-        {showMeasurementSetDialog, false, "TfrmSetting", "계측값 설정 ",
+        {showMeasurementSetDialog,
+         false,
+         "TfrmSetting",
+         "계측값 설정 ",
          {"ckACVolt", "edtACVolt", "edtDCVolt", "edtBatt2Temp", "btnOK", "btnExit"},
          {}},
-        {showInitialLogDialog, false, "TfrmInitial", "이력 초기화 ",
+        {showInitialLogDialog,
+         false,
+         "TfrmInitial",
+         "이력 초기화 ",
          {"rgInitial", "rgInitial0", "rgInitial2", "btnOK", "btnExit"},
          {}},
-        {showControllerResetDialog, false, "TfrmControl", "제어보드 리셋 ",
+        {showControllerResetDialog,
+         false,
+         "TfrmControl",
+         "제어보드 리셋 ",
          {"rgControl0", "btnOK", "btnExit"},
          {}},
-        {showFactoryInitialDialog, false, "TFactory_Initial", "공장초기화 ",
+        {showFactoryInitialDialog,
+         false,
+         "TFactory_Initial",
+         "공장초기화 ",
          {"rgFactory0", "rgFactory1", "Timer1", "btnOK", "btnExit"},
          {}},
-        {showAlarmTestDialog, false, "TfrmAlarmTest", "경보 시험 ",
+        {showAlarmTestDialog,
+         false,
+         "TfrmAlarmTest",
+         "경보 시험 ",
          {"ckAlarmTest", "cbAlarmTest", "ckAC0", "ckAC1", "ckDC2", "ckBATT1", "ckENV1", "ckRECT1",
           "btnOK", "btnExit"},
          {}},
@@ -135,12 +172,18 @@ TEST(DialogRules, OpeningPauseByMenuAndLink) {
         DialogId id;
         std::optional<std::uint8_t> serial, tcp;
     } cases[] = {
-        {DialogId::PointSetting, 20, std::nullopt}, {DialogId::AlarmDefine, 20, std::nullopt},
-        {DialogId::SiteSet, 20, std::nullopt},      {DialogId::Setting, 20, std::nullopt},
-        {DialogId::SetTime, 20, std::nullopt},      {DialogId::IpSetting, 20, std::nullopt},
-        {DialogId::AclSetting, 20, std::nullopt},   {DialogId::Control, 20, std::nullopt},
-        {DialogId::FactoryInitial, 20, 20},         {DialogId::AlarmTest, std::nullopt, std::nullopt},
-        {DialogId::Initial, 23, 23},                {DialogId::TcpAlarmPoint, std::nullopt, std::nullopt},
+        {DialogId::PointSetting, 20, std::nullopt},
+        {DialogId::AlarmDefine, 20, std::nullopt},
+        {DialogId::SiteSet, 20, std::nullopt},
+        {DialogId::Setting, 20, std::nullopt},
+        {DialogId::SetTime, 20, std::nullopt},
+        {DialogId::IpSetting, 20, std::nullopt},
+        {DialogId::AclSetting, 20, std::nullopt},
+        {DialogId::Control, 20, std::nullopt},
+        {DialogId::FactoryInitial, 20, 20},
+        {DialogId::AlarmTest, std::nullopt, std::nullopt},
+        {DialogId::Initial, 23, 23},
+        {DialogId::TcpAlarmPoint, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(openingPollState(c.id, false), c.serial) << static_cast<int>(c.id);
