@@ -40,7 +40,7 @@ inline constexpr std::uint8_t kExIllegalValue = 0x03;
 inline constexpr std::uint8_t kExDeviceFailure = 0x04;
 
 struct ModelOptions {
-    // Records in each log at start (alarm, data, event).
+    // Records in each log at start (alarm, data, event); mvr2700-sim's --records sets all three.
     int alarmRecords = 50;
     int dataRecords = 50;
     int eventRecords = 50;
@@ -119,6 +119,8 @@ public:
     void advance(std::int64_t ms);
 
     // --- registers (0x0000-0x007F and 0x1000-0x107F; others read 0) ---
+    // setReg() writes the image directly, with no side effects and no event;
+    // a live plant rewrites measurements and alarm words every simulated second.
     std::uint16_t reg(std::uint16_t addr) const;
     void setReg(std::uint16_t addr, std::uint16_t value);
 
