@@ -24,7 +24,9 @@ struct ConversionError {
     std::string text;    // the text as typed
     std::string reason;  // e.g. "is not a valid octet (0 to 255)"
     // The general error box's text.
-    std::string message() const { return field + ": '" + text + "' " + reason; }
+    std::string message() const {
+        return text.empty() ? field + ": " + reason : field + ": '" + text + "' " + reason;
+    }
 };
 
 // Either a value or the error that stopped the action.

@@ -69,7 +69,7 @@ FormResult<Frame> buildSiteFrame(const SiteForm& form) {
     for (char c : form.panelPassword) printable = printable && c >= 0x20 && c < 0x7F;
     // The text itself is a secret: never echoed into the error message.
     if (!printable) {
-        return ConversionError{"edtLcdPassword", "", "must hold six characters (letters, digits)"};
+        return ConversionError{"edtLcdPassword", "", "must hold six printable characters"};
     }
 
     const int number = std::stoi(sn.substr(2));

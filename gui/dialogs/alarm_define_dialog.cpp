@@ -63,6 +63,8 @@ TfrmAlarmDefine::TfrmAlarmDefine(DialogHost& host, QWidget* parent)
         map->setCursor(Qt::PointingHandCursor);
         states_[i] = makeList("ComboBox1" + n, kStates, {}, dry);
         states_[i]->setMinimumWidth(130);
+        captionField(names_[i]->objectName(), "#" + n);
+        captionField(states_[i]->objectName(), "#" + n);
         grid->addWidget(ticks_[i], i + 1, 0);
         grid->addWidget(names_[i], i + 1, 1);
         grid->addWidget(map, i + 1, 2, Qt::AlignCenter);

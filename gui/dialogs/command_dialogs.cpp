@@ -85,6 +85,7 @@ TfrmSetting::TfrmSetting(DialogHost& host, QWidget* parent)
         fields_[i]->setInputMask(qtMask(spec.mask));
         fields_[i]->setText(t.initial);
         fields_[i]->setAlignment(Qt::AlignRight);
+        captionField(spec.field, u(t.tick));
         grid->addWidget(ticks_[i], i, 0);
         grid->addWidget(fields_[i], i, 1);
         grid->addWidget(new QLabel(t.unit, group), i, 2);

@@ -38,8 +38,22 @@ void SettingsDialog::exitClicked() {
     reject();
 }
 
+void SettingsDialog::captionField(const QString& field, const QString& caption) {
+    if (!caption.trimmed().isEmpty()) captions_.insert(field, caption.trimmed());
+}
+
+QString SettingsDialog::errorText(const forms::ConversionError& error) const {
+    const QString field = QString::fromStdString(error.field);
+    const auto it = captions_.constFind(field);
+    if (it == captions_.constEnd()) return QString::fromStdString(error.message());
+    const QString reason = QString::fromStdString(error.reason);
+    if (error.text.empty()) return QString("%1 (%2): %3").arg(*it, field, reason);
+    return QString("%1 (%2): '%3' %4")
+        .arg(*it, field, QString::fromStdString(error.text), reason);
+}
+
 void SettingsDialog::showConversionError(const forms::ConversionError& error) {
-    showApplicationError(QString::fromStdString(error.message()), this);
+    showApplicationError(errorText(error), this);
 }
 
 bool SettingsDialog::sendBatch(const forms::Batch& batch, bool capacityChanged) {

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
@@ -40,6 +41,9 @@ protected:
     // "나가기 " / "닫기": the exit rules, then close.
     void exitClicked();
     void showConversionError(const forms::ConversionError& error);
+    // The caption an error names beside the control's name ("GATEWAY (edtGW1)").
+    void captionField(const QString& field, const QString& caption);
+    QString errorText(const forms::ConversionError& error) const;
     // A batch or block for the engine; nothing for an empty one.
     bool sendBatch(const forms::Batch& batch, bool capacityChanged = false);
     void sendBlock(const forms::Frame& frame);
@@ -48,6 +52,7 @@ private:
     DialogHost& host_;
     std::unique_ptr<DialogHost> ownedHost_;
     DialogId id_;
+    QHash<QString, QString> captions_;
     bool exitPressed_ = false;
     bool closed_ = false;
 };

@@ -34,6 +34,7 @@ const char* const kIdHint = "10자리 입력 ";
 const char* const kAclTick = "ACL 사용(공인망) / 미사용(QTN망) ";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+QString u(const char* s) { return QString::fromUtf8(s); }
 
 // Octet fields of one row with the separators between them.
 template <std::size_t N>
@@ -132,6 +133,21 @@ TfrmIPSetting::TfrmIPSetting(DialogHost& host, const QString& defaultMac, QWidge
     v->addWidget(group);
     v->addWidget(snmpGroup);
     v->addLayout(buttonRow({ok, untick, defaults, exit}));
+
+    const std::array<std::pair<const char*, const char*>, 4> rows = {{
+        {"edtIP", kIpTick}, {"edtGW", kGwTick}, {"edtSM", kSmTick}, {"edtMAC", kMacTick}}};
+    for (auto [prefix, caption] : rows) {
+        for (int i = 1; i <= 6; ++i) captionField(prefix + QString::number(i), u(caption));
+    }
+    captionField("MacText", u(kMacTick));
+    captionField("IpText", u(kIpTick));
+    captionField("GatewayText", u(kGwTick));
+    captionField("SubnetMaskText", u(kSmTick));
+    for (int n = 1; n <= 5; ++n) {
+        for (int i = 1; i <= 4; ++i) {
+            captionField(QString("edtSnmp%1_%2").arg(n).arg(i), QString("SNMP IP %1").arg(n));
+        }
+    }
 
     stored_ = forms::splitNetworkIdentity(host.snapshot().networkIdentity);
     showFields(stored_);
@@ -265,6 +281,14 @@ TfrmACLSetting::TfrmACLSetting(DialogHost& host, QWidget* parent)
     auto* v = new QVBoxLayout(this);
     v->addWidget(group);
     v->addLayout(buttonRow({ok, exit}));
+
+    captionField("edtDeviceID", u(kIdTick));
+    for (int r = 1; r <= 5; ++r) {
+        for (int i = 1; i <= 4; ++i) {
+            captionField(q(forms::aclStartField(r, i)), QString("#%1").arg(r));
+            captionField(q(forms::aclEndField(r, i)), QString("#%1").arg(r));
+        }
+    }
 
     const auto& snap = host.snapshot();
     const forms::AclForm f =

@@ -520,6 +520,19 @@ void OperationDialogBase::updateChargeLabel() {
                                   items_[OpItem::ChargeCurrentLimit].list->currentIndex())));
 }
 
+void OperationDialogBase::captionFields() {
+    const QString compensation = QString::fromUtf8(kCompensationGroup);
+    for (OpItem item : items_.order()) {
+        const auto& it = items_[item];
+        const QString caption = it.tick->text().trimmed().isEmpty() ? compensation : it.tick->text();
+        captionField(forms::opItemSpec(item).field, caption);
+        if (it.day) {
+            captionField("spinStartDay", caption);
+            captionField("spinStartHour", caption);
+        }
+    }
+}
+
 void OperationDialogBase::okClicked() {
     auto result = forms::buildOperationBatch(items_.form(), items_.order(), testStartCode_);
     if (!result) {
@@ -618,6 +631,7 @@ TfrmPoint_Setting::TfrmPoint_Setting(DialogHost& host, std::uint16_t testStartCo
 
     items_.load(host.snapshot(), host.userLevel(), false);
     updateChargeLabel();
+    captionFields();
 
     connect(ok, &QPushButton::clicked, this, &TfrmPoint_Setting::okClicked);
     connect(defaults, &QPushButton::clicked, this, &TfrmPoint_Setting::defaultsClicked);
@@ -672,6 +686,7 @@ TfrmTCP_Alarm_Point::TfrmTCP_Alarm_Point(DialogHost& host, std::uint16_t testSta
     v->addLayout(buttonRow({ok, exit}));
 
     items_.load(host.snapshot(), host.userLevel(), true);
+    captionFields();
     // Computed once: this dialog does not follow later list changes.
     updateChargeLabel();
 

@@ -57,6 +57,7 @@ protected:
     QGroupBox* buildCompensationGroup();
     void okClicked();
     void updateChargeLabel();
+    void captionFields();
 
     OperationItems items_;
     std::uint16_t testStartCode_;

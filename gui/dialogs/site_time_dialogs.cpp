@@ -122,6 +122,11 @@ TfrmSiteSet::TfrmSiteSet(DialogHost& host, QWidget* parent)
     v->addWidget(dateGroup);
     v->addLayout(buttonRow({ok, exit}));
 
+    captionField("edtHVersion", "H/W");
+    captionField("edtSN", "S/N");
+    captionField("edtLcdPassword", kPasswordLabel);
+    for (const char* f : {"spinedtYear", "cbMonth", "EngCalendar1"}) captionField(f, u(kDateGroup));
+
     // Only the super user on the serial link may rewrite the record.
     const bool canWrite = !host.tcpLink() && host.userLevel() == 2;
     ok->setVisible(canWrite);
@@ -232,6 +237,11 @@ TfrmSetTime::TfrmSetTime(DialogHost& host, QWidget* parent)
     auto* v = new QVBoxLayout(this);
     v->addWidget(tabs);
     v->addLayout(buttonRow({ok, now, close}));
+
+    captionField("spinedtYear", u(kYearLabel));
+    captionField("cbMonth", u(kMonthLabel));
+    captionField("EngCalendar1", u(kTimeDateGroup));
+    for (auto [field, label] : fields) captionField(field->objectName(), u(label));
 
     fillFromClock();
 

@@ -273,7 +273,7 @@ TEST_F(DialogTest, IpSettingRefusesAnOctetOutsideAByte) {
     click("btnOK");
     EXPECT_TRUE(host.blocks.empty());
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].contains("edtGW1"));
+    EXPECT_EQ(errors[0], "GATEWAY (edtGW1): '300' is not a valid octet (0 to 255)");
     EXPECT_TRUE(get<QCheckBox>("ckGW")->isChecked());  // the ticks stay
 }
 
