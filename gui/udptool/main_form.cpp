@@ -1,5 +1,6 @@
 #include "gui/udptool/main_form.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
@@ -429,8 +430,11 @@ void TMain_Form::showInformation(const std::string& text) {
     information_.append(t);
     QString shown = t;
     shown.replace('\r', '\n');
+    // Over the dialog or viewer the engineer is looking at, not behind it.
+    QWidget* over = QApplication::activeModalWidget();
+    if (!over || over == this) over = this;
     auto* box =
-        new QMessageBox(QMessageBox::Information, windowTitle(), shown, QMessageBox::Ok, this);
+        new QMessageBox(QMessageBox::Information, windowTitle(), shown, QMessageBox::Ok, over);
     box->setObjectName("msgInformation");
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
