@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 
 #include <QTimer>
+#include <algorithm>
+#include <vector>
 #include <memory>
 #include <random>
 
@@ -164,8 +166,21 @@ struct UpdateRun {
     int resends = 0;
 };
 
-// One update of the image to 127.0.0.1:port; `sim` (may be null) confirms what arrived.
-UpdateRun runUpdate(quint16 port, const mvr::udp::Bytes& image, mvr::test::SimProcess* sim) {
+int reportsOf(mvr::test::SimProcess& sim, std::size_t bytes, bool* allWhole) {
+    int n = 0;
+    *allWhole = true;
+    for (const QString& line : sim.lines()) {
+        if (!line.startsWith("firmware: received")) continue;
+        ++n;
+        *allWhole = *allWhole && line.contains(QString("received %1 bytes").arg(bytes));
+    }
+    return n;
+}
+
+// One update of the image to 127.0.0.1:port; `sim` (may be null) confirms what
+// arrived: its report of this update is the `round`-th (from 1).
+UpdateRun runUpdate(quint16 port, const mvr::udp::Bytes& image, mvr::test::SimProcess* sim,
+                    int round = 1) {
     UpdateRun r;
     mvr::platform::UdpLink link;
     link.setController("127.0.0.1", port);
@@ -198,9 +213,11 @@ UpdateRun runUpdate(quint16 port, const mvr::udp::Bytes& image, mvr::test::SimPr
     r.datagrams = sink.datagrams;
     r.resends = updatePort.retriesArmed - sink.datagrams;
     if (sim) {
-        const QString report = sim->waitForLine("firmware: received", 5000);
-        if (!report.contains(QString("received %1 bytes").arg(image.size()))) {
-            r.error = "the simulator reports: " + report.toStdString();
+        bool whole = false;
+        mvr::bench::waitUntil([&] { return reportsOf(*sim, image.size(), &whole) >= round; },
+                              5000);
+        if (reportsOf(*sim, image.size(), &whole) < round || !whole) {
+            r.error = "the simulator did not report the whole image";
             return r;
         }
     }
@@ -223,27 +240,49 @@ void BM_FirmwareUpdateBesidePlainUdp(benchmark::State& state) {
             state.SkipWithError(("simulator did not start: " + sim.error()).toStdString().c_str());
             break;
         }
-        const UpdateRun bySim = runUpdate(sim.udpPort(), image, &sim);
-        if (!bySim.ok) {
-            state.SkipWithError(bySim.error.c_str());
+        // Rounds of the three, medians: one run is at the mercy of the machine's load.
+        const int rounds = static_cast<int>(mvr::bench::envNumber("MVR_BENCH_FIRMWARE_ROUNDS", 5));
+        std::vector<double> simTimes, plainTimes, bareTimes;
+        UpdateRun bySim;
+        std::string failure;
+        for (int round = 1; round <= rounds && failure.empty(); ++round) {
+            bySim = runUpdate(sim.udpPort(), image, &sim, round);
+            if (!bySim.ok) {
+                failure = bySim.error;
+                break;
+            }
+            const PlainRun plain = plainExchange(bySim.datagrams);
+            // The same update against the bare responder: the tool's share of the time.
+            const quint16 port = mvr::test::freeUdpPort();
+            const pid_t pid = startResponder(port, bySim.datagrams, true);
+            mvr::bench::runFor(100);
+            const UpdateRun byBare = runUpdate(port, image, nullptr);
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            if (!plain.ok || !byBare.ok) {
+                failure = "the plain UDP exchange or the update against the bare responder failed";
+                break;
+            }
+            simTimes.push_back(bySim.seconds);
+            plainTimes.push_back(plain.seconds);
+            bareTimes.push_back(byBare.seconds);
+        }
+        if (!failure.empty()) {
+            state.SkipWithError(failure.c_str());
             break;
         }
-        const PlainRun plain = plainExchange(bySim.datagrams);
-        // The same update against the bare responder: the tool's share of the time.
-        const quint16 port = mvr::test::freeUdpPort();
-        const pid_t pid = startResponder(port, bySim.datagrams, true);
-        mvr::bench::runFor(100);
-        const UpdateRun byBare = runUpdate(port, image, nullptr);
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        if (!plain.ok || !byBare.ok) {
-            state.SkipWithError("the plain UDP exchange or the update against the bare responder failed");
-            break;
-        }
-        state.SetIterationTime(bySim.seconds);
-        state.counters["seconds"] = bySim.seconds;
+        const auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        const double seconds = median(simTimes);
+        const PlainRun plain{true, median(plainTimes)};
+        const UpdateRun byBare{true, {}, median(bareTimes), 0, 0};
+        state.SetIterationTime(seconds);
+        state.counters["seconds"] = seconds;
         state.counters["plain_seconds"] = plain.seconds;
-        state.counters["ratio"] = bySim.seconds / plain.seconds;
+        state.counters["ratio"] = seconds / plain.seconds;
+        state.counters["rounds"] = rounds;
         state.counters["bare_responder_seconds"] = byBare.seconds;
         state.counters["bare_ratio"] = byBare.seconds / plain.seconds;
         state.counters["datagrams"] = bySim.datagrams;

@@ -162,6 +162,7 @@ void engineDownload(benchmark::State& state, bool fast) {
         rig.bytesOut = rig.bytesIn = 0;
         rig.engine().setLogListener(&rig);
         const double t0 = mvr::bench::monotonicSeconds();
+        if (std::getenv("MVR_BENCH_TRACE")) std::fprintf(stderr, "%.6f start\n", t0);
         rig.engine().startLogTransfer(1);
         const bool done = waitUntil([&] { return rig.complete; }, transferLimitMs());
         const double seconds = mvr::bench::monotonicSeconds() - t0;

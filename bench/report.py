@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""Prints the benchmark suite's table from the JSON files scripts/bench.sh wrote.
+
+Each line: the figure, its value, the reference measured in the same run (or,
+where the goal is an absolute limit, that limit), their ratio, the goal, and
+whether the goal was met.  A benchmark that skipped says why.
+"""
+import json
+import os
+import sys
+
+results_dir = sys.argv[1]
+rows = []
+
+
+def load(name):
+    path = os.path.join(results_dir, name + ".json")
+    try:
+        with open(path) as f:
+            data = json.load(f)
+    except (OSError, ValueError):
+        return {}
+    out = {}
+    for b in data.get("benchmarks", []):
+        out[b["run_name"] if "run_name" in b else b["name"]] = b
+        out[b["name"]] = b
+    return out
+
+
+def find(results, prefix):
+    for name, b in results.items():
+        if name.startswith(prefix):
+            return b
+    return None
+
+
+def fmt(v, unit):
+    if v is None:
+        return "-"
+    if unit == "s":
+        return "%.2f s" % v
+    if unit == "ms":
+        return "%.1f ms" % v
+    if unit == "us":
+        return "%.0f us" % v
+    if unit == "%":
+        return "%.2f %%" % v
+    if unit == "MiB":
+        return "%.1f MiB" % v
+    if unit == "Ir":
+        return "{:,.0f} Ir".format(v)
+    if unit == "B":
+        return "%.0f B" % v
+    return "%g %s" % (v, unit)
+
+
+def add(figure, b, value_key, ref_key=None, unit="s", goal="", limit=None, ref_label="",
+        scale=1.0, ref_value=None):
+    """limit: the largest ratio that meets the goal (None: reported only)."""
+    if b is None:
+        rows.append((figure, "not run", "", "", goal, "SKIPPED"))
+        return
+    if b.get("error_occurred"):
+        rows.append((figure, "skipped: " + b.get("error_message", ""), "", "", goal, "SKIPPED"))
+        return
+    value = b.get(value_key)
+    if value is None:
+        rows.append((figure, "no value", "", "", goal, "SKIPPED"))
+        return
+    value *= scale
+    ref = ref_value if ref_value is not None else (b.get(ref_key) * scale if ref_key else None)
+    ratio = value / ref if ref else None
+    verdict = "info"
+    if limit is not None and ratio is not None:
+        verdict = "met" if ratio <= limit else "MISSED"
+    ref_text = fmt(ref, unit) + (" " + ref_label if ref_label else "") if ref is not None else "-"
+    rows.append((figure, fmt(value, unit), ref_text,
+                 "%.3fx" % ratio if ratio is not None else "-", goal, verdict))
+
+
+log = load("log_download")
+add("1  log download, MVR-2700 paced (poll timer)", find(log, "BM_MainToolPacedLogDownload"),
+    "seconds", "wire_seconds", ref_label="wire", goal="- (paced by design)")
+add("1  log download, mvr2700-cli program", find(log, "BM_CliProgramLogDownload"),
+    "seconds", "wire_seconds", ref_label="wire", goal="<= 1.5x wire", limit=1.5)
+add("1  log download, cli core in-process", find(log, "BM_CliCoreLogDownload"),
+    "seconds", "wire_seconds", ref_label="wire", goal="- (info)")
+add("2  log download, MVR-2700 fast log transfer", find(log, "BM_MainToolFastLogDownload"),
+    "seconds", "wire_seconds", ref_label="wire", goal="<= 1.5x wire (as cli)", limit=1.5)
+
+office = load("export_office")
+b = find(office, "BM_ExportBesideLibreOffice")
+add("3  export 20 000 rows .xlsx", b, "seconds", "office_seconds", ref_label="LibreOffice",
+    goal="< 0.1x LibreOffice", limit=0.1)
+export = load("export")
+b = find(export, "BM_ExportXlsx/20000")
+add("3  export 20 000 rows: peak memory", b, "peak_rss_KiB", unit="MiB", scale=1 / 1024.0,
+    goal="- (reported)")
+add("3  export 20 000 rows: peak above start", b, "peak_extra_KiB", unit="MiB",
+    scale=1 / 1024.0, goal="- (reported)")
+
+for tool, name in (("MVR-2700", "connected_main"), ("MVR-2700_UDP", "connected_udp")):
+    res = load(name)
+    b = find(res, "BM_Connected")
+    secs = b.get("wall_seconds") if b and not b.get("error_occurred") else None
+    tag = " (%.0f s)" % secs if secs else ""
+    add("4  connected CPU, %s%s" % (tool, tag), b, "cpu_percent", unit="%", ref_value=1.0,
+        ref_label="limit", goal="< 1% of a core", limit=1.0)
+    add("4  connected RSS, %s" % tool, b, "rss_MiB", unit="MiB", ref_value=80.0,
+        ref_label="limit", goal="< 80 MB", limit=1.0)
+
+start = load("startup")
+bare = find(start, "BM_StartupBareQtWindow")
+bare_ms = bare.get("median_ms") if bare and not bare.get("error_occurred") else None
+for tool, bench in (("MVR-2700", "BM_StartupMainTool"), ("MVR-2700_UDP", "BM_StartupUdpTool")):
+    b = find(start, bench)
+    add("5  start-up to window shown, %s" % tool, b, "median_ms", unit="ms",
+        ref_value=300.0, ref_label="limit", goal="< 300 ms", limit=1.0)
+    if b and bare_ms and not b.get("error_occurred"):
+        add("5    the same beside a bare Qt window", b, "median_ms", unit="ms",
+            ref_value=bare_ms, ref_label="bare", goal="- (info)")
+
+screen = load("reply_to_screen")
+b = find(screen, "BM_StatusReplyToDiagramLabels")
+if b and not b.get("error_occurred"):
+    b = dict(b)
+    b["mean_us"] = b["real_time"] * {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b["time_unit"]]
+    b["worst_us"] = b.get("worst_ms", 0) * 1000
+add("6  reply to diagram labels (mean)", b, "mean_us", unit="us", ref_value=2000.0,
+    ref_label="limit", goal="< 2 ms", limit=1.0)
+add("6  reply to diagram labels (worst)", b, "worst_us", unit="us", ref_value=2000.0,
+    ref_label="limit", goal="- (info)")
+
+fw = load("firmware")
+b = find(fw, "BM_FirmwareUpdateBesidePlainUdp")
+add("7  firmware 256 KiB vs mvr2700-sim", b, "seconds", "plain_seconds", unit="ms", scale=1000,
+    ref_label="plain", goal="<= 1.2x plain UDP", limit=1.2)
+add("7    same update vs bare responder", b, "bare_responder_seconds", "plain_seconds",
+    unit="ms", scale=1000, ref_label="plain", goal="- (tool's share)")
+
+ir = None
+try:
+    with open(os.path.join(results_dir, "decode_instructions.txt")) as f:
+        ir = dict(line.split("=", 1) for line in f.read().split() if "=" in line)
+except OSError:
+    pass
+if ir and "per_reply" in ir:
+    rows.append(("8  instructions per status reply", fmt(float(ir["per_reply"]), "Ir"), "-", "-",
+                 "- (reported)", "info"))
+    for key, label in (("assembler", "assembler + CRC"), ("crc", "  of which CRC"),
+                       ("dispatcher", "dispatcher (decode + texts)"),
+                       ("display", "diagram texts")):
+        if key in ir:
+            rows.append(("8    " + label, fmt(float(ir[key]), "Ir"), "-", "-", "", "info"))
+else:
+    rows.append(("8  instructions per status reply", "skipped: " +
+                 (ir.get("skipped", "valgrind absent") if ir else "not run"), "", "", "", "SKIPPED"))
+
+dec = load("engine_decode")
+for bench, label in (("BM_StatusReplyToSnapshot", "reply to snapshot"),
+                     ("BM_StatusReplyToTexts", "reply to snapshot and texts")):
+    b = find(dec, bench)
+    if b and not b.get("error_occurred"):
+        b = dict(b)
+        b["ns"] = b["real_time"] * {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
+        add("   engine_decode: " + label, b, "ns", unit="ns", goal="- (info)")
+
+soak = load("soak")
+b = find(soak, "BM_Soak")
+add("   soak: heap growth over 100 000 polls", b, "heap_growth_bytes", unit="B",
+    goal="0 (reported)")
+
+headers = ("figure", "value", "reference", "ratio", "goal", "result")
+widths = [max(len(str(r[i])) for r in rows + [headers]) for i in range(len(headers))]
+line = "  ".join(h.ljust(w) for h, w in zip(headers, widths))
+print(line)
+print("-" * len(line))
+for r in rows:
+    print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)))
+missed = sum(1 for r in rows if r[5] == "MISSED")
+skipped = sum(1 for r in rows if r[5] == "SKIPPED")
+print("\n%d goals missed, %d figures skipped" % (missed, skipped))
