@@ -113,6 +113,8 @@ int main(int argc, char** argv) {
         {"time-scale", "Simulated seconds per real second (default 1).", "f"},
         {"test-start-code", "Value of register 0x48 that starts a discharge test (default 1).",
          "n"},
+        {"update-busy",
+         "UDP: the first firmware start finds the controller already in update mode."},
         {"exit-with-parent", "End when the process that started the simulator ends."},
     });
     p.process(app);
@@ -152,6 +154,7 @@ int main(int argc, char** argv) {
         o.model.acOkSeconds = okSeconds;
         o.model.acFailSeconds = failSeconds;
     }
+    o.model.updateBusyOnce = p.isSet("update-busy");
     o.model.testStartCode = static_cast<std::uint16_t>(whole(p, "test-start-code", 1, 0, 0xFFFF));
     if (p.isSet("time-scale")) {
         bool ok = false;

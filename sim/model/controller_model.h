@@ -63,6 +63,9 @@ struct ModelOptions {
     // Block writes (0x64 types 2/7, 0x47 sub-code 2, 0x41 sub-code 3) answer
     // with result 2 (failure) and change nothing.
     bool failBlockWrites = false;
+    // The first firmware start frame finds the controller already in update
+    // mode (result 1); later ones are accepted.
+    bool updateBusyOnce = false;
     SimClock::Fields start{2025, 8, 7, 9, 30, 0};
 };
 

@@ -244,6 +244,11 @@ Bytes ControllerModel::handleUpdate(std::span<const std::uint8_t> datagram) {
     char line[160];
 
     if (*a == 0x0000) {
+        if (options_.updateBusyOnce) {
+            options_.updateBusyOnce = false;
+            notices_.push_back("firmware: start refused, already in update mode");
+            return reply(1, 0);
+        }
         if (update_.active) notices_.push_back("firmware: restarted before the end frame");
         update_ = UpdateSession{};
         update_.active = true;

@@ -302,6 +302,15 @@ TEST(ModelUdp, FirmwareArrivesOnceAndInOrder) {
         << notices.back();
 }
 
+TEST(ModelUdp, ABusyControllerRefusesTheFirstStartOnly) {
+    ModelOptions o;
+    o.livePlant = false;
+    o.updateBusyOnce = true;
+    ControllerModel m(o);
+    EXPECT_EQ(ToHex(m.handleDatagram(updateFrame(0, 1))), "12 12 34 34 00 40 18 10 00 01 00 00");
+    EXPECT_EQ(ToHex(m.handleDatagram(updateFrame(0, 1))), "12 12 34 34 00 40 18 10 00 00 00 00");
+}
+
 TEST(ModelUdp, IncompleteFirmwareIsRefusedAtTheEndFrame) {
     ModelOptions o;
     o.livePlant = false;

@@ -13,7 +13,8 @@
 // Options of the simulator (for extraArgs): --records N, --seed N, --trace,
 // --drop F, --corrupt F, --delay MS[:JITTER], --split, --merge, --duplicate F,
 // --refuse-writes, --fail-writes, --stop-after N, --close-mid-reply F,
-// --pace-baud N, --static (frozen plant and logs), --ac-cycle OK:FAIL.
+// --pace-baud N, --static (frozen plant and logs), --ac-cycle OK:FAIL,
+// --time-scale F, --update-busy.
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
