@@ -66,9 +66,23 @@ int setPassword(int argc, char** argv) {
 
 }  // namespace
 
+// --help and --version without a display (over ssh, in scripts).
+int consoleInfo(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(kProgram);
+    QCoreApplication::setApplicationVersion(mvr::kToolsVersion);
+    QCommandLineParser parser;
+    addOptions(parser);
+    parser.process(app);  // prints and exits for --help and --version
+    return 0;
+}
+
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--set-password") == 0) return setPassword(argc, argv);
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 ||
+            std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0)
+            return consoleInfo(argc, argv);
     }
 
     mvr::gui::GuardedApplication app(argc, argv);
