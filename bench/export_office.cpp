@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "core/history/history_table.h"
@@ -67,14 +69,21 @@ void BM_ExportBesideLibreOffice(benchmark::State& state) {
             break;
         }
         QTemporaryDir dir;
-        const double t0 = mvr::bench::monotonicSeconds();
-        const auto saved =
-            mvr::platform::SpreadsheetWriter::writeXlsx(table, dir.path(), "export");
-        const double ours = mvr::bench::monotonicSeconds() - t0;
+        // The median of three exports: the first one also pays for warming the allocator.
+        std::vector<double> times;
+        mvr::platform::SaveResult saved;
+        for (int i = 0; i < 3; ++i) {
+            const double t0 = mvr::bench::monotonicSeconds();
+            saved = mvr::platform::SpreadsheetWriter::writeXlsx(table, dir.path(), "export");
+            times.push_back(mvr::bench::monotonicSeconds() - t0);
+            if (!saved.ok) break;
+        }
         if (!saved.ok) {
             state.SkipWithError(("export failed: " + saved.reason).toStdString().c_str());
             break;
         }
+        std::sort(times.begin(), times.end());
+        const double ours = times[1];
         QFile csv(dir.filePath("rows.csv"));
         if (!csv.open(QIODevice::WriteOnly) ||
             csv.write(mvr::platform::SpreadsheetWriter::csvBytes(table)) < 0) {

@@ -241,7 +241,7 @@ void BM_FirmwareUpdateBesidePlainUdp(benchmark::State& state) {
             break;
         }
         // Rounds of the three, medians: one run is at the mercy of the machine's load.
-        const int rounds = static_cast<int>(mvr::bench::envNumber("MVR_BENCH_FIRMWARE_ROUNDS", 5));
+        const int rounds = static_cast<int>(mvr::bench::envNumber("MVR_BENCH_FIRMWARE_ROUNDS", 9));
         std::vector<double> simTimes, plainTimes, bareTimes;
         UpdateRun bySim;
         std::string failure;
@@ -290,6 +290,47 @@ void BM_FirmwareUpdateBesidePlainUdp(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirmwareUpdateBesidePlainUdp)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The tool's own work per datagram with no socket: the whole update against an
+// in-process answerer (the acknowledgement the controller would send).  What
+// this costs per datagram is added to every round trip of the figure above.
+void BM_FirmwareUpdateWorkPerDatagram(benchmark::State& state) {
+    struct QueueSink final : mvr::udp::DatagramSink {
+        void sendDatagram(const mvr::udp::Bytes& d) override { last = d; ++count; }
+        mvr::udp::Bytes last;
+        int count = 0;
+    } sink;
+    mvr::udp::Bytes image(kImageBytes);
+    std::mt19937 random(7);
+    for (auto& b : image) b = static_cast<std::uint8_t>(random());
+    int datagrams = 0;
+    for (auto _ : state) {
+        NullUdpUi ui;
+        mvr::udp::UdpEngine engine(sink, ui);
+        engine.connected();
+        engine.dialogOpened();
+        UpdatePort port;
+        mvr::udp::FirmwareUpdate& update = engine.openUpdateWindow(port);
+        update.loadImage(image);
+        sink.count = 0;
+        update.start();
+        mvr::udp::Bytes ack = {0x12, 0x12, 0x34, 0x34, 0x00, 0x40, 0x18, 0x10, 0, 0, 0, 0};
+        while (!port.finished && sink.count < 5000) {
+            const auto& d = sink.last;
+            const int kind = d.size() >= 12 ? (d[8] << 8 | d[9]) : 0;
+            ack[10] = kind == 1 ? d[10] : 0;
+            ack[11] = kind == 1 ? d[11] : kind == 2 ? 2 : 0;
+            engine.onDatagram(ack);
+        }
+        datagrams = sink.count;
+        engine.closeUpdateWindow();
+    }
+    state.counters["datagrams"] = datagrams;
+    state.counters["us_per_datagram"] = benchmark::Counter(
+        static_cast<double>(datagrams) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
+                                                  benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FirmwareUpdateWorkPerDatagram)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

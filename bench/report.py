@@ -43,6 +43,8 @@ def fmt(v, unit):
         return "%.1f ms" % v
     if unit == "us":
         return "%.0f us" % v
+    if unit == "us2":
+        return "%.2f us" % v
     if unit == "%":
         return "%.2f %%" % v
     if unit == "MiB":
@@ -137,6 +139,12 @@ add("7  firmware 256 KiB vs mvr2700-sim", b, "seconds", "plain_seconds", unit="m
     ref_label="plain", goal="<= 1.2x plain UDP", limit=1.2)
 add("7    same update vs bare responder", b, "bare_responder_seconds", "plain_seconds",
     unit="ms", scale=1000, ref_label="plain", goal="- (tool's share)")
+
+w = find(fw, "BM_FirmwareUpdateWorkPerDatagram")
+if w and b and not b.get("error_occurred") and not w.get("error_occurred"):
+    add("7    tool's work per datagram, no socket", w, "us_per_datagram", unit="us2",
+        ref_value=b["plain_seconds"] / b["datagrams"] * 1e6, ref_label="plain round trip",
+        goal="- (info)")
 
 ir = None
 try:
