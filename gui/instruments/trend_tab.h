@@ -1,0 +1,59 @@
+#pragma once
+// TrendTab: the "Trend" tab.  Plots AC, DC and battery voltage, load and
+// battery current and both battery temperatures over the session from the
+// polled values, with pause and CSV export.  Used by the main tool (from the
+// snapshot) and the UDP tool's status page (from the status reply).
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "core/instruments/trend_store.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace mvr::device {
+struct DeviceSnapshot;
+}
+
+namespace mvr::gui {
+
+class TrendPlot;
+
+class TrendTab final : public QWidget {
+public:
+    explicit TrendTab(QString exportFolder, QWidget* parent = nullptr);
+    ~TrendTab() override;
+    TrendTab(const TrendTab&) = delete;
+    TrendTab& operator=(const TrendTab&) = delete;
+
+    // After each decoded status block / status reply.  Samples come at most once a second.
+    void addSnapshot(const device::DeviceSnapshot& snapshot);
+    void addStatusDatagram(std::span<const std::uint8_t> datagram);
+    // A sample with its own time (tests, replays).  Ignored while paused.
+    void addSample(instruments::TrendSample sample);
+
+    void setPaused(bool paused);
+    bool paused() const;
+    const instruments::TrendStore& store() const { return store_; }
+    // Writes the samples as CSV to a new file in `folder`; the path, or empty with `error`.
+    QString exportTo(const QString& folder, QString* error = nullptr);
+
+private:
+    void onExport();
+    instruments::TrendSample stamped(instruments::TrendSample s) const;
+
+    QString exportFolder_;
+    instruments::TrendStore store_;
+    TrendPlot* plot_;
+    QPushButton* btnPause_;
+    QPushButton* btnExport_;
+    QPushButton* btnClear_;
+    QLabel* lblInfo_;
+    std::array<QCheckBox*, instruments::kTrendSeriesCount> cbSeries_{};
+};
+
+}  // namespace mvr::gui
