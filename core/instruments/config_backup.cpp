@@ -560,8 +560,8 @@ forms::FormResult<std::vector<RestoreStep>> planRestore(const ConfigBackup& file
             if (!batch) return batch.error();
             step.batch = batch.value().writes;
             step.capacityChanged = batch.value().capacityChanged;
-            step.description =
-                "operation settings (" + std::to_string(step.keys.size()) + " items)";
+            step.description = "operation settings (" + std::to_string(step.keys.size()) +
+                               (step.keys.size() == 1 ? " item)" : " items)");
             steps.push_back(std::move(step));
         }
     }

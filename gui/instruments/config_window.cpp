@@ -1,5 +1,6 @@
 #include "gui/instruments/config_window.h"
 
+#include <QCheckBox>
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
@@ -25,6 +26,7 @@ constexpr const char* kCaption = "Configuration backup";
 constexpr const char* kSave = "Save configuration...";
 constexpr const char* kOpen = "Compare with file...";
 constexpr const char* kRestore = "Restore ticked items";
+constexpr const char* kOnlyDiffers = "Only differences";
 constexpr const char* kNoFile = "No file compared yet.";
 constexpr const char* kFileLine = "File: %1 — saved %2, controller %3 (%4). %5 of %6 items differ.";
 constexpr const char* kHeadings[] = {"Item", "File value", "Current value", "Restore result"};
@@ -81,6 +83,10 @@ TfrmConfigBackup::TfrmConfigBackup(session::Engine& engine, QString folder,
         b->setAutoDefault(false);
         top->addWidget(b);
     }
+    top->addSpacing(12);
+    cbOnlyDiffers_ = new QCheckBox(kOnlyDiffers, this);
+    cbOnlyDiffers_->setObjectName("cbOnlyDiffers");
+    top->addWidget(cbOnlyDiffers_);
     top->addStretch(1);
     outer->addLayout(top);
     lblFile_ = new QLabel(kNoFile, this);
@@ -114,6 +120,7 @@ TfrmConfigBackup::TfrmConfigBackup(session::Engine& engine, QString folder,
     connect(btnSaveConfig_, &QPushButton::clicked, this, &TfrmConfigBackup::onSave);
     connect(btnOpenConfig_, &QPushButton::clicked, this, &TfrmConfigBackup::onOpen);
     connect(btnRestore_, &QPushButton::clicked, this, &TfrmConfigBackup::onRestore);
+    connect(cbOnlyDiffers_, &QCheckBox::toggled, this, &TfrmConfigBackup::applyRowFilter);
     restore_->onProgress = [this](const QString& line) {
         log(line);
         showResults();
@@ -218,6 +225,15 @@ void TfrmConfigBackup::refreshCompare() {
     showResults();
 }
 
+void TfrmConfigBackup::setOnlyDifferences(bool on) { cbOnlyDiffers_->setChecked(on); }
+
+void TfrmConfigBackup::applyRowFilter() {
+    const bool only = cbOnlyDiffers_->isChecked();
+    const auto& results = restore_->results();
+    for (int r = 0; r < tblCompare_->rowCount(); ++r)
+        tblCompare_->setRowHidden(r, only && !rows_[r].differs && !results.count(rows_[r].key));
+}
+
 void TfrmConfigBackup::showResults() {
     const auto& results = restore_->results();
     for (int r = 0; r < tblCompare_->rowCount(); ++r) {
@@ -228,6 +244,7 @@ void TfrmConfigBackup::showResults() {
             for (int c = 0; c < kColumnCount; ++c)
                 tblCompare_->item(r, c)->setBackground(kConfirmed);
     }
+    applyRowFilter();
 }
 
 std::set<std::string> TfrmConfigBackup::selectedKeys() const {

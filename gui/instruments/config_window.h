@@ -11,6 +11,7 @@
 
 #include "core/instruments/config_backup.h"
 
+class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -51,6 +52,8 @@ public:
     QStringList differingKeys() const;
     QString resultOf(const std::string& key) const;
     QTableWidget* table() const { return tblCompare_; }
+    // Hides the rows that match and were not restored.
+    void setOnlyDifferences(bool on);
 
 private:
     void onSave();
@@ -58,6 +61,7 @@ private:
     void onRestore();
     void showResults();
     void log(const QString& line);
+    void applyRowFilter();
 
     session::Engine& engine_;
     QString folder_;
@@ -69,6 +73,7 @@ private:
     QPushButton* btnSaveConfig_;
     QPushButton* btnOpenConfig_;
     QPushButton* btnRestore_;
+    QCheckBox* cbOnlyDiffers_;
     QLabel* lblFile_;
     QTableWidget* tblCompare_;
     QPlainTextEdit* memRestore_;

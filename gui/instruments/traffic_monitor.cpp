@@ -136,7 +136,7 @@ void TfrmTrafficMonitor::refresh() {
     lblStats_->setText(tap_.statsText().toHtmlEscaped().replace('\n', "<br>"));
     const auto& log = tap_.log();
     lblStatus_->setText(
-        QString(kFramesShown).arg(log.size()).arg(log.capacity()).arg(log.dropped()));
+        QString(kFramesShown).arg(log.size()).arg(log.capacity()).arg(log.dropped()) + savedNote_);
     if (paused()) return;
     // A clear or a ring that moved past what is shown: start again from the ring.
     const std::uint64_t oldest = log.lastSerial() - log.size() + 1;
@@ -198,7 +198,8 @@ void TfrmTrafficMonitor::onSave() {
             return;
         }
         saveFolder_ = folder;
-        lblStatus_->setText(QString(kSaved).arg(path));
+        savedNote_ = "   " + QString(kSaved).arg(path);
+        refresh();
     });
     dialog->open();
 }

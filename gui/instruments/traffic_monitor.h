@@ -46,6 +46,7 @@ private:
 
     TrafficTap& tap_;
     QString saveFolder_;
+    QString savedNote_;
     int observer_ = 0;
     bool dirty_ = false;
     std::uint64_t shownSerial_ = 0;

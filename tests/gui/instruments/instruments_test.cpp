@@ -11,6 +11,7 @@
 
 #include "core/device/device_snapshot.h"
 #include "core/device/register_map.h"
+#include "core/forms/alarm_settings.h"
 #include "core/link/rx_assembler.h"
 #include "gui/instruments/config_window.h"
 #include "gui/instruments/instruments_menu.h"
@@ -203,30 +204,57 @@ TEST(ConfigBackup, SaveChangeCompareRestoreConfirm) {
     const QString path = window.saveTo(folder.path(), &error);
     ASSERT_FALSE(path.isEmpty()) << error.toStdString();
 
-    // Someone changes the float voltage.
+    // Someone changes the float voltage, the DC alarms in use and dry contact 2's name,
+    // through the same forms the dialogs use.
     namespace r = device::reg;
-    const int original = rig.engine().snapshot().reg(r::kFloatVoltage);
+    const auto& snap = rig.engine().snapshot();
+    const int original = snap.reg(r::kFloatVoltage);
     const int changed = original == 540 ? 545 : 540;
-    rig.engine().openDialog();
-    ASSERT_TRUE(rig.engine().startBatch(
-        {{static_cast<std::uint16_t>(r::kFloatVoltage), static_cast<std::uint16_t>(changed)}}));
-    ASSERT_TRUE(InstrRig::waitUntil([&] { return !rig.engine().writeOutstanding(); }, kWaitMs));
-    rig.engine().closeDialog();
+    const int originalDcMask = snap.reg(r::kUsedMaskDc);
+    const std::string originalName = snap.dryContact(2)->Name();
+    std::array<std::uint16_t, 5> masks{};
+    for (int g = 0; g < 5; ++g) masks[g] = static_cast<std::uint16_t>(snap.reg(r::kUsedMaskAc + g));
+    masks[1] ^= 0x0001;
+    const auto contactFrame = forms::buildDryContactFrame(
+        2, static_cast<int>(forms::contactStateOf(snap, 2)), "CHANGED", *snap.dryContactMap(2));
+    ASSERT_TRUE(contactFrame);
+    auto write = [&](const std::function<void()>& send) {
+        rig.engine().openDialog();
+        send();
+        ASSERT_TRUE(InstrRig::waitUntil([&] { return !rig.engine().writeOutstanding(); }, kWaitMs));
+        rig.engine().closeDialog();
+    };
+    write([&] {
+        rig.engine().startBatch(
+            {{static_cast<std::uint16_t>(r::kFloatVoltage), static_cast<std::uint16_t>(changed)}});
+    });
+    write([&] { rig.engine().startBatch(forms::buildAlarmsInUseBatch(masks)); });
+    write([&] { rig.engine().sendBlockWrite(contactFrame.value()); });
     ASSERT_TRUE(InstrRig::waitUntil(
-        [&] { return rig.engine().snapshot().reg(r::kFloatVoltage) == changed; }, kWaitMs));
+        [&] {
+            return snap.reg(r::kFloatVoltage) == changed && snap.reg(r::kUsedMaskDc) == masks[1] &&
+                   snap.dryContact(2)->Name() == "CHANGED";
+        },
+        kWaitMs));
 
     ASSERT_TRUE(window.openFile(path, &error)) << error.toStdString();
-    EXPECT_EQ(window.differingKeys(), QStringList{"op.FloatVoltage"});
-    EXPECT_EQ(window.selectedKeys(), std::set<std::string>{"op.FloatVoltage"});
+    const QStringList expected = {"op.FloatVoltage", "inuse.DC", "dry.2.name"};
+    EXPECT_EQ(window.differingKeys(), expected);
+    EXPECT_EQ(window.selectedKeys(),
+              (std::set<std::string>{"op.FloatVoltage", "inuse.DC", "dry.2.name"}));
     window.resize(900, 700);
     window.show();
-    window.table()->scrollToItem(window.table()->item(1, 0));
+    test::saveScreenshot(&window, "config_compare_all");
+    window.setOnlyDifferences(true);
     test::saveScreenshot(&window, "config_compare");
 
     ASSERT_TRUE(window.restoreSelected(&error)) << error.toStdString();
     ASSERT_TRUE(InstrRig::waitUntil([&] { return !window.restoreRunning(); }, kWaitMs));
-    EXPECT_EQ(window.resultOf("op.FloatVoltage"), "confirmed");
-    EXPECT_EQ(rig.engine().snapshot().reg(r::kFloatVoltage), original);
+    for (const QString& key : expected)
+        EXPECT_EQ(window.resultOf(key.toStdString()), "confirmed") << key.toStdString();
+    EXPECT_EQ(snap.reg(r::kFloatVoltage), original);
+    EXPECT_EQ(snap.reg(r::kUsedMaskDc), originalDcMask);
+    EXPECT_EQ(snap.dryContact(2)->Name(), originalName);
     EXPECT_TRUE(window.differingKeys().isEmpty());
     EXPECT_TRUE(rig.tap().log().text().find("write 0x0031 = " + std::to_string(original)) !=
                 std::string::npos);
