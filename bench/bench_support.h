@@ -9,9 +9,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFile>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -117,7 +117,10 @@ void BM_ExportBesideLibreOffice(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_ExportBesideLibreOffice)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportBesideLibreOffice)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,9 +10,9 @@
 
 #include <QTimer>
 #include <algorithm>
-#include <vector>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "core/udp/firmware_update.h"
@@ -112,8 +112,7 @@ pid_t startResponder(quint16 port, int count, bool acknowledge) {
     for (int i = 0; i < count; ++i) {
         sockaddr_in from{};
         socklen_t len = sizeof from;
-        const ssize_t n =
-            recvfrom(s, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        const ssize_t n = recvfrom(s, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
         if (n < 0) break;
         if (acknowledge && n >= 12) {
             const int kind = buf[8] << 8 | buf[9];
@@ -214,8 +213,7 @@ UpdateRun runUpdate(quint16 port, const mvr::udp::Bytes& image, mvr::test::SimPr
     r.resends = updatePort.retriesArmed - sink.datagrams;
     if (sim) {
         bool whole = false;
-        mvr::bench::waitUntil([&] { return reportsOf(*sim, image.size(), &whole) >= round; },
-                              5000);
+        mvr::bench::waitUntil([&] { return reportsOf(*sim, image.size(), &whole) >= round; }, 5000);
         if (reportsOf(*sim, image.size(), &whole) < round || !whole) {
             r.error = "the simulator did not report the whole image";
             return r;
@@ -289,14 +287,20 @@ void BM_FirmwareUpdateBesidePlainUdp(benchmark::State& state) {
         state.counters["resends"] = bySim.resends;
     }
 }
-BENCHMARK(BM_FirmwareUpdateBesidePlainUdp)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirmwareUpdateBesidePlainUdp)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The tool's own work per datagram with no socket: the whole update against an
 // in-process answerer (the acknowledgement the controller would send).  What
 // this costs per datagram is added to every round trip of the figure above.
 void BM_FirmwareUpdateWorkPerDatagram(benchmark::State& state) {
     struct QueueSink final : mvr::udp::DatagramSink {
-        void sendDatagram(const mvr::udp::Bytes& d) override { last = d; ++count; }
+        void sendDatagram(const mvr::udp::Bytes& d) override {
+            last = d;
+            ++count;
+        }
         mvr::udp::Bytes last;
         int count = 0;
     } sink;
@@ -327,8 +331,8 @@ void BM_FirmwareUpdateWorkPerDatagram(benchmark::State& state) {
     }
     state.counters["datagrams"] = datagrams;
     state.counters["us_per_datagram"] = benchmark::Counter(
-        static_cast<double>(datagrams) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                  benchmark::Counter::kInvert);
+        static_cast<double>(datagrams) * 1e-6,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FirmwareUpdateWorkPerDatagram)->Unit(benchmark::kMillisecond);
 

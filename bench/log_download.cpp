@@ -33,7 +33,7 @@ constexpr int kBaud = 115200;
 int records() { return static_cast<int>(mvr::bench::envNumber("MVR_BENCH_RECORDS", 1000)); }
 
 // Generous: the paced transfer needs about 90 ms a record.
-int transferLimitMs() { return records() * 400 + 30000; }
+int transferLimitMs() { return records() * 200 + 30000; }
 
 std::unique_ptr<mvr::test::SimProcess> startSerialSim() {
     mvr::test::SimProcess::Options o;
@@ -149,7 +149,8 @@ void engineDownload(benchmark::State& state, bool fast) {
         settings.fastLogTransfer = fast;
         SerialEngineRig rig(settings);
         if (!rig.open(sim->serialPath())) {
-            state.SkipWithError(("cannot open the pseudo-terminal: " + rig.error()).toStdString().c_str());
+            state.SkipWithError(
+                ("cannot open the pseudo-terminal: " + rig.error()).toStdString().c_str());
             break;
         }
         // The start-up reads first, then status polling: the transfer starts from there.
@@ -286,7 +287,8 @@ void BM_CliProgramLogDownload(benchmark::State& state) {
             break;
         }
         if (p.exitCode() != 0) {
-            state.SkipWithError(QString("mvr2700-cli exit status %1").arg(p.exitCode()).toStdString().c_str());
+            state.SkipWithError(
+                QString("mvr2700-cli exit status %1").arg(p.exitCode()).toStdString().c_str());
             break;
         }
         // The file may have been given another name when one already existed.

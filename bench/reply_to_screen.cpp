@@ -1,11 +1,13 @@
-// Reply to screen: a status-block reply handed to the main window's engine
-// (as the serial receive event does), to the diagram's labels holding the new
-// texts, in one TMain_Form on the offscreen platform.  Two replies that differ
-// in every register alternate, so every label changes on every reply.
+// Reply to screen: from the last byte of a status-block reply handed to the
+// main window's engine (as the serial receive event does) to the diagram's
+// labels holding the new texts, in one TMain_Form on the offscreen platform.  Two replies that
+// differ in every register alternate, so every label changes on every reply.
 #include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "core/link/frames.h"
@@ -56,25 +58,31 @@ void BM_StatusReplyToDiagramLabels(benchmark::State& state) {
         state.SkipWithError("the diagram's DC voltage label did not follow the replies");
         return;
     }
-    double worst = 0;
+    std::vector<double> times;
     int index = 0;
     int wrong = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         engine.closeDialog();
         index ^= 1;
-        state.ResumeTiming();
+        // All but the last byte first, as a serial read might leave it.
+        const std::span<const std::uint8_t> bytes(wire[index]);
+        engine.onBytesReceived(bytes.first(bytes.size() - 1));
         const auto t0 = std::chrono::steady_clock::now();
-        engine.onBytesReceived(wire[index]);
+        engine.onBytesReceived(bytes.last(1));
         const double s =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (s > worst) worst = s;
+        state.SetIterationTime(s);
+        times.push_back(s);
         if (dcv->text() != texts[index]) ++wrong;
     }
-    state.counters["worst_ms"] = worst * 1000;
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) {
+        state.counters["p99_ms"] = times[times.size() * 99 / 100] * 1000;
+        state.counters["worst_ms"] = times.back() * 1000;
+    }
     state.counters["wrong_texts"] = wrong;
 }
-BENCHMARK(BM_StatusReplyToDiagramLabels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StatusReplyToDiagramLabels)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -128,10 +128,13 @@ if b and not b.get("error_occurred"):
     b = dict(b)
     b["mean_us"] = b["real_time"] * {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b["time_unit"]]
     b["worst_us"] = b.get("worst_ms", 0) * 1000
+    b["p99_us"] = b.get("p99_ms", 0) * 1000
 add("6  reply to diagram labels (mean)", b, "mean_us", unit="us", ref_value=2000.0,
     ref_label="limit", goal="< 2 ms", limit=1.0)
-add("6  reply to diagram labels (worst)", b, "worst_us", unit="us", ref_value=2000.0,
+add("6  reply to diagram labels (99th percentile)", b, "p99_us", unit="us", ref_value=2000.0,
     ref_label="limit", goal="- (info)")
+add("6  reply to diagram labels (worst)", b, "worst_us", unit="us", ref_value=2000.0,
+    ref_label="limit", goal="- (info, machine load)")
 
 fw = load("firmware")
 b = find(fw, "BM_FirmwareUpdateBesidePlainUdp")

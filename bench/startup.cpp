@@ -6,8 +6,8 @@
 // floor on this machine).
 #include <QApplication>
 #include <QDir>
-#include <QMainWindow>
 #include <QFile>
+#include <QMainWindow>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
