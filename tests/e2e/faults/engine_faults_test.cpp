@@ -116,38 +116,69 @@ std::string Counters(FaultRig& rig) {
 
 // --- status polling -------------------------------------------------------------
 
-class StatusPolling : public testing::TestWithParam<bool> {};
+struct PollingCase {
+    const char* name;
+    bool serial;
+    QStringList extraFaults;
+    bool corruptionMustShow;
+    int stopAfter = 50;  // serial: requests answered before the simulator falls silent
+    std::size_t blocks = 12;
+};
+
+class StatusPolling : public testing::TestWithParam<PollingCase> {};
 
 TEST_P(StatusPolling, GoesOnUnderFaultsShowsOnlySentValuesAndMarksSilenceStale) {
-    const bool serial = GetParam();
+    const bool serial = GetParam().serial;
     // Serial: enough requests for the start-up and a dozen blocks, then silence.
-    QStringList faults = Faults(serial);
-    if (serial) faults << "--stop-after" << "50";
+    QStringList faults = Faults(serial) + GetParam().extraFaults;
+    if (serial) faults << "--stop-after" << QString::number(GetParam().stopAfter);
     SimProcess sim(SimOptions(serial, faults));
     ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
     FaultRig rig({.staleTimeoutMs = 1500});
     Connect(rig, sim, serial);
 
-    ASSERT_TRUE(FaultRig::waitUntil([&] { return rig.statusImages.size() >= 12; }, kHangGuardMs))
+    ASSERT_TRUE(FaultRig::waitUntil([&] { return rig.statusImages.size() >= GetParam().blocks; },
+                                    kHangGuardMs))
         << "blocks decoded: " << rig.statusImages.size() << "; " << Counters(rig);
 
     // The simulator falls silent (TCP: goes away): the values turn stale and stay as they were.
     if (!serial) sim.stop();
+    // Under heavy loss the values may turn stale and fresh again before the silence.
+    std::size_t shown = rig.statusImages.size();
+    QElapsedTimer quiet;
+    quiet.start();
     ASSERT_TRUE(FaultRig::waitUntil(
-        [&] { return !rig.staleChanges.empty() && rig.staleChanges.back(); }, kHangGuardMs));
-    const std::size_t shown = rig.statusImages.size();
-    FaultRig::waitUntil([] { return false; }, 600);
+        [&] {
+            if (rig.statusImages.size() != shown) {
+                shown = rig.statusImages.size();
+                quiet.restart();
+            }
+            return rig.engine().isStale() && quiet.elapsed() > 3000;
+        },
+        kHangGuardMs));
+    ASSERT_FALSE(rig.staleChanges.empty());
+    EXPECT_TRUE(rig.staleChanges.back());
     EXPECT_EQ(rig.statusImages.size(), shown);
     EXPECT_TRUE(rig.engine().isStale());
     EXPECT_TRUE(rig.engine().timer1Enabled()) << "polling stopped instead of asking again";
 
     ExpectOnlySentValues(rig.statusImages);
+    const auto& c = rig.engine().rxCounters();
+    if (GetParam().corruptionMustShow) {
+        EXPECT_GT(c.badCrc + c.abandoned + c.noiseBytes, 0u) << "no damaged reply reached the tool";
+    }
     RecordProperty("counters", Counters(rig));
     EXPECT_TRUE(rig.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, StatusPolling, testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Serial" : "Tcp"; });
+// Heavy corruption: at 5% a short run may see no damaged reply at all.
+INSTANTIATE_TEST_SUITE_P(
+    Links, StatusPolling,
+    testing::Values(PollingCase{"Serial", true, {}, false},
+                    PollingCase{"SerialHeavyCorruption", true, {"--corrupt", "0.3", "--drop", "0.05"},
+                                true, 70, 4},
+                    PollingCase{"Tcp", false, {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- settings batches -----------------------------------------------------------
 
