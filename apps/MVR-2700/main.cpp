@@ -1,17 +1,16 @@
 // MVR-2700: the main maintenance tool.
-#include <unistd.h>
-
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "core/version.h"
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
 #include "gui/main/main_form.h"
 #include "platform/accounts.h"
+#include "platform/password_command.h"
+#include "platform/program_start.h"
 #include "platform/settings.h"
 
 namespace {
@@ -36,8 +35,7 @@ void addOptions(QCommandLineParser& parser) {
 // --help, --version and --set-password, without windows.
 int consoleCommand(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(kProgram);
-    QCoreApplication::setApplicationVersion(mvr::kToolsVersion);
+    mvr::platform::nameApplication(kProgram);
     QCommandLineParser parser;
     addOptions(parser);
     parser.process(app);  // --help and --version end here
@@ -51,26 +49,7 @@ int consoleCommand(int argc, char** argv) {
                      key.toLocal8Bit().constData());
         return 2;
     }
-    const auto first =
-        mvr::platform::readSecretLine(QStringLiteral("New password for %1: ").arg(key));
-    if (!first || first->isEmpty()) {
-        std::fprintf(stderr, "No password given; nothing changed.\n");
-        return 1;
-    }
-    if (isatty(0)) {
-        const auto again = mvr::platform::readSecretLine(QStringLiteral("Again: "));
-        if (!again || *again != *first) {
-            std::fprintf(stderr, "The passwords differ; nothing changed.\n");
-            return 1;
-        }
-    }
-    if (!accounts.setPassword(key, *first)) {
-        std::fprintf(stderr, "Could not write %s\n", settings.fileName().toLocal8Bit().constData());
-        return 1;
-    }
-    std::fprintf(stderr, "Password of '%s' changed in %s\n", key.toLocal8Bit().constData(),
-                 settings.fileName().toLocal8Bit().constData());
-    return 0;
+    return mvr::platform::changePasswordFromConsole(accounts, key, settings.fileName());
 }
 
 }  // namespace
@@ -80,25 +59,19 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (std::strcmp(a, "--set-password") == 0 || std::strncmp(a, "--set-password=", 15) == 0 ||
-            std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0 ||
-            std::strcmp(a, "--version") == 0 || std::strcmp(a, "-v") == 0) {
+            mvr::platform::isConsoleInfoOption(a)) {
             return consoleCommand(argc, argv);
         }
     }
 
     mvr::gui::GuardedApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(mvr::platform::kOrganisation);
-    QCoreApplication::setApplicationName(kProgram);
-    QCoreApplication::setApplicationVersion(mvr::kToolsVersion);
+    mvr::platform::nameApplication(kProgram);
     QCommandLineParser parser;
     addOptions(parser);
     parser.process(app);
 
     mvr::platform::Settings settings(Program::MainTool, kProgram, parser.value("settings"));
-    if (!settings.ok()) {
-        std::fprintf(stderr, "warning: cannot write the settings file %s; using defaults\n",
-                     settings.fileName().toLocal8Bit().constData());
-    }
+    mvr::platform::warnIfSettingsUnwritable(settings);
     QString error;
     if (!settings.applyOptions(parser, &error)) {
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());

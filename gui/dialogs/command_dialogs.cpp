@@ -13,7 +13,6 @@
 namespace mvr::gui {
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 const char* const kOkText = "설정 ";
 const char* const kExitText = "나가기 ";
@@ -54,16 +53,6 @@ const char* const kAlarmTestCaption = "경보 시험 ";
 const char* const kAlarmTestTick = "경보시험 ";
 const char* const kAlarmTestClose = "닫기 ";
 const std::array<const char*, 5> kAlarmTestPrefixes = {"AC", "DC", "BATT", "ENV", "RECT"};
-
-QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons) {
-    auto* h = new QHBoxLayout;
-    h->addStretch(1);
-    for (QPushButton* b : buttons) {
-        b->setMinimumWidth(90);
-        h->addWidget(b);
-    }
-    return h;
-}
 
 // Qt masks: '9' a digit is required there; the point is a literal.
 QString qtMask(const char* mask) { return QString(mask).replace('0', '9'); }

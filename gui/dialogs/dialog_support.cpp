@@ -1,6 +1,8 @@
 #include "gui/dialogs/dialog_support.h"
 
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QLocale>
 #include <cmath>
 
@@ -148,5 +150,17 @@ QLineEdit* makeEdit(const QString& name, int maxLength, QWidget* parent, int wid
 }
 
 std::string toStd(const QString& s) { return s.toStdString(); }
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons, int minimumWidth) {
+    auto* h = new QHBoxLayout;
+    h->addStretch(1);
+    for (QPushButton* b : buttons) {
+        b->setMinimumWidth(minimumWidth);
+        h->addWidget(b);
+    }
+    return h;
+}
 
 }  // namespace mvr::gui

@@ -12,12 +12,15 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "core/forms/form_types.h"
 #include "core/session/listeners.h"
 #include "gui/dialogs/dialog_host.h"
+
+class QHBoxLayout;
 
 namespace mvr::gui {
 
@@ -91,5 +94,9 @@ QPushButton* makeButton(const QString& name, const QString& caption, QWidget* pa
 QLineEdit* makeEdit(const QString& name, int maxLength, QWidget* parent, int width = 0);
 
 std::string toStd(const QString& s);
+QString u(const char* s);  // a UTF-8 text of the window's table
+
+// The buttons at the foot of a dialog, right-aligned, each at least this wide.
+QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons, int minimumWidth = 90);
 
 }  // namespace mvr::gui

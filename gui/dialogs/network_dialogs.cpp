@@ -34,7 +34,6 @@ const char* const kIdHint = "10자리 입력 ";
 const char* const kAclTick = "ACL 사용(공인망) / 미사용(QTN망) ";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 // Octet fields of one row with the separators between them.
 template <std::size_t N>
@@ -62,16 +61,6 @@ std::array<std::string, N> texts(const std::array<QLineEdit*, N>& fields) {
     std::array<std::string, N> out;
     for (std::size_t i = 0; i < N; ++i) out[i] = toStd(fields[i]->text());
     return out;
-}
-
-QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons) {
-    auto* h = new QHBoxLayout;
-    h->addStretch(1);
-    for (QPushButton* b : buttons) {
-        b->setMinimumWidth(90);
-        h->addWidget(b);
-    }
-    return h;
 }
 
 }  // namespace

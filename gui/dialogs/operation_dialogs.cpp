@@ -568,16 +568,6 @@ QGroupBox* itemGroup(const char* caption, const QString& name, OperationItems& i
     return g;
 }
 
-QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons) {
-    auto* h = new QHBoxLayout;
-    h->addStretch(1);
-    for (QPushButton* b : buttons) {
-        b->setMinimumWidth(96);
-        h->addWidget(b);
-    }
-    return h;
-}
-
 constexpr std::array<OpItem, 16> kPointOperationColumn = {
     OpItem::ChargeMode,        OpItem::FloatVoltage,        OpItem::EqualiseVoltage,
     OpItem::EqChargeCurrent,   OpItem::EqEndCurrent,        OpItem::EqEndTime,
@@ -627,7 +617,7 @@ TfrmPoint_Setting::TfrmPoint_Setting(DialogHost& host, std::uint16_t testStartCo
     columns->addLayout(rightColumn, 1);
     auto* v = new QVBoxLayout(this);
     v->addLayout(columns);
-    v->addLayout(buttonRow({ok, defaults, all, exit}));
+    v->addLayout(buttonRow({ok, defaults, all, exit}, 96));
 
     items_.load(host.snapshot(), host.userLevel(), false);
     updateChargeLabel();
@@ -683,7 +673,7 @@ TfrmTCP_Alarm_Point::TfrmTCP_Alarm_Point(DialogHost& host, std::uint16_t testSta
     columns->addWidget(comp, 1);
     auto* v = new QVBoxLayout(this);
     v->addLayout(columns);
-    v->addLayout(buttonRow({ok, exit}));
+    v->addLayout(buttonRow({ok, exit}, 96));
 
     items_.load(host.snapshot(), host.userLevel(), true);
     captionFields();

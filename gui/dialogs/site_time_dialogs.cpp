@@ -42,7 +42,6 @@ QStringList monthItems() {
     return m;
 }
 
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 QCalendarWidget* makeCalendar(QWidget* parent) {
     auto* c = new QCalendarWidget(parent);
@@ -59,16 +58,6 @@ void showOnCalendar(QCalendarWidget* calendar, int year, int month) {
     const int day = forms::clampDay(year, month, calendar->selectedDate().day());
     calendar->setCurrentPage(year, month);
     calendar->setSelectedDate(QDate(year, month, day));
-}
-
-QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons) {
-    auto* h = new QHBoxLayout;
-    h->addStretch(1);
-    for (QPushButton* b : buttons) {
-        b->setMinimumWidth(90);
-        h->addWidget(b);
-    }
-    return h;
 }
 
 }  // namespace

@@ -306,6 +306,8 @@ void TMain_Form::buildMenus() {
     for (const app::TopMenu& top : app::kTopMenus) {
         QMenu* menu = bar->addMenu(qs(top.caption));
         menu->setObjectName(qs(top.objectName));
+        // "종료 " stands under a separator of its own; Qt would hide a leading one.
+        menu->setSeparatorsCollapsible(false);
         for (std::size_t i = top.first; i < top.first + top.count; ++i) {
             const app::MenuEntry& e = app::kMenuEntries[i];
             if (e.separatorBefore) menu->addSeparator();

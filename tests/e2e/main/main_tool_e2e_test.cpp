@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryFile>
+#include <QTreeWidget>
 #include <cstdio>
 #include <set>
 
@@ -98,6 +99,21 @@ protected:
             kWaitMs);
     }
 
+    // The alarm tree is built on the second status block, the alarm list on
+    // the Timer3 tick after it (every 2 s): what the engineer sees a few
+    // seconds after connecting.
+    bool alarmViewsFilled() {
+        return QTest::qWaitFor(
+            [&] {
+                auto* tree = child<QTreeWidget>("TreeViewM");
+                auto* list = child<QTreeWidget>("TreeViewM1");
+                return tree && list && tree->topLevelItemCount() == 1 &&
+                       tree->topLevelItem(0)->childCount() == 5 &&
+                       list->topLevelItemCount() == 1;
+            },
+            kWaitMs);
+    }
+
     void confirm(MenuItem item) {
         form->triggerMenu(item);
         auto* out = form->findChild<QDialog*>("OutMessage");
@@ -152,6 +168,7 @@ TEST_F(MainToolE2E, TcpConnectPollDisconnectAndLoseTheSimulator) {
     EXPECT_TRUE(form->statusPanelText(0).startsWith(" Date "));
     EXPECT_EQ(form->engine().timer1IntervalMs(), 300);
     EXPECT_TRUE(form->shownMessages().isEmpty()) << form->shownMessages().join('|').toStdString();
+    ASSERT_TRUE(alarmViewsFilled());
     mvr::test::saveScreenshot(form.get(), "main_window_tcp");
 
     confirm(MenuItem::mDisconnect);
@@ -231,6 +248,7 @@ TEST_F(MainToolE2E, SerialPseudoTerminalByLevel) {
     }
     EXPECT_TRUE(child<QWidget>("Image1")->isEnabled());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    ASSERT_TRUE(alarmViewsFilled());
     mvr::test::saveScreenshot(form.get(), "main_window_serial");
 
     confirm(MenuItem::mDisconnect);

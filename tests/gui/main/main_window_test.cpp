@@ -67,6 +67,7 @@ TEST_F(MainWindowTest, OnlyExitLoginAndHomePageAtStart) {
     QStringList captions;
     for (QAction* top : form->menuBar()->actions()) {
         captions << "[" + top->text() + "]";
+        EXPECT_FALSE(top->menu()->separatorsCollapsible()) << top->text().toStdString();
         for (QAction* a : top->menu()->actions()) captions << (a->isSeparator() ? "|" : a->text());
     }
     EXPECT_EQ(
