@@ -50,6 +50,9 @@ void AlarmTreeView::showTree(const device::AlarmNode& root) {
     addNode(nullptr, root, 0);
     expandAll();
     recolour();
+    // Laid out now rather than on the next turn of the event loop, so that a
+    // picture taken right after a rebuild shows the nodes.
+    executeDelayedItemsLayout();
     verticalScrollBar()->setValue(scroll);
 }
 
