@@ -110,6 +110,9 @@ void UdpEngine::TraceSent(const Bytes& frame, bool numbered) {
         ui_.traceSent(device::BytesToHex(frame));
         return;
     }
+    // Log and settings frames count too: a log transfer the controller never
+    // answers would otherwise grow Memo2 without end.
+    resetTracesIfFull();
     ui_.traceSent("<" + std::to_string(sentLines_) + "> " + device::BytesToHex(frame));
     ++sentLines_;
 }
@@ -121,7 +124,6 @@ void UdpEngine::Operate_Setting() { sendSettingsFrame(SettingsKind::Operation); 
 
 void UdpEngine::Status_request() {
     const Bytes frame = udp::Status_request(seq_.draw());
-    resetTracesIfFull();
     TraceSent(frame, true);
     SendDatagram(frame);
 }

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "gui/common/error_box.h"
-#include "gui/common/fonts.h"
+#include "gui/udptool/dialog_frame.h"
 #include "gui/udptool/octet_fields.h"
 
 namespace mvr::gui::udptool {
@@ -22,16 +22,12 @@ const char* const kDeviceId = "장비 ID ";
 const char* const kDeviceIdHint = "10자리 입력 ";
 const char* const kAclUse = "ACL 사용(공인망) / 미사용(QTN망) ";
 const char* const kAclItems[] = {"미사용", "사용"};
-const char* const kSet = "설정 ";
-const char* const kExit = "나가기 ";
 QString u(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 TfrmACLSetting::TfrmACLSetting(mvr::udp::UdpEngine& engine, QWidget* parent)
     : QDialog(parent), engine_(engine) {
-    setObjectName("frmACLSetting");
-    setWindowTitle(u(kCaption));
-    setFont(verdanaFont(9));
+    InitDialog(this, "frmACLSetting", kCaption);
     auto* outer = new QVBoxLayout(this);
     auto* group = new QGroupBox(u(kGroup), this);
     group->setObjectName("GroupBox1");
@@ -72,15 +68,9 @@ TfrmACLSetting::TfrmACLSetting(mvr::udp::UdpEngine& engine, QWidget* parent)
         }
     }
     outer->addWidget(group);
-    auto* buttons = new QHBoxLayout;
-    btnSet_ = new QPushButton(u(kSet), this);
-    btnSet_->setObjectName("btnSet");
-    btnExit_ = new QPushButton(u(kExit), this);
-    btnExit_->setObjectName("btnExit");
-    buttons->addStretch(1);
-    buttons->addWidget(btnSet_);
-    buttons->addWidget(btnExit_);
-    outer->addLayout(buttons);
+    const auto buttons = AddSetExitButtons(this, outer);
+    btnSet_ = buttons.set;
+    btnExit_ = buttons.exit;
 
     const auto& status = engine_.lastStatus();
     opening_ = status ? mvr::udp::MakeAclSettingsInput(status->aclUse, status->aclStart,
@@ -91,7 +81,6 @@ TfrmACLSetting::TfrmACLSetting(mvr::udp::UdpEngine& engine, QWidget* parent)
     for (std::size_t r = 0; r < 5; ++r) FillOctets(ranges_[r].fields, opening_.ranges[r].current);
 
     connect(btnSet_, &QPushButton::clicked, this, &TfrmACLSetting::applySettings);
-    connect(btnExit_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmACLSetting::applySettings() {

@@ -8,7 +8,7 @@
 
 #include "core/device/alarm_catalogue.h"
 #include "core/udp/settings_payloads.h"
-#include "gui/common/fonts.h"
+#include "gui/udptool/dialog_frame.h"
 
 namespace mvr::gui::udptool {
 namespace {
@@ -16,16 +16,12 @@ const char* const kCaption = "알람 설정 ";
 const char* const kGroupCaptions[] = {"AC Alarm", "DC Alarm", "BATT Alarm", "ENV Alarm",
                                       "RECT Alarm"};
 const char* const kListNames[] = {"clbAC", "clbDC", "clbBATT", "clbENV", "clbRECT"};
-const char* const kSet = "설정 ";
-const char* const kExit = "나가기 ";
 }  // namespace
 
 TfrmAlarmDefine::TfrmAlarmDefine(mvr::udp::UdpEngine& engine, QWidget* parent)
     : QDialog(parent), engine_(engine) {
     using mvr::device::AlarmCatalogue;
-    setObjectName("frmAlarmDefine");
-    setWindowTitle(QString::fromUtf8(kCaption));
-    setFont(verdanaFont(9));
+    InitDialog(this, "frmAlarmDefine", kCaption);
     auto* outer = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     const auto& status = engine_.lastStatus();
@@ -49,18 +45,11 @@ TfrmAlarmDefine::TfrmAlarmDefine(mvr::udp::UdpEngine& engine, QWidget* parent)
         row->addWidget(box);
     }
     outer->addLayout(row);
-    auto* buttons = new QHBoxLayout;
-    btnSet_ = new QPushButton(QString::fromUtf8(kSet), this);
-    btnSet_->setObjectName("btnSet");
-    btnExit_ = new QPushButton(QString::fromUtf8(kExit), this);
-    btnExit_->setObjectName("btnExit");
-    buttons->addStretch(1);
-    buttons->addWidget(btnSet_);
-    buttons->addWidget(btnExit_);
-    outer->addLayout(buttons);
+    const auto buttons = AddSetExitButtons(this, outer);
+    btnSet_ = buttons.set;
+    btnExit_ = buttons.exit;
 
     connect(btnSet_, &QPushButton::clicked, this, &TfrmAlarmDefine::applySettings);
-    connect(btnExit_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmAlarmDefine::applySettings() {

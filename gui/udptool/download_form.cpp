@@ -127,6 +127,8 @@ void TfrmDownload::chooseFile() {
 void TfrmDownload::finishFileChoice() { bbtnFileOpen_->setEnabled(false); }
 
 bool TfrmDownload::openImageFile(const QString& path) {
+    // The exchange is gone once the window has closed.
+    if (closed_) return false;
     bbtnDownload_->setEnabled(true);
     QFile file(path);
     bool ok = mvr::udp::CheckImageFileName(path.toStdString()).has_value() &&
@@ -149,6 +151,7 @@ bool TfrmDownload::openImageFile(const QString& path) {
 }
 
 void TfrmDownload::startUpdate() {
+    if (closed_) return;
     bbtnDownload_->setEnabled(false);
     bbtnFileOpen_->setEnabled(false);
     update_->start();

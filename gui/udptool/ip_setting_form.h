@@ -8,6 +8,7 @@
 #include "core/udp/udp_engine.h"
 
 class QCheckBox;
+class QGridLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -27,7 +28,8 @@ private:
         QCheckBox* tick = nullptr;
         std::array<QLineEdit*, 4> fields{};
     };
-    OctetRow addRow(const char* caption, const char* tickName, const char* prefix, int row);
+    OctetRow addRow(QGridLayout* grid, const char* caption, const char* tickName,
+                    const char* prefix, int row);
 
     mvr::udp::UdpEngine& engine_;
     mvr::udp::IpSettingsInput opening_;

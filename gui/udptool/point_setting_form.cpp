@@ -14,7 +14,7 @@
 
 #include "core/udp/settings_payloads.h"
 #include "gui/common/error_box.h"
-#include "gui/common/fonts.h"
+#include "gui/udptool/dialog_frame.h"
 
 namespace mvr::gui::udptool {
 namespace {
@@ -22,8 +22,6 @@ namespace {
 using mvr::forms::OpItem;
 
 const char* const kCaption = "운용/알람 설정 ";
-const char* const kSet = "설정 ";
-const char* const kExit = "나가기 ";
 const char* const kCompensationGroup = "온도보상 그래프 ";
 const char* const kMilliVolt = "mV ";
 const char* const kCell = "Cell";
@@ -104,9 +102,7 @@ protected:
 TfrmPoint_Setting::TfrmPoint_Setting(mvr::udp::UdpEngine& engine, quint16 testStartCode,
                                      QWidget* parent)
     : QDialog(parent), engine_(engine), testStartCode_(testStartCode) {
-    setObjectName("frmPoint_Setting");
-    setWindowTitle(u(kCaption));
-    setFont(verdanaFont(9));
+    InitDialog(this, "frmPoint_Setting", kCaption);
     auto* outer = new QVBoxLayout(this);
     auto* body = new QHBoxLayout;
     auto* left = new QGroupBox(this);
@@ -149,15 +145,9 @@ TfrmPoint_Setting::TfrmPoint_Setting(mvr::udp::UdpEngine& engine, quint16 testSt
     body->addWidget(buildCompensationGroup());
     outer->addLayout(body);
 
-    auto* buttons = new QHBoxLayout;
-    btnSet_ = new QPushButton(u(kSet), this);
-    btnSet_->setObjectName("btnSet");
-    btnExit_ = new QPushButton(u(kExit), this);
-    btnExit_->setObjectName("btnExit");
-    buttons->addStretch(1);
-    buttons->addWidget(btnSet_);
-    buttons->addWidget(btnExit_);
-    outer->addLayout(buttons);
+    const auto buttons = AddSetExitButtons(this, outer);
+    btnSet_ = buttons.set;
+    btnExit_ = buttons.exit;
 
     fillFromStatus();
     for (OpItem i : {OpItem::BatteryCapacity, OpItem::ChargeCurrentLimit}) {
@@ -168,7 +158,6 @@ TfrmPoint_Setting::TfrmPoint_Setting(mvr::udp::UdpEngine& engine, quint16 testSt
     }
     updateChargeCurrentLabel();
     connect(btnSet_, &QPushButton::clicked, this, &TfrmPoint_Setting::applySettings);
-    connect(btnExit_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TfrmPoint_Setting::Item& TfrmPoint_Setting::add(OpItem item, const char* caption) {

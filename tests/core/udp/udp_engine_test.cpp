@@ -105,6 +105,13 @@ TEST_F(UdpEngineTest, TraceMemosResetPastAThousandLines) {
     for (int i = 0; i <= 1001; ++i) receive(Hex("01"));
     EXPECT_EQ(ui.clears, 3);
     EXPECT_EQ(ui.receivedLines.front(), "<0> 01");
+
+    // A log count the controller never answers: the requests alone reset the memos.
+    engine.startAlarmLog();
+    for (int i = 0; i < 2 * 1002; ++i) engine.tick();
+    EXPECT_EQ(ui.clears, 4);
+    EXPECT_LE(ui.sentLines.size(), 1001u);
+    EXPECT_EQ(ui.sentLines.front().substr(0, 4), "<0> ");
 }
 
 TEST_F(UdpEngineTest, RoutingByCommandCode) {
