@@ -434,3 +434,27 @@ TEST(EngineScheduler, AlarmTestSlowsSerialPollingAndResumesAfterItsBatch) {
     EXPECT_EQ(rig.rec.intervals[TimerId::Timer1], 400);
     EXPECT_EQ(rig.sent().back()[1], 0x04);
 }
+
+TEST(EngineExceptions, DroppedWhilePollingAndOnlyTheWrittenFunctionsFailsABatch) {
+    EngineRig rig;
+    connectAndLoad(rig);
+    rig.silent = true;
+    const int decodes = rig.rec.statusDecodes;
+    const int index = rig.engine.scheduler().pollIndex;
+    // A refused block read: no decode, no box, the same block asked again.
+    rig.reply(Hex("01 84 02"));
+    EXPECT_EQ(rig.rec.statusDecodes, decodes);
+    EXPECT_EQ(rig.engine.scheduler().pollIndex, index);
+    EXPECT_TRUE(rig.rec.messages.empty());
+
+    rig.engine.openDialog();
+    ASSERT_TRUE(rig.engine.startBatch({{0x42, 1}}));
+    // A late refusal of the poll is not the answer to the write.
+    rig.reply(Hex("01 84 02"));
+    EXPECT_TRUE(rig.engine.writeOutstanding());
+    EXPECT_TRUE(rig.rec.messages.empty());
+    rig.reply(Hex("01 86 02"));
+    EXPECT_FALSE(rig.engine.writeOutstanding());
+    ASSERT_EQ(rig.rec.messages.size(), 1u);
+    EXPECT_EQ(rig.rec.messages[0], std::make_pair(MessageKind::Error, kFail));
+}
