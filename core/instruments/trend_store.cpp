@@ -30,13 +30,13 @@ std::string number(double v) {
 
 const TrendSeriesInfo& trendSeriesInfo(TrendSeries s) {
     static const std::array<TrendSeriesInfo, kTrendSeriesCount> info{{
-        {"AC voltage", "ac_voltage_v", "V"},
-        {"DC voltage", "dc_voltage_v", "V"},
-        {"Battery voltage", "battery_voltage_v", "V"},
-        {"Load current", "load_current_a", "A"},
-        {"Battery current", "battery_current_a", "A"},
-        {"Battery temp. 1", "battery_temp1_c", "C"},
-        {"Battery temp. 2", "battery_temp2_c", "C"},
+        {"AC voltage", "AC", "ac_voltage_v", "V"},
+        {"DC voltage", "DC", "dc_voltage_v", "V"},
+        {"Battery voltage", "Battery", "battery_voltage_v", "V"},
+        {"Load current", "Load", "load_current_a", "A"},
+        {"Battery current", "Battery", "battery_current_a", "A"},
+        {"Battery temp. 1", "Temp. 1", "battery_temp1_c", "C"},
+        {"Battery temp. 2", "Temp. 2", "battery_temp2_c", "C"},
     }};
     return info[static_cast<std::size_t>(s)];
 }

@@ -27,7 +27,8 @@ enum class TrendSeries {
 inline constexpr int kTrendSeriesCount = 7;
 
 struct TrendSeriesInfo {
-    const char* label;  // legend and CSV heading
+    const char* label;       // full name
+    const char* shortLabel;  // the tab's tick boxes
     const char* csvHeading;
     const char* unit;  // "V", "A", "C"
 };

@@ -22,20 +22,19 @@ using instruments::TrendSeries;
 
 constexpr const char* kPause = "Pause";
 constexpr const char* kResume = "Resume";
-constexpr const char* kExport = "Export CSV...";
+constexpr const char* kExport = "Export...";
 constexpr const char* kClear = "Clear";
 constexpr const char* kInfo = "%1 samples, %2";
 constexpr const char* kNoSamples = "No samples yet: the curves start with the first status reply.";
 constexpr const char* kExported = "Exported to %1";
 constexpr const char* kExportFailed = "Could not export the trend to %1: %2";
 constexpr const char* kFilePrefix = "MVR-2700 trend ";
-constexpr const char* kAxes =
-    "Top: AC volts.  Left scale: DC and battery volts.  Right scale: amperes and degrees C.";
+constexpr const char* kAxes = "top band: AC V   left scale: V   right scale: A and C";
 
 const std::array<QColor, instruments::kTrendSeriesCount> kColours = {
     QColor(0x80, 0x80, 0x80), QColor(0x00, 0x55, 0xD4), QColor(0x00, 0x99, 0x44),
     QColor(0xD4, 0x6A, 0x00), QColor(0xC0, 0x00, 0x00), QColor(0x88, 0x33, 0xAA),
-    QColor(0xAA, 0x77, 0x99)};
+    QColor(0xB0, 0x30, 0x80)};
 const std::array<const char*, instruments::kTrendSeriesCount> kCheckNames = {
     "cbTrendAc",    "cbTrendDc",   "cbTrendBattery", "cbTrendLoad", "cbTrendBatteryCurrent",
     "cbTrendTemp1", "cbTrendTemp2"};
@@ -207,11 +206,12 @@ TrendTab::TrendTab(QString exportFolder, QWidget* parent)
         b->setAutoDefault(false);
         top->addWidget(b);
     }
-    top->addSpacing(12);
+    top->addSpacing(6);
     plot_ = new TrendPlot(store_, this);
     for (int k = 0; k < instruments::kTrendSeriesCount; ++k) {
         const auto& info = instruments::trendSeriesInfo(static_cast<TrendSeries>(k));
-        auto* cb = new QCheckBox(QString("%1 (%2)").arg(info.label, info.unit), this);
+        auto* cb = new QCheckBox(QString("%1 %2").arg(info.shortLabel, info.unit), this);
+        cb->setToolTip(info.label);
         cb->setObjectName(kCheckNames[k]);
         cb->setChecked(true);
         cb->setStyleSheet(

@@ -155,7 +155,7 @@ TEST(TrendTab, PlotsMinutesOfPlantWithAnAcFailureAndExportsCsv) {
     QString error;
     QTemporaryDir folder;
     TrendTab tab(folder.path());
-    tab.resize(1100, 520);
+    tab.resize(860, 480);  // the main window's tab area
     tab.show();
     rig.onStatusBlock = [&] { tab.addSample(plantSample(rig.engine().snapshot())); };
     ASSERT_TRUE(rig.connectSerial(sim.serialPath(), &error)) << error.toStdString();
