@@ -125,6 +125,8 @@ struct PollingCase {
     std::size_t blocks = 12;
 };
 
+void PrintTo(const PollingCase& c, std::ostream* os) { *os << c.name; }
+
 class StatusPolling : public testing::TestWithParam<PollingCase> {};
 
 TEST_P(StatusPolling, GoesOnUnderFaultsShowsOnlySentValuesAndMarksSilenceStale) {
