@@ -299,10 +299,19 @@ struct Engine::Impl final : device::DispatchTarget {
 
     bool fastLogRunning() const {
         return settings.fastLogTransfer && log.LogActive &&
-               (sched.pollState == poll::kLogRecord || sched.pollState == poll::kLogNext);
+               (sched.pollState == poll::kLogCount || sched.pollState == poll::kLogRecord ||
+                sched.pollState == poll::kLogNext);
     }
 
     void sendFastRecord() {
+        if (sched.pollState == poll::kLogCount) {
+            // The count too leaves at once rather than on every second permitted tick.
+            ui.trace(traceLine(sched.pollState));
+            rx.reset();
+            sendFrame(fastLog.send(link::SendLogRequest(
+                link::kUnitId, kFnHistory, static_cast<std::uint8_t>(log.LogType), 1, 0)));
+            return;
+        }
         const int record = log.LogTotal - log.LogCurrent;
         if (record < 0 || record > 0xFFFF) return;
         ui.trace(traceLine(sched.pollState));
@@ -576,6 +585,7 @@ void Engine::startLogTransfer(int logType) {
     d.startWatchdog();
     // A completed transfer stopped the poll timer; "New Request" needs it back.
     if (!d.timer1Enabled) d.enableTimer1(true);
+    if (d.fastLogRunning()) d.sendFastRecord();
 }
 
 void Engine::stopLogTransfer() {

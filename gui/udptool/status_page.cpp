@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <string_view>
 
 #include "gui/common/colours.h"
 #include "gui/common/fonts.h"
@@ -43,8 +44,10 @@ const Row kOperationRows[] = {{"충전모드 ", "edtChMode"},       {"설정전�
                               {"방전시험 전압 ", "edtDisVolt"}, {"방전시험 시간 ", "edtDisMin"},
                               {"온도보상 ", "edtTemp"},         {"보상 전압 ", "edtCompVolt"},
                               {"보상 Cell ", "edtCompCell"}};
+// Lab_AcCnt spells the diagnosis time out in seconds under its field.
 const Row kBqlRows[] = {{"BQL 후 차단 ", "edtBqlAction"},
                         {"진단시간 ", "edtBqlHour"},
+                        {"", "Lab_AcCnt"},
                         {"AC 복전 카운트 ", "edtBqlAcCnt"},
                         {"방전 카운트 ", "edtBqlBaCnt"}};
 const Row kPointRows[] = {{"AC 고전압 ", "edtACH"},        {"AC 저전압 ", "edtACL"},
@@ -102,9 +105,15 @@ StatusPage::StatusPage(QWidget* parent) : QWidget(parent) {
     auto rows = [this](QGroupBox* g, const Row* begin, const Row* end, int width) {
         auto* l = new QGridLayout(g);
         l->setContentsMargins(6, 4, 6, 4);
-        l->setVerticalSpacing(2);
+        l->setVerticalSpacing(1);
         int r = 0;
         for (const Row* row = begin; row != end; ++row, ++r) {
+            if (std::string_view(row->field) == "Lab_AcCnt") {
+                labAcCnt_ = new QLabel(g);
+                labAcCnt_->setObjectName(row->field);
+                l->addWidget(labAcCnt_, r, 0, 1, 2, Qt::AlignRight);
+                continue;
+            }
             l->addWidget(new QLabel(u(row->caption), g), r, 0);
             l->addWidget(field(g, row->field, width), r, 1);
         }
@@ -114,7 +123,7 @@ StatusPage::StatusPage(QWidget* parent) : QWidget(parent) {
     auto lamps = [this](QGroupBox* g, const LampRow* begin, const LampRow* end) {
         auto* l = new QGridLayout(g);
         l->setContentsMargins(6, 4, 6, 4);
-        l->setVerticalSpacing(3);
+        l->setVerticalSpacing(2);
         int r = 0;
         for (const LampRow* row = begin; row != end; ++row, ++r) {
             l->addWidget(lamp(g, row->lamp), r, 0);
@@ -124,7 +133,8 @@ StatusPage::StatusPage(QWidget* parent) : QWidget(parent) {
         l->setRowStretch(r, 1);
     };
 
-    // Column 0: time, measurements, relays, firmware version.
+    // Columns of about equal height, so that the page fits a laptop screen.
+    // Column 0: time, measurements, relays.
     auto* col0 = new QVBoxLayout;
     auto* time = group(this, kTimeGroup);
     time->setObjectName("gbTime");
@@ -143,7 +153,6 @@ StatusPage::StatusPage(QWidget* parent) : QWidget(parent) {
     col0->addWidget(time);
     col0->addWidget(measure);
     col0->addWidget(relays);
-    col0->addWidget(version);
     col0->addStretch(1);
 
     // Column 1: the nineteen alarm lamps.
@@ -151,22 +160,18 @@ StatusPage::StatusPage(QWidget* parent) : QWidget(parent) {
     alarms->setObjectName("gbAlarm");
     lamps(alarms, std::begin(kAlarmLamps), std::end(kAlarmLamps));
 
-    // Column 2: operation and BQL.
+    // Column 2: operation.
     auto* col2 = new QVBoxLayout;
     auto* operation = group(this, kOperationGroup);
     operation->setObjectName("gbOperation");
     rows(operation, std::begin(kOperationRows), std::end(kOperationRows), 80);
     auto* bql = group(this, kBqlGroup);
     bql->setObjectName("gbBql");
-    auto* bl = rows(bql, std::begin(kBqlRows), std::end(kBqlRows), 80);
-    labAcCnt_ = new QLabel(bql);
-    labAcCnt_->setObjectName("Lab_AcCnt");
-    bl->addWidget(labAcCnt_, 4, 0, 1, 2);
+    rows(bql, std::begin(kBqlRows), std::end(kBqlRows), 80);
     col2->addWidget(operation);
-    col2->addWidget(bql);
     col2->addStretch(1);
 
-    // Column 3: alarm points and watchdog.
+    // Column 3: alarm points, watchdog, firmware version.
     auto* col3 = new QVBoxLayout;
     auto* points = group(this, kPointGroup);
     points->setObjectName("gbPoints");
@@ -176,9 +181,10 @@ StatusPage::StatusPage(QWidget* parent) : QWidget(parent) {
     rows(watchdog, std::begin(kWatchdogRows), std::end(kWatchdogRows), 60);
     col3->addWidget(points);
     col3->addWidget(watchdog);
+    col3->addWidget(version);
     col3->addStretch(1);
 
-    // Column 4: network and rectifier units.
+    // Column 4: network, rectifier units, BQL.
     auto* col4 = new QVBoxLayout;
     auto* network = group(this, kNetworkGroup);
     network->setObjectName("gbNetwork");
@@ -200,6 +206,7 @@ StatusPage::StatusPage(QWidget* parent) : QWidget(parent) {
     }
     col4->addWidget(network);
     col4->addWidget(units);
+    col4->addWidget(bql);
     col4->addStretch(1);
 
     // Bottom row: the access-control list.
@@ -252,6 +259,8 @@ QLineEdit* StatusPage::field(QWidget* parent, const char* name, int width, bool 
     e->setReadOnly(true);
     e->setFocusPolicy(Qt::NoFocus);
     e->setFixedWidth(width);
+    // Compact rows keep the whole page on a 768-pixel laptop screen.
+    e->setFixedHeight(20);
     if (centred) e->setAlignment(Qt::AlignCenter);
     fields_.insert(QString::fromLatin1(name), e);
     return e;
@@ -268,6 +277,8 @@ QWidget* StatusPage::lamp(QWidget* parent, const char* name) {
 }
 
 void StatusPage::setLamp(QWidget* lamp, const QColor& colour) {
+    // A style sheet change re-polishes the widget: only when the colour moves.
+    if (lamp->property("lampColour").value<QColor>() == colour) return;
     lamp->setProperty("lampColour", colour);
     lamp->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid %2; "
                                        "border-radius: 4px;")
@@ -277,10 +288,11 @@ void StatusPage::setLamp(QWidget* lamp, const QColor& colour) {
 void StatusPage::apply(const mvr::udp::StatusPage& page) {
     for (const auto& [name, text] : page.texts) {
         const QString key = QString::fromStdString(name);
+        const QString value = QString::fromStdString(text);
         if (key == "Lab_AcCnt") {
-            labAcCnt_->setText(QString::fromStdString(text));
-        } else if (auto* e = fields_.value(key)) {
-            e->setText(QString::fromStdString(text));
+            if (labAcCnt_->text() != value) labAcCnt_->setText(value);
+        } else if (auto* e = fields_.value(key); e && e->text() != value) {
+            e->setText(value);
             e->setCursorPosition(0);
         }
     }

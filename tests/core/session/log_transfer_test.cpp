@@ -211,6 +211,9 @@ TEST(LogTransferFast, NextRecordLeavesOnTheAnswerAndASilentOneIsResent) {
     load(slow);
     slow.silent = true;
     slow.engine.startLogTransfer(1);
+    // The count leaves at once, not on the poll timer's second permitted tick.
+    ASSERT_FALSE(slow.sent().empty());
+    EXPECT_EQ(ToHex(slow.sent().back()), "01 41 00 02 01 01");
     const std::size_t from = slow.rec.wire.size();
     slow.reply(test::LogCountReply(1, 5));
     ASSERT_EQ(slow.rec.wire.size(), from + 1);
