@@ -1,6 +1,7 @@
 #include "gui/udptool/main_form.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
@@ -11,10 +12,15 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 #include "gui/common/colours.h"
@@ -135,11 +141,18 @@ void TMain_Form::buildWindow() {
     outer->setContentsMargins(6, 6, 6, 2);
     outer->setSpacing(4);
 
+    // Two rows, so that the window fits a laptop screen: the link, then the functions.
     auto* top = new QWidget(central);
     top->setObjectName("pnlTop");
-    auto* bar = new QHBoxLayout(top);
-    bar->setContentsMargins(0, 0, 0, 0);
+    auto* rows = new QVBoxLayout(top);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(4);
+    auto* bar = new QHBoxLayout;
     bar->setSpacing(6);
+    auto* functions = new QHBoxLayout;
+    functions->setSpacing(6);
+    rows->addLayout(bar);
+    rows->addLayout(functions);
 
     logIn_ = new QPushButton(u(kLogIn), top);
     logIn_->setObjectName("Log_In");
@@ -179,27 +192,37 @@ void TMain_Form::buildWindow() {
     bar->addWidget(edtHostIP_);
     bar->addWidget(pnlConnect_);
     bar->addWidget(labelPcIp_);
+    bar->addStretch(1);
+    bar->addWidget(exit_);
     for (const auto& f : kFunctionButtons) {
         auto* b = new QPushButton(u(f.caption), top);
         b->setObjectName(f.name);
         b->setEnabled(false);
-        bar->addWidget(b);
+        b->setMinimumWidth(90);
+        functions->addWidget(b);
         functionButtons_.append(b);
         connect(b, &QPushButton::clicked, this, f.action);
     }
-    bar->addStretch(1);
-    bar->addWidget(exit_);
+    functions->addStretch(1);
     outer->addWidget(top);
 
-    tabs_ = new QTabWidget(central);
+    // The page scrolls rather than clipping on a small screen; the traces give way first.
+    auto* split = new QSplitter(Qt::Vertical, central);
+    split->setObjectName("splMain");
+    split->setChildrenCollapsible(false);
+    tabs_ = new QTabWidget(split);
     tabs_->setObjectName("PageControl1");
-    statusPage_ = new StatusPage(tabs_);
-    tabs_->addTab(statusPage_, u(kStatusTab));
-    outer->addWidget(tabs_, 1);
+    tabs_->setDocumentMode(true);
+    statusPage_ = new StatusPage;
+    auto* scroll = new QScrollArea(tabs_);
+    scroll->setObjectName("sbStatus");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(statusPage_);
+    tabs_->addTab(scroll, u(kStatusTab));
 
-    tracePanel_ = new QWidget(central);
+    tracePanel_ = new QWidget(split);
     tracePanel_->setObjectName("pnlTrace");
-    tracePanel_->setFixedHeight(150);
+    tracePanel_->setMinimumHeight(90);
     auto* traces = new QHBoxLayout(tracePanel_);
     traces->setContentsMargins(0, 0, 0, 0);
     auto* sent = new QGroupBox(u(kSentGroup), tracePanel_);
@@ -212,7 +235,11 @@ void TMain_Form::buildWindow() {
     (new QVBoxLayout(received))->addWidget(memo1_);
     traces->addWidget(sent);
     traces->addWidget(received);
-    outer->addWidget(tracePanel_);
+    split->addWidget(tabs_);
+    split->addWidget(tracePanel_);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    outer->addWidget(split, 1);
     setCentralWidget(central);
 
     pnlLink_ = new QLabel(this);
@@ -236,7 +263,27 @@ void TMain_Form::buildWindow() {
     // Until the login only "Log-In" and the exit button are there.
     setLinkControlsVisible(false);
     btnConnect_->setVisible(false);
-    resize(1320, 900);
+
+    // The whole page and 150 pixels of traces when the screen has room for them.
+    const QSize page = statusPage_->sizeHint();
+    QSize want(page.width() + 40, page.height() + 340);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        want = want.boundedTo(screen->availableGeometry().size() - QSize(20, 40));
+    resize(want);
+}
+
+void TMain_Form::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (unlocked_) QTimer::singleShot(0, this, &TMain_Form::fitSplit);
+}
+
+void TMain_Form::fitSplit() {
+    // The page first; the traces keep what is left, between 90 and 150 pixels.
+    auto* split = findChild<QSplitter*>("splMain");
+    const int total = split->height();
+    const int page = statusPage_->sizeHint().height() + tabs_->tabBar()->sizeHint().height() + 8;
+    const int traces = std::clamp(total - page, 90, 150);
+    split->setSizes({total - traces, traces});
 }
 
 void TMain_Form::setLinkControlsVisible(bool visible) {
@@ -262,6 +309,8 @@ void TMain_Form::unlock() {
     unlocked_ = true;
     logIn_->setVisible(false);
     setLinkControlsVisible(true);
+    // Once the page is laid out.
+    QTimer::singleShot(0, this, &TMain_Form::fitSplit);
 }
 
 void TMain_Form::readPcAddresses() {

@@ -92,12 +92,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildWindow();
     void setLinkControlsVisible(bool visible);
     void setFunctionButtonsEnabled(bool enabled);
     void writePcIpLabel();
+    void fitSplit();
     void connectLink();
     void disconnectLink();
     void IdUDPServer1UDPRead(const QByteArray& datagram);

@@ -2,6 +2,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 
 #include "core/udp/status.h"
@@ -86,6 +88,13 @@ TEST_F(UdpToolTest, ConnectedStatusPageFollowsTheControllerAndDisconnectResets) 
     const QString time = field("edtTime");
     controller.model.advance(3000);
     QTRY_VERIFY_WITH_TIMEOUT(field("edtTime") != time, kWaitMs);
+    // As on a 1366 x 768 laptop: the whole page with no scroll bar, traces below.
+    form->resize(1346, 728);
+    auto* scroll = child<QScrollArea>("sbStatus");
+    ASSERT_NE(scroll, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!scroll->verticalScrollBar()->isVisible(), kWaitMs);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_GE(child("pnlTrace")->height(), 90);
     mvr::test::saveScreenshot(form.get(), "udp_main_connected");
 
     form->toggleConnect();
