@@ -19,13 +19,14 @@ InstrumentsMenu* InstrumentsMenu::install(QMenu* menu, TrafficTap& tap, QString 
 
 InstrumentsMenu::InstrumentsMenu(QMenu* menu, TrafficTap& tap, QString folder,
                                  QWidget* windowParent)
-    : QObject(menu),
+    : QObject(menu ? static_cast<QObject*>(menu) : windowParent),
       menu_(menu),
       tap_(tap),
       folder_(std::move(folder)),
       windowParent_(windowParent) {
     setObjectName("InstrumentsMenu");
-    mTrafficMonitor_ = menu->addAction(kMonitorItem);
+    if (!menu_) return;
+    mTrafficMonitor_ = menu_->addAction(kMonitorItem);
     mTrafficMonitor_->setObjectName("mTrafficMonitor");
     connect(mTrafficMonitor_, &QAction::triggered, this, [this] { showMonitor(); });
 }
@@ -33,7 +34,7 @@ InstrumentsMenu::InstrumentsMenu(QMenu* menu, TrafficTap& tap, QString folder,
 void InstrumentsMenu::addConfigBackup(session::Engine& engine, std::uint16_t testStartCode) {
     engine_ = &engine;
     testStartCode_ = testStartCode;
-    if (mConfigBackup_) return;
+    if (mConfigBackup_ || !menu_) return;
     mConfigBackup_ = menu_->addAction(kConfigItem);
     mConfigBackup_->setObjectName("mConfigBackup");
     connect(mConfigBackup_, &QAction::triggered, this, [this] { showConfigBackup(); });

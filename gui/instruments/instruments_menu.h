@@ -26,7 +26,9 @@ class TfrmConfigBackup;
 
 class InstrumentsMenu final : public QObject {
 public:
-    // Owned by `menu`.  The tap must outlive it; windows are children of `windowParent`.
+    // Owned by `menu` (or by `windowParent` when `menu` is null: no menu item, the
+    // tool calls showMonitor() from a button).  The tap must outlive it; the
+    // windows are children of `windowParent`.
     static InstrumentsMenu* install(QMenu* menu, TrafficTap& tap, QString folder,
                                     QWidget* windowParent);
     InstrumentsMenu(const InstrumentsMenu&) = delete;
@@ -48,7 +50,7 @@ private:
     QWidget* windowParent_;
     session::Engine* engine_ = nullptr;
     std::uint16_t testStartCode_ = 0;
-    QAction* mTrafficMonitor_;
+    QAction* mTrafficMonitor_ = nullptr;
     QAction* mConfigBackup_ = nullptr;
     QPointer<TfrmTrafficMonitor> monitor_;
     QPointer<TfrmConfigBackup> config_;

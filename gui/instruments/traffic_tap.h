@@ -16,6 +16,7 @@
 #include <span>
 
 #include "core/instruments/traffic_recorder.h"
+#include "core/udp/udp_engine.h"
 
 namespace mvr::gui {
 
@@ -57,6 +58,20 @@ private:
     instruments::UdpTraffic udp_;
     std::map<int, std::function<void()>> observers_;
     int nextId_ = 1;
+};
+
+// The UDP tool's engine sends through a DatagramSink: this one taps and passes on.
+class TappedDatagramSink final : public udp::DatagramSink {
+public:
+    TappedDatagramSink(udp::DatagramSink& inner, TrafficTap& tap) : inner_(inner), tap_(tap) {}
+    void sendDatagram(const udp::Bytes& datagram) override {
+        tap_.sent(datagram);
+        inner_.sendDatagram(datagram);
+    }
+
+private:
+    udp::DatagramSink& inner_;
+    TrafficTap& tap_;
 };
 
 }  // namespace mvr::gui

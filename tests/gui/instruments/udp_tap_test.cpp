@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QTimer>
 
 #include "core/udp/udp_engine.h"
+#include "gui/instruments/config_window.h"
+#include "gui/instruments/instruments_menu.h"
+#include "gui/instruments/traffic_monitor.h"
 #include "gui/instruments/traffic_tap.h"
 #include "gui/instruments/trend_tab.h"
 #include "platform/udp_link.h"
@@ -33,10 +37,8 @@ public:
             engine->onDatagram(s);
         });
     }
-    void sendDatagram(const udp::Bytes& d) override {
-        tap.sent(d);
-        link.sendDatagram(d);
-    }
+    TappedDatagramSink sink{link, tap};
+    void sendDatagram(const udp::Bytes& d) override { sink.sendDatagram(d); }
     void traceSent(const std::string&) override {}
     void traceReceived(const std::string&) override {}
     void clearTraces() override {}
@@ -82,6 +84,29 @@ TEST(UdpTap, StatusPollingShowsInTheMonitorAndTheTrend) {
     EXPECT_FALSE(trend.store().at(0).value(instruments::TrendSeries::BatteryVoltage));
     rig.timer1.stop();
     rig.link.close();
+}
+
+}  // namespace
+}  // namespace mvr::gui
+
+namespace mvr::gui {
+namespace {
+
+TEST(InstrumentsMenu, ItemsInTheMenuOrAButtonOnly) {
+    test::InstrRig rig;
+    QWidget window;
+    QMenu menu;
+    auto* withMenu = InstrumentsMenu::install(&menu, rig.tap(), QString{}, &window);
+    withMenu->addConfigBackup(rig.engine(), 1);
+    ASSERT_EQ(menu.actions().size(), 2);
+    EXPECT_EQ(menu.actions()[1]->objectName(), "mConfigBackup");
+    menu.actions()[1]->trigger();
+    EXPECT_NE(window.findChild<TfrmConfigBackup*>("TfrmConfigBackup"), nullptr);
+
+    auto* buttonOnly = InstrumentsMenu::install(nullptr, rig.tap(), QString{}, &window);
+    EXPECT_EQ(buttonOnly->monitorAction(), nullptr);
+    EXPECT_EQ(buttonOnly->parent(), &window);
+    EXPECT_EQ(buttonOnly->showMonitor()->objectName(), "TfrmTrafficMonitor");
 }
 
 }  // namespace
