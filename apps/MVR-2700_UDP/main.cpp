@@ -33,14 +33,19 @@ void addOptions(QCommandLineParser& parser) {
     mvr::platform::UdpToolSettings::addOptions(parser);
 }
 
+// The application's names and the options, parsed; --help and --version end here.
+void parseOptions(QCoreApplication& app, QCommandLineParser& parser) {
+    QCoreApplication::setApplicationName(kProgram);
+    QCoreApplication::setApplicationVersion(mvr::kToolsVersion);
+    addOptions(parser);
+    parser.process(app);
+}
+
 // Without windows, so that it works over ssh and in scripts.
 int setPassword(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(kProgram);
-    QCoreApplication::setApplicationVersion(mvr::kToolsVersion);
     QCommandLineParser parser;
-    addOptions(parser);
-    parser.process(app);
+    parseOptions(app, parser);
     mvr::platform::Settings settings(Program::UdpTool, kProgram, parser.value("settings"));
     mvr::platform::AccountStore accounts(settings.file(), {mvr::platform::udpAdminAccount()});
     const auto first = mvr::platform::readSecretLine(QStringLiteral("New password for admin: "));
@@ -64,18 +69,15 @@ int setPassword(int argc, char** argv) {
     return 0;
 }
 
-}  // namespace
-
 // --help and --version without a display (over ssh, in scripts).
 int consoleInfo(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(kProgram);
-    QCoreApplication::setApplicationVersion(mvr::kToolsVersion);
     QCommandLineParser parser;
-    addOptions(parser);
-    parser.process(app);  // prints and exits for --help and --version
+    parseOptions(app, parser);
     return 0;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -87,11 +89,8 @@ int main(int argc, char** argv) {
 
     mvr::gui::GuardedApplication app(argc, argv);
     QCoreApplication::setOrganizationName(mvr::platform::kOrganisation);
-    QCoreApplication::setApplicationName(kProgram);
-    QCoreApplication::setApplicationVersion(mvr::kToolsVersion);
     QCommandLineParser parser;
-    addOptions(parser);
-    parser.process(app);
+    parseOptions(app, parser);
 
     mvr::platform::Settings settings(Program::UdpTool, kProgram, parser.value("settings"));
     if (!settings.ok()) {

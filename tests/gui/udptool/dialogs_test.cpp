@@ -262,10 +262,14 @@ TEST_F(UdpDialogTest, ClosingTheUpdateWindowEndsItsRetries) {
                     localPort);
     auto* memo = child<QPlainTextEdit>("Memo3", dialog);
     QTRY_VERIFY_WITH_TIMEOUT(memo->toPlainText().contains("Retry : [0] "), kWaitMs);
+    // Status polling resumes after the window; a retry sent before the close is
+    // read by the controller before the first status request sent after it.
+    const int polls = controller.count(code(CommandCode::StatusRequest));
     dialog->reject();
-    QTest::qWait(100);  // a retry already on its way when the window closed still arrives
+    waitFor(CommandCode::StatusRequest, polls);
     const int sent = controller.count(code(CommandCode::Update));
-    QTest::qWait(400);  // ten retry intervals
+    // Two more polls take at least one scheduler interval: a dozen retry intervals.
+    waitFor(CommandCode::StatusRequest, polls + 2);
     EXPECT_EQ(controller.count(code(CommandCode::Update)), sent);
 }
 

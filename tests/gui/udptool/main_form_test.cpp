@@ -132,15 +132,18 @@ TEST_F(UdpToolTest, DatagramsFromAnotherSourceAreNotTraced) {
     makeForm(controller.port());
     connectLoopback();
     FakeController stranger;  // same address, other port
-    const auto reply = mvr::udp::test::StatusReplyBytes({.w = {{6, 231}}});
-    stranger.send(QByteArray(reinterpret_cast<const char*>(reply.data()), int(reply.size())),
-                  localPort);
-    QTest::qWait(200);
-    EXPECT_TRUE(child<QPlainTextEdit>("memo1")->toPlainText().isEmpty());
-    EXPECT_TRUE(field("edtACV").isEmpty());
-    controller.send(QByteArray(reinterpret_cast<const char*>(reply.data()), int(reply.size())),
-                    localPort);
-    QTRY_COMPARE_WITH_TIMEOUT(field("edtACV"), QString("231 V"), kWaitMs);
+    auto datagram = [](std::uint16_t acVolts) {
+        const auto d = mvr::udp::test::StatusReplyBytes({.w = {{6, acVolts}}});
+        return QByteArray(reinterpret_cast<const char*>(d.data()), int(d.size()));
+    };
+    // Both are queued at once, the stranger's first: once the controller's is on
+    // the page, the stranger's has been read and must have left no trace.
+    stranger.send(datagram(231), localPort);
+    controller.send(datagram(232), localPort);
+    QTRY_COMPARE_WITH_TIMEOUT(field("edtACV"), QString("232 V"), kWaitMs);
+    const QStringList lines = child<QPlainTextEdit>("memo1")->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith("<0> CCCCAAAA00421225"));
 }
 
 TEST_F(UdpToolTest, SilenceGreysThePageUntilTheNextReply) {
