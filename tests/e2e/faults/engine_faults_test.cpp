@@ -372,6 +372,8 @@ TEST(TcpLinkLoss, ReconnectsAfterMidReplyClosesAndNeverFreezes) {
     ExpectOnlySentValues(rig.statusImages);
     // Generous: a freeze check, not a speed test.
     EXPECT_LT(rig.worstQueuedDelayMs(), 100);
+    RecordProperty("worst_queued_delay_ms", static_cast<int>(rig.worstQueuedDelayMs()));
+    RecordProperty("closes", disconnects);
     EXPECT_TRUE(rig.messages.empty());
 }
 
