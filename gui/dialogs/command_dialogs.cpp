@@ -13,7 +13,6 @@
 namespace mvr::gui {
 namespace {
 
-
 const char* const kOkText = "설정 ";
 const char* const kExitText = "나가기 ";
 

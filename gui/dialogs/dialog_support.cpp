@@ -2,8 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QLocale>
+#include <QPushButton>
 #include <cmath>
 
 #include "gui/common/error_box.h"
@@ -50,8 +50,7 @@ QString SettingsDialog::errorText(const forms::ConversionError& error) const {
     if (it == captions_.constEnd()) return QString::fromStdString(error.message());
     const QString reason = QString::fromStdString(error.reason);
     if (error.text.empty()) return QString("%1 (%2): %3").arg(*it, field, reason);
-    return QString("%1 (%2): '%3' %4")
-        .arg(*it, field, QString::fromStdString(error.text), reason);
+    return QString("%1 (%2): '%3' %4").arg(*it, field, QString::fromStdString(error.text), reason);
 }
 
 void SettingsDialog::showConversionError(const forms::ConversionError& error) {

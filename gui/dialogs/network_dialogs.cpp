@@ -123,8 +123,8 @@ TfrmIPSetting::TfrmIPSetting(DialogHost& host, const QString& defaultMac, QWidge
     v->addWidget(snmpGroup);
     v->addLayout(buttonRow({ok, untick, defaults, exit}));
 
-    const std::array<std::pair<const char*, const char*>, 4> rows = {{
-        {"edtIP", kIpTick}, {"edtGW", kGwTick}, {"edtSM", kSmTick}, {"edtMAC", kMacTick}}};
+    const std::array<std::pair<const char*, const char*>, 4> rows = {
+        {{"edtIP", kIpTick}, {"edtGW", kGwTick}, {"edtSM", kSmTick}, {"edtMAC", kMacTick}}};
     for (auto [prefix, caption] : rows) {
         for (int i = 1; i <= 6; ++i) captionField(prefix + QString::number(i), u(caption));
     }

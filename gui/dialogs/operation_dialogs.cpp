@@ -524,7 +524,8 @@ void OperationDialogBase::captionFields() {
     const QString compensation = QString::fromUtf8(kCompensationGroup);
     for (OpItem item : items_.order()) {
         const auto& it = items_[item];
-        const QString caption = it.tick->text().trimmed().isEmpty() ? compensation : it.tick->text();
+        const QString caption =
+            it.tick->text().trimmed().isEmpty() ? compensation : it.tick->text();
         captionField(forms::opItemSpec(item).field, caption);
         if (it.day) {
             captionField("spinStartDay", caption);

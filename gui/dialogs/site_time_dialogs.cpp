@@ -42,7 +42,6 @@ QStringList monthItems() {
     return m;
 }
 
-
 QCalendarWidget* makeCalendar(QWidget* parent) {
     auto* c = new QCalendarWidget(parent);
     c->setObjectName("EngCalendar1");

@@ -108,8 +108,7 @@ protected:
                 auto* tree = child<QTreeWidget>("TreeViewM");
                 auto* list = child<QTreeWidget>("TreeViewM1");
                 return tree && list && tree->topLevelItemCount() == 1 &&
-                       tree->topLevelItem(0)->childCount() == 5 &&
-                       list->topLevelItemCount() == 1;
+                       tree->topLevelItem(0)->childCount() == 5 && list->topLevelItemCount() == 1;
             },
             kWaitMs);
     }
