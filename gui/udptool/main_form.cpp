@@ -396,33 +396,19 @@ void TMain_Form::watchDialog(QWidget* dialog) {
     connect(dialog, &QObject::destroyed, this, [this] { engine_->dialogClosed(); });
 }
 
-void TMain_Form::openIpSetting() {
+// Polling parks while the dialog is open and resumes when it goes.
+template <class Dialog, class... Extra>
+void TMain_Form::openSettingsDialog(Extra... extra) {
     engine_->dialogOpened();
-    auto* d = new TfrmIPSetting(*engine_, this);
+    auto* d = new Dialog(*engine_, extra..., this);
     watchDialog(d);
     d->open();
 }
 
-void TMain_Form::openAclSetting() {
-    engine_->dialogOpened();
-    auto* d = new TfrmACLSetting(*engine_, this);
-    watchDialog(d);
-    d->open();
-}
-
-void TMain_Form::openAlarmSetting() {
-    engine_->dialogOpened();
-    auto* d = new TfrmAlarmDefine(*engine_, this);
-    watchDialog(d);
-    d->open();
-}
-
-void TMain_Form::openPointSetting() {
-    engine_->dialogOpened();
-    auto* d = new TfrmPoint_Setting(*engine_, testStartCode_, this);
-    watchDialog(d);
-    d->open();
-}
+void TMain_Form::openIpSetting() { openSettingsDialog<TfrmIPSetting>(); }
+void TMain_Form::openAclSetting() { openSettingsDialog<TfrmACLSetting>(); }
+void TMain_Form::openAlarmSetting() { openSettingsDialog<TfrmAlarmDefine>(); }
+void TMain_Form::openPointSetting() { openSettingsDialog<TfrmPoint_Setting>(testStartCode_); }
 
 void TMain_Form::bbtnDownloadClick() {
     auto* d = new TfrmDownload(*engine_, retryMs_, this);

@@ -106,6 +106,8 @@ private:
     void onStaleTimer();
     // The dialog closes: polling resumes.
     void watchDialog(QWidget* dialog);
+    template <class Dialog, class... Extra>
+    void openSettingsDialog(Extra... extra);
 
     mvr::platform::UdpToolSettings& settings_;
     std::unique_ptr<mvr::platform::AccountStore> accounts_;

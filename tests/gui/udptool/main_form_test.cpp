@@ -97,6 +97,14 @@ TEST_F(UdpToolTest, ConnectedStatusPageFollowsTheControllerAndDisconnectResets) 
     EXPECT_GE(child("pnlTrace")->height(), 90);
     mvr::test::saveScreenshot(form.get(), "udp_main_connected");
 
+    // Another PC address while connected waits for the next connect: replies keep coming.
+    auto* addresses = child<QComboBox>("CBoxLAdressen");
+    addresses->addItem("192.0.2.77");
+    form->choosePcAddress(addresses->count() - 1);
+    EXPECT_EQ(form->PcAddress(), "192.0.2.77");
+    const int replies = child<QPlainTextEdit>("memo1")->blockCount();
+    QTRY_VERIFY_WITH_TIMEOUT(child<QPlainTextEdit>("memo1")->blockCount() > replies + 1, kWaitMs);
+
     form->toggleConnect();
     EXPECT_EQ(child<QPushButton>("btnConnect")->text(), u("통신연결"));
     EXPECT_EQ(child<QLabel>("Label_PC_IP")->text(),
