@@ -307,24 +307,34 @@ std::vector<std::vector<std::string>> ExpectedRows(int logType, int records) {
     return clean.rows;
 }
 
-class LogTransfer : public testing::TestWithParam<int> {};
+struct LogCase {
+    const char* name;
+    int logType;  // 1 alarm, 2 data, 3 event
+    bool serial;
+    int records;
+};
+
+void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
+
+class LogTransfer : public testing::TestWithParam<LogCase> {};
 
 TEST_P(LogTransfer, EveryRowOnceInOrderAsTheControllerHoldsIt) {
-    const int logType = GetParam();
-    const auto expected = ExpectedRows(logType, kLogRecords);
-    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kLogRecords));
+    const LogCase& c = GetParam();
+    const auto expected = ExpectedRows(c.logType, c.records);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(c.records));
 
-    SimProcess sim(SimOptions(true, Faults(true) << "--records" << QString::number(kLogRecords)));
+    SimProcess sim(SimOptions(c.serial, Faults(c.serial) << "--records" << QString::number(c.records)));
     ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
     FaultRig rig;
-    Connect(rig, sim, true);
+    Connect(rig, sim, c.serial);
     ASSERT_TRUE(FaultRig::waitUntil([&] { return !rig.statusImages.empty(); }, kHangGuardMs));
 
-    rig.engine().startLogTransfer(logType);
+    rig.engine().startLogTransfer(c.logType);
     const bool done = FaultRig::waitUntil(
-        [&] { return rig.logCompletions > 0 || rig.rows.size() > kLogRecords; }, 4 * kHangGuardMs);
-    ASSERT_TRUE(done) << "rows so far: " << rig.rows.size();
-    EXPECT_EQ(rig.logTotal, kLogRecords);
+        [&] { return rig.logCompletions > 0 || rig.rows.size() > expected.size(); },
+        4 * kHangGuardMs);
+    ASSERT_TRUE(done) << "rows so far: " << rig.rows.size() << "; " << Counters(rig);
+    EXPECT_EQ(rig.logTotal, c.records);
 
     ASSERT_EQ(rig.rows.size(), expected.size());
     for (std::size_t i = 0; i < rig.rows.size(); ++i) {
@@ -334,9 +344,13 @@ TEST_P(LogTransfer, EveryRowOnceInOrderAsTheControllerHoldsIt) {
     rig.engine().closeLogViewer(true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Logs, LogTransfer, testing::Values(1, 2, 3), [](const auto& info) {
-    return std::string(info.param == 1 ? "Alarm" : info.param == 2 ? "Data" : "Event");
-});
+// TCP is read on Timer7 as the main window does, a record per tick at best: fewer records.
+INSTANTIATE_TEST_SUITE_P(Logs, LogTransfer,
+                         testing::Values(LogCase{"Alarm", 1, true, kLogRecords},
+                                         LogCase{"Data", 2, true, kLogRecords},
+                                         LogCase{"Event", 3, true, kLogRecords},
+                                         LogCase{"AlarmTcp", 1, false, 200}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- link losses ----------------------------------------------------------------
 
