@@ -313,7 +313,10 @@ void StatusPage::setStale(bool stale) {
         p.setColor(QPalette::Text, stale ? colours::kStaleText : palette().color(QPalette::Text));
         e->setPalette(p);
     }
-    labAcCnt_->setEnabled(!stale);
+    QPalette p = labAcCnt_->palette();
+    p.setColor(QPalette::WindowText,
+               stale ? colours::kStaleText : palette().color(QPalette::WindowText));
+    labAcCnt_->setPalette(p);
 }
 
 QString StatusPage::fieldText(const QString& name) const {

@@ -89,7 +89,6 @@ TEST_F(UdpToolTest, ConnectedStatusPageFollowsTheControllerAndDisconnectResets) 
     controller.model.advance(3000);
     QTRY_VERIFY_WITH_TIMEOUT(field("edtTime") != time, kWaitMs);
     // As on a 1366 x 768 laptop: the whole page with no scroll bar, traces below.
-    form->resize(1346, 728);
     auto* scroll = child<QScrollArea>("sbStatus");
     ASSERT_NE(scroll, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!scroll->verticalScrollBar()->isVisible(), kWaitMs);

@@ -94,6 +94,8 @@ protected:
         udpSettings = std::make_unique<mvr::platform::UdpToolSettings>(*settings);
         udpSettings->setUpdateRetryMs(retryMs);
         form = std::make_unique<mvr::gui::udptool::TMain_Form>(*udpSettings);
+        // The offscreen screen is small; this is a 1366 x 768 laptop's window.
+        form->resize(1346, 728);
         form->show();
         mvr::gui::setApplicationErrorHook([this](const QString& t) { errors << t; });
     }
