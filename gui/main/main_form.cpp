@@ -439,8 +439,11 @@ void TMain_Form::showMessage(MessageStyle style, const QString& text, QWidget* o
     const QMessageBox::Icon icon = style == MessageStyle::Information ? QMessageBox::Information
                                    : style == MessageStyle::Error     ? QMessageBox::Critical
                                                                       : QMessageBox::NoIcon;
-    auto* box = new QMessageBox(icon, QString::fromUtf8(kMessageTitle), text, QMessageBox::Ok,
-                                over ? over : this);
+    // Over the dialog or viewer the engineer is looking at, not behind it.
+    if (!over) over = QApplication::activeModalWidget();
+    if (!over) over = this;
+    auto* box =
+        new QMessageBox(icon, QString::fromUtf8(kMessageTitle), text, QMessageBox::Ok, over);
     box->setObjectName("MessageBox");
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);

@@ -1,5 +1,7 @@
+#include <QDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <set>
@@ -189,6 +191,25 @@ TEST_F(MainWindowTest, AnExceptionInAHandlerGoesToTheErrorBox) {
     mvr::gui::runGuarded(form.get(), [] { throw std::runtime_error("conversion failed: edtX"); });
     EXPECT_EQ(errors, QStringList{"conversion failed: edtX"});
     EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(MainWindowTest, EngineMessagesStandOverTheOpenDialog) {
+    auto* dialog = new QDialog(form.get());
+    dialog->open();
+    settle();
+    form->showMessage(mvr::session::MessageKind::Information, " Setting Sucess!!");
+    auto* box = dialog->findChild<QMessageBox*>("MessageBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), " Setting Sucess!!");
+    box->close();
+    dialog->close();
+    settle();
+    // With nothing in front, over the main window.
+    form->showMessage(mvr::session::MessageKind::Information, " Setting Sucess!!");
+    box = form->findChild<QMessageBox*>("MessageBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), form.get());
+    box->close();
 }
 
 TEST_F(MainWindowTest, ExitWithoutALinkClosesAtOnce) {
