@@ -280,9 +280,16 @@ void StatusPage::setLamp(QWidget* lamp, const QColor& colour) {
     // A style sheet change re-polishes the widget: only when the colour moves.
     if (lamp->property("lampColour").value<QColor>() == colour) return;
     lamp->setProperty("lampColour", colour);
+    styleLamp(lamp);
+}
+
+void StatusPage::styleLamp(QWidget* lamp) {
+    // A stale lamp keeps its colour, faded, so that a green one cannot pass for "all clear".
+    QColor shown = lamp->property("lampColour").value<QColor>();
+    if (stale_) shown.setAlpha(70);
     lamp->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid %2; "
                                        "border-radius: 4px;")
-                            .arg(colour.name(), kOlive.name()));
+                            .arg(shown.name(QColor::HexArgb), kOlive.name()));
 }
 
 void StatusPage::apply(const mvr::udp::StatusPage& page) {
@@ -317,6 +324,7 @@ void StatusPage::setStale(bool stale) {
     p.setColor(QPalette::WindowText,
                stale ? colours::kStaleText : palette().color(QPalette::WindowText));
     labAcCnt_->setPalette(p);
+    for (QWidget* l : std::as_const(lamps_)) styleLamp(l);
 }
 
 QString StatusPage::fieldText(const QString& name) const {

@@ -32,6 +32,7 @@ private:
     QLineEdit* field(QWidget* parent, const char* name, int width, bool centred = false);
     QWidget* lamp(QWidget* parent, const char* name);
     void setLamp(QWidget* lamp, const QColor& colour);
+    void styleLamp(QWidget* lamp);
 
     QHash<QString, QLineEdit*> fields_;
     QHash<QString, QWidget*> lamps_;

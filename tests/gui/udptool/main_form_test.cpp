@@ -158,16 +158,21 @@ TEST_F(UdpToolTest, SilenceGreysThePageUntilTheNextReply) {
     makeForm(controller.port());
     connectLoopback();
     QTRY_VERIFY_WITH_TIMEOUT(!field("edtACV").isEmpty(), kWaitMs);
+    auto* lamp = child("spACF_RY", form->statusPage());
+    const QString freshLamp = lamp->styleSheet();
     controller.silent = true;
     form->engine().elapse(6000);
     EXPECT_TRUE(form->statusPage()->isStale());
     EXPECT_EQ(child<QLabel>("StatusBar1_Panel1")->text(), "No reply for 6 s");
     EXPECT_EQ(child<QLineEdit>("edtACV", form->statusPage())->palette().color(QPalette::Text),
               mvr::gui::colours::kStaleText);
+    EXPECT_NE(lamp->styleSheet(), freshLamp);  // faded, but still its colour
+    EXPECT_EQ(form->statusPage()->lampColour("spACF_RY"), mvr::gui::colours::kLime);
     mvr::test::saveScreenshot(form.get(), "udp_main_stale");
     controller.silent = false;
     QTRY_VERIFY_WITH_TIMEOUT(!form->statusPage()->isStale(), kWaitMs);
     EXPECT_TRUE(child<QLabel>("StatusBar1_Panel1")->text().isEmpty());
+    EXPECT_EQ(lamp->styleSheet(), freshLamp);
 }
 
 TEST_F(UdpToolTest, LampsShowEnableAndStatus) {
