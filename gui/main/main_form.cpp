@@ -30,6 +30,8 @@
 #include "gui/dialogs/settings_dialogs.h"
 #include "gui/history/hist_list.h"
 #include "gui/history/text_log_tab.h"
+#include "gui/instruments/instruments_menu.h"
+#include "gui/instruments/trend_tab.h"
 #include "gui/main/closing_window.h"
 #include "gui/main/com_port_dialog.h"
 #include "gui/main/history_launch.h"
@@ -138,14 +140,18 @@ TMain_Form::TMain_Form(platform::Settings& settings, platform::AccountStore& acc
     connect(staleTicker_, &QTimer::timeout, this, &TMain_Form::updateStaleText);
 
     connect(serial_, &platform::SerialLink::bytesReceived, this, [this](const QByteArray& b) {
-        runGuarded(this, [&] {
-            engine_->onBytesReceived({reinterpret_cast<const std::uint8_t*>(b.constData()),
-                                      static_cast<std::size_t>(b.size())});
-        });
+        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(b.constData()),
+                                                  static_cast<std::size_t>(b.size()));
+        // The tap first: the engine may send the next request from inside its call.
+        tap_.received(bytes);
+        runGuarded(this, [&] { engine_->onBytesReceived(bytes); });
     });
     connect(serial_, &platform::SerialLink::portLost, this,
             [this](const QString& reason) { showApplicationError(reason, this); });
-    connect(tcp_, &platform::TcpLink::connected, this, [this] { engine_->onTcpConnected(); });
+    connect(tcp_, &platform::TcpLink::connected, this, [this] {
+        tap_.linkUp();
+        engine_->onTcpConnected();
+    });
     connect(tcp_, &platform::TcpLink::connectFailed, this,
             [this](const QString&) { engine_->onTcpConnectFailed(); });
     connect(tcp_, &platform::TcpLink::disconnected, this, [this] { engine_->onTcpDisconnected(); });
@@ -251,6 +257,9 @@ void TMain_Form::buildWindow() {
     pageControl_->addTab(infoHost, QString::fromUtf8(kTabInformation));
     pageControl_->addTab(acl_, QString::fromUtf8(kTabAcl));
     pageControl_->addTab(logTab_, QString::fromUtf8(kTabLog));
+    trend_ = new TrendTab(settings_.exportFolder(), pageControl_);
+    trend_->setObjectName("TrendTab");
+    pageControl_->addTab(trend_, QStringLiteral("Trend"));
     pageControl_->hide();
     connect(image1_, &CountHotSpot::clicked, this, [this] {
         if (menus_[MenuItem::Image1]) information_->toggleCountGroup();
@@ -318,6 +327,14 @@ void TMain_Form::buildMenus() {
             connect(a, &QAction::triggered, this, [this, item] { triggerMenu(item); });
         }
     }
+    // The engineer's instruments, beside the controller's own menus.
+    toolsMenu_ = bar->addMenu(QStringLiteral("Tools"));
+    toolsMenu_->setObjectName("mTools");
+    toolsMenu_->setSeparatorsCollapsible(false);
+    auto* instruments = InstrumentsMenu::install(toolsMenu_, tap_, settings_.exportFolder(), this);
+    instruments->addConfigBackup(
+        *engine_, static_cast<std::uint16_t>(settings_.number(SettingKey::TestStartCode)));
+    tap_.observe([this] { statusBar()->setToolTip(tap_.statsText()); });
 }
 
 void TMain_Form::applyMenus() {
@@ -325,6 +342,8 @@ void TMain_Form::applyMenus() {
         if (actions_[i]) actions_[i]->setEnabled(menus_[static_cast<MenuItem>(i)]);
     }
     image1_->setEnabled(menus_[MenuItem::Image1]);
+    // Like every other command, the instruments wait for a login.
+    if (toolsMenu_) toolsMenu_->menuAction()->setEnabled(menus_[MenuItem::mLogout]);
 }
 
 QAction* TMain_Form::menuAction(MenuItem item) const {
@@ -451,6 +470,9 @@ void TMain_Form::showMessage(MessageStyle style, const QString& text, QWidget* o
 }
 
 void TMain_Form::serialLinkOpened(const QString& portName) {
+    tap_.setLinkMode(link::LinkMode::Serial);
+    tap_.sessionStarted();
+    tap_.linkUp();
     image4_->setIdle(false);
     flatPanel3_->show();
     pnlConnect_->hide();
@@ -461,6 +483,8 @@ void TMain_Form::serialLinkOpened(const QString& portName) {
 }
 
 void TMain_Form::tcpLinkOpened(const QString& hostText) {
+    tap_.setLinkMode(link::LinkMode::Tcp);
+    tap_.sessionStarted();
     image4_->setIdle(false);
     flatPanel3_->hide();
     pnlConnect_->show();
@@ -523,6 +547,7 @@ void TMain_Form::showMessage(session::MessageKind kind, const std::string& text)
 
 void TMain_Form::statusBlockDecoded() {
     if (closing_) return;
+    trend_->addSnapshot(engine_->snapshot());
     const device::StatusDisplay d = information_->showStatus();
     panels_[0]->setStyleSheet({});
     lastDateText_ = qs(d.dateTimePanelText);
@@ -619,6 +644,7 @@ void TMain_Form::updateStaleText() {
 
 void TMain_Form::writeFrame(std::span<const std::uint8_t> bytes) {
     if (closing_) return;
+    tap_.sent(bytes);
     const QByteArray data(reinterpret_cast<const char*>(bytes.data()),
                           static_cast<qsizetype>(bytes.size()));
     switch (engine_->linkMode()) {
@@ -636,10 +662,10 @@ void TMain_Form::writeFrame(std::span<const std::uint8_t> bytes) {
 void TMain_Form::onTimer7() {
     const QByteArray bytes = tcp_->takeReceived();
     if (bytes.isEmpty()) return;
-    runGuarded(this, [&] {
-        engine_->onBytesReceived({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                  static_cast<std::size_t>(bytes.size())});
-    });
+    const std::span<const std::uint8_t> received(
+        reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+    tap_.received(received);
+    runGuarded(this, [&] { engine_->onBytesReceived(received); });
 }
 
 // --- exit ---------------------------------------------------------------------------

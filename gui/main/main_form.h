@@ -12,6 +12,7 @@
 #include "core/app/menu_rules.h"
 #include "core/link/frame_sink.h"
 #include "core/session/ui_port.h"
+#include "gui/instruments/traffic_tap.h"
 #include "gui/main/main_window_host.h"
 
 class QAction;
@@ -21,12 +22,16 @@ class QTabWidget;
 class QTimer;
 class QFrame;
 
+class QMenu;
+
 namespace mvr::platform {
 class Settings;
 class AccountStore;
 }  // namespace mvr::platform
 
 namespace mvr::gui {
+
+class TrendTab;
 
 class InformationPage;
 class AclPage;
@@ -112,6 +117,8 @@ private:
 
     platform::Settings& settings_;
     platform::AccountStore& accounts_;
+    // Sees every frame before the engine does; declared first so it outlives the engine.
+    TrafficTap tap_{TrafficTap::Tool::Main};
     std::unique_ptr<session::Engine> engine_;
     std::unique_ptr<EngineDialogHost> dialogHost_;
     platform::SerialLink* serial_ = nullptr;
@@ -132,6 +139,8 @@ private:
     InformationPage* information_ = nullptr;
     AclPage* acl_ = nullptr;
     TextLogTab* logTab_ = nullptr;
+    TrendTab* trend_ = nullptr;
+    QMenu* toolsMenu_ = nullptr;
     LoadingPicture* image4_ = nullptr;
     LoadingPicture* image9_ = nullptr;
     QProgressBar* gauge_ = nullptr;

@@ -2,6 +2,7 @@
 // and over the simulator's serial pseudo-terminal.
 #include <unistd.h>
 
+#include <QStatusBar>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -168,6 +169,10 @@ TEST_F(MainToolE2E, TcpConnectPollDisconnectAndLoseTheSimulator) {
     EXPECT_EQ(form->engine().timer1IntervalMs(), 300);
     EXPECT_TRUE(form->shownMessages().isEmpty()) << form->shownMessages().join('|').toStdString();
     ASSERT_TRUE(alarmViewsFilled());
+    // The link statistics saw the same traffic as the engine.
+    const QString stats = form->statusBar()->toolTip();
+    EXPECT_TRUE(stats.contains("Requests sent: ")) << stats.toStdString();
+    EXPECT_FALSE(stats.contains("Replies accepted: 0\n")) << stats.toStdString();
     mvr::test::saveScreenshot(form.get(), "main_window_tcp");
 
     confirm(MenuItem::mDisconnect);
@@ -327,4 +332,20 @@ TEST(MainToolProgram, SetPasswordChangesOneAccountAndStoresOnlyItsHash) {
     QFile raw(ini);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     EXPECT_FALSE(raw.readAll().contains("field-2027"));
+}
+
+TEST(MainToolProgram, HelpAndVersionNeedNoDisplay) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+    for (const QString& option : {QString("--help"), QString("-v")}) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QString(MVR_BINARY_DIR) + "/bin/MVR-2700", {option});
+        ASSERT_TRUE(p.waitForFinished(30000)) << option.toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << option.toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << option.toStdString();
+        const QByteArray out = p.readAllStandardOutput();
+        EXPECT_TRUE(out.contains(option == "--help" ? "--set-password" : "MVR-2700"))
+            << option.toStdString() << ": " << out.toStdString();
+    }
 }

@@ -1,3 +1,4 @@
+#include <QMenu>
 #include <QDialog>
 #include <QLabel>
 #include <QMenuBar>
@@ -40,10 +41,11 @@ TEST_F(MainWindowTest, FrameAtStart) {
     auto* tabs = child<QTabWidget>("PageControl1");
     ASSERT_NE(tabs, nullptr);
     EXPECT_FALSE(tabs->isVisible());
-    ASSERT_EQ(tabs->count(), 3);
+    ASSERT_EQ(tabs->count(), 4);
     EXPECT_EQ(tabs->tabText(0), "Information");
     EXPECT_EQ(tabs->tabText(1), "ACL ");
     EXPECT_EQ(tabs->tabText(2), "Log");
+    EXPECT_EQ(tabs->tabText(3), "Trend");  // the instruments' own, after the controller's
     EXPECT_FALSE(child<QWidget>("Gauge")->isVisible());
     EXPECT_TRUE(child<QWidget>("Image4")->isVisible());
 
@@ -77,7 +79,9 @@ TEST_F(MainWindowTest, OnlyExitLoginAndHomePageAtStart) {
         "[나가기 ];|;종료 ;[접속 ];연결하기 ;연결끊기 ;|;로그인 ;로그아웃 ;[조회/설정 ];알람 설정 ;"
         "운용/알람 설정 ;정류유니트 관리 ;제어유니트 관리 ;|;계측값 설정 ;날짜/시간 설정 ;"
         "IP 설정 ;ACL 설정;|;제어보드 리셋 ;공장 초기화 ;경보 시험 ;[이력 ];알람 이력 ;"
-        "데이터 이력 ;이벤트 이력 ;이력 초기화 ;[홈페이지 ];Orvento ");
+        "데이터 이력 ;이벤트 이력 ;이력 초기화 ;[홈페이지 ];Orvento ;"
+        "[Tools];Traffic monitor...;Configuration backup...");
+    EXPECT_FALSE(form->findChild<QMenu*>("mTools")->menuAction()->isEnabled());
 }
 
 TEST_F(MainWindowTest, EachAccountLogsInWithItsLevelText) {
