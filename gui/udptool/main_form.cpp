@@ -357,6 +357,7 @@ void TMain_Form::connectLink() {
     btnConnect_->setText(u(kDisconnect));
     edtHostIP_->setEnabled(false);
     if (!link_->open(pcAddress_, settings_.localPort(), &error)) {
+        // No socket, nothing to talk to: the function buttons stay off.
         showInformation(kLanError);
         btnConnect_->setText(u(kConnect));
         edtHostIP_->setEnabled(true);
