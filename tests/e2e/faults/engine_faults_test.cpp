@@ -424,6 +424,7 @@ TEST(SerialLinkLoss, DeviceGoneMarksStaleAndANewSimulatorOnTheSamePathIsPolled) 
     ASSERT_FALSE(rig.staleChanges.empty());
     EXPECT_FALSE(rig.staleChanges.back());
     EXPECT_LT(rig.worstQueuedDelayMs(), 100);
+    RecordProperty("port_losses", rig.portLosses);
 }
 
 }  // namespace
