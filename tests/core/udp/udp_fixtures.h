@@ -12,11 +12,11 @@ namespace mvr::udp::test {
 
 // A 319-byte status reply with the named fields set and all others 0.
 struct StatusFields {
-    std::vector<std::pair<int, std::uint16_t>> w;  // W0..W61
-    std::vector<std::pair<int, std::uint8_t>> b;   // B0..B11
+    std::vector<std::pair<int, std::uint16_t>> w{};  // W0..W61
+    std::vector<std::pair<int, std::uint8_t>> b{};   // B0..B11
     std::uint16_t x = 0;
-    std::vector<std::pair<int, std::uint8_t>> c;   // C0..C85
-    std::vector<std::pair<int, std::uint16_t>> g;  // G0..G42
+    std::vector<std::pair<int, std::uint8_t>> c{};   // C0..C85
+    std::vector<std::pair<int, std::uint16_t>> g{};  // G0..G42
 };
 
 inline Bytes StatusReplyBytes(const StatusFields& f) {
