@@ -23,7 +23,9 @@ constexpr int kWarmUp = 2'000;
 constexpr int kBatchEvery = 5'000;
 constexpr int kLogEvery = 25'000;
 
-struct Window final : mvr::link::FrameSink, mvr::session::UiPort, mvr::session::LogListener,
+struct Window final : mvr::link::FrameSink,
+                      mvr::session::UiPort,
+                      mvr::session::LogListener,
                       mvr::session::DialogListener {
     std::vector<Bytes> sent;
     long long statusBlocks = 0;
@@ -32,7 +34,9 @@ struct Window final : mvr::link::FrameSink, mvr::session::UiPort, mvr::session::
     int interval = 300;
     bool logDone = false;
 
-    void writeFrame(std::span<const std::uint8_t> b) override { sent.emplace_back(b.begin(), b.end()); }
+    void writeFrame(std::span<const std::uint8_t> b) override {
+        sent.emplace_back(b.begin(), b.end());
+    }
     void showMessage(mvr::session::MessageKind, const std::string&) override {}
     void statusBlockDecoded() override { ++statusBlocks; }
     void networkBlockDecoded() override {}
@@ -105,14 +109,15 @@ void BM_Soak(benchmark::State& state) {
 
         state.counters["heap_start_bytes"] = static_cast<double>(heapStart);
         state.counters["heap_end_bytes"] = static_cast<double>(heapEnd);
-        state.counters["heap_growth_bytes"] =
-            static_cast<double>(static_cast<long long>(heapEnd) - static_cast<long long>(heapStart));
+        state.counters["heap_growth_bytes"] = static_cast<double>(
+            static_cast<long long>(heapEnd) - static_cast<long long>(heapStart));
         state.counters["status_blocks"] = static_cast<double>(window.statusBlocks);
         state.counters["log_rows"] = static_cast<double>(window.rows);
         state.counters["batches"] = static_cast<double>(window.writeResults);
-        std::printf("soak: %d cycles, heap in use %zu bytes after warm-up, %zu at the end (%+lld)\n",
-                    kCycles, heapStart, heapEnd,
-                    static_cast<long long>(heapEnd) - static_cast<long long>(heapStart));
+        std::printf(
+            "soak: %d cycles, heap in use %zu bytes after warm-up, %zu at the end (%+lld)\n",
+            kCycles, heapStart, heapEnd,
+            static_cast<long long>(heapEnd) - static_cast<long long>(heapStart));
     }
 }
 BENCHMARK(BM_Soak)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/link/crc.h"
 #include "core/device/log_record_decoder.h"
+#include "core/link/crc.h"
 #include "core/link/frames.h"
 #include "core/session/engine.h"
 #include "core/util/byte_reader.h"
@@ -27,8 +27,11 @@ void check(bool ok) {
     if (!ok) std::abort();
 }
 
-struct Wire : mvr::link::FrameSink, mvr::session::UiPort, mvr::session::LogListener,
-              mvr::session::DialogListener, mvr::link::TcpLinkControl {
+struct Wire : mvr::link::FrameSink,
+              mvr::session::UiPort,
+              mvr::session::LogListener,
+              mvr::session::DialogListener,
+              mvr::link::TcpLinkControl {
     LinkMode mode = LinkMode::Serial;
     std::vector<Bytes> frames;  // without envelope, not yet answered
     int lastRow = 0;
@@ -137,8 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::vector<Bytes> pending;
                 pending.swap(wire.frames);
                 for (const auto& request : pending) {
-                    const Bytes reply = model.handleFrame(request, tcp ? mvr::sim::Channel::Tcp
-                                                                       : mvr::sim::Channel::Serial);
+                    const Bytes reply = model.handleFrame(
+                        request, tcp ? mvr::sim::Channel::Tcp : mvr::sim::Channel::Serial);
                     if (reply.empty() || (a & 0x80)) continue;
                     if (tcp && (a & 1)) forged = true;
                     deliver(reply, a, b);
@@ -207,8 +210,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 break;
             case 12:
-                if (a & 1) engine.openRectifierWindow();
-                else engine.closeRectifierWindow();
+                if (a & 1)
+                    engine.openRectifierWindow();
+                else
+                    engine.closeRectifierWindow();
                 break;
             case 13:
                 engine.onTimer6Tick();
@@ -244,8 +249,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 break;
             default:
-                if (a & 1) engine.setAlarmTestRunning(b & 1);
-                else engine.startSystemInfoReread();
+                if (a & 1)
+                    engine.setAlarmTestRunning(b & 1);
+                else
+                    engine.startSystemInfoReread();
                 break;
         }
         check(engine.logTransfer().LogCurrent >= 1);

@@ -1,15 +1,15 @@
 // An arbitrary settings file read as both programs read theirs at start-up:
 // every key through the store's validation, the accounts, the UDP tool's own
 // keys.  Whatever the file holds, what the programs get is in range.
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "platform/accounts.h"
 #include "platform/settings.h"
@@ -70,11 +70,10 @@ void readAs(Program program) {
         AccountStore accounts(settings.file(), mainToolAccounts());
         for (int i = 0; i < accounts.specs().size(); ++i) {
             (void)accounts.name(i);
-            const QByteArray stored =
-                settings.file()
-                    .value("accounts/" + accounts.specs()[i].key + "/hash")
-                    .toString()
-                    .toLatin1();
+            const QByteArray stored = settings.file()
+                                          .value("accounts/" + accounts.specs()[i].key + "/hash")
+                                          .toString()
+                                          .toLatin1();
             if (cheapHash(stored)) (void)verifyPassword(stored, QStringLiteral("8047"));
         }
     } else {

@@ -34,8 +34,15 @@ const char* const kFail = " Setting Fail!!";
 // than the start-up pacing, so that every merged reply is an old one.
 QStringList Faults(bool serial) {
     QStringList f{"--seed", QString::number(kSeed), "--static", "--drop", "0.2", "--split"};
-    if (serial) f << "--corrupt" << "0.05" << "--merge" << "--delay" << "15:15";
-    else f << "--delay" << "5:5";
+    if (serial)
+        f << "--corrupt"
+          << "0.05"
+          << "--merge"
+          << "--delay"
+          << "15:15";
+    else
+        f << "--delay"
+          << "5:5";
     return f;
 }
 
@@ -174,13 +181,16 @@ TEST_P(StatusPolling, GoesOnUnderFaultsShowsOnlySentValuesAndMarksSilenceStale) 
 }
 
 // Heavy corruption: at 5% a short run may see no damaged reply at all.
-INSTANTIATE_TEST_SUITE_P(
-    Links, StatusPolling,
-    testing::Values(PollingCase{"Serial", true, {}, false},
-                    PollingCase{"SerialHeavyCorruption", true, {"--corrupt", "0.3", "--drop", "0.05"},
-                                true, 70, 4},
-                    PollingCase{"Tcp", false, {}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Links, StatusPolling,
+                         testing::Values(PollingCase{"Serial", true, {}, false},
+                                         PollingCase{"SerialHeavyCorruption",
+                                                     true,
+                                                     {"--corrupt", "0.3", "--drop", "0.05"},
+                                                     true,
+                                                     70,
+                                                     4},
+                                         PollingCase{"Tcp", false, {}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- settings batches -----------------------------------------------------------
 
@@ -271,13 +281,17 @@ std::vector<std::vector<std::string>> ExpectedRows(int logType, int records) {
         std::vector<std::vector<std::string>> rows;
         bool done = false;
         int blocks = 0;
-        void writeFrame(std::span<const std::uint8_t> b) override { out.emplace_back(b.begin(), b.end()); }
+        void writeFrame(std::span<const std::uint8_t> b) override {
+            out.emplace_back(b.begin(), b.end());
+        }
         void showMessage(session::MessageKind, const std::string&) override {}
         void statusBlockDecoded() override { ++blocks; }
         void networkBlockDecoded() override {}
         void setTimerInterval(session::TimerId, int) override {}
         void setTimerEnabled(session::TimerId, bool) override {}
-        void onLogRow(int, const std::vector<std::string>& cells) override { rows.push_back(cells); }
+        void onLogRow(int, const std::vector<std::string>& cells) override {
+            rows.push_back(cells);
+        }
         void onLogComplete(int) override { done = true; }
         void onLogEmpty() override { done = true; }
     } clean;
@@ -323,7 +337,8 @@ TEST_P(LogTransfer, EveryRowOnceInOrderAsTheControllerHoldsIt) {
     const auto expected = ExpectedRows(c.logType, c.records);
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(c.records));
 
-    SimProcess sim(SimOptions(c.serial, Faults(c.serial) << "--records" << QString::number(c.records)));
+    SimProcess sim(
+        SimOptions(c.serial, Faults(c.serial) << "--records" << QString::number(c.records)));
     ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
     FaultRig rig;
     Connect(rig, sim, c.serial);
@@ -395,7 +410,8 @@ TEST(SerialLinkLoss, DeviceGoneMarksStaleAndANewSimulatorOnTheSamePathIsPolled) 
     QTemporaryDir dir;
     const QString link = dir.filePath("ttyMVR");
     auto first = std::make_unique<SimProcess>(
-        SimProcess::Options{.tcp = false, .serial = true,
+        SimProcess::Options{.tcp = false,
+                            .serial = true,
                             .extraArgs = {"--serial-link", link, "--seed", "3", "--static"}});
     ASSERT_TRUE(first->ok()) << first->error().toStdString();
     FaultRig rig({.staleTimeoutMs = 1500});
@@ -411,15 +427,17 @@ TEST(SerialLinkLoss, DeviceGoneMarksStaleAndANewSimulatorOnTheSamePathIsPolled) 
         [&] { return !rig.staleChanges.empty() && rig.staleChanges.back(); }, kHangGuardMs));
     const std::size_t shown = rig.statusImages.size();
 
-    SimProcess second(SimProcess::Options{
-        .tcp = false, .serial = true, .extraArgs = {"--serial-link", link, "--seed", "3", "--static"}});
+    SimProcess second(
+        SimProcess::Options{.tcp = false,
+                            .serial = true,
+                            .extraArgs = {"--serial-link", link, "--seed", "3", "--static"}});
     ASSERT_TRUE(second.ok()) << second.error().toStdString();
     EXPECT_EQ(rig.statusImages.size(), shown);
     // The engineer connects again through the connection dialog.
     rig.serial().close();
     ASSERT_TRUE(rig.connectSerial(link, &error)) << error.toStdString();
-    ASSERT_TRUE(FaultRig::waitUntil([&] { return rig.statusImages.size() >= shown + 3; },
-                                    kHangGuardMs));
+    ASSERT_TRUE(
+        FaultRig::waitUntil([&] { return rig.statusImages.size() >= shown + 3; }, kHangGuardMs));
     EXPECT_FALSE(rig.engine().isStale());
     ASSERT_FALSE(rig.staleChanges.empty());
     EXPECT_FALSE(rig.staleChanges.back());

@@ -28,9 +28,8 @@ FaultRig::FaultRig(session::EngineSettings settings) {
     // The main window collects TCP bytes on Timer7 only.
     connect(&timer7_, &QTimer::timeout, this, [this] { deliver(tcp_.takeReceived()); });
     connect(&serial_, &platform::SerialLink::bytesReceived, this, &FaultRig::deliver);
-    connect(&serial_, &platform::SerialLink::portLost, this, [this](const QString&) {
-        ++portLosses;
-    });
+    connect(&serial_, &platform::SerialLink::portLost, this,
+            [this](const QString&) { ++portLosses; });
     connect(&tcp_, &platform::TcpLink::connected, this, [this] { engine_->onTcpConnected(); });
     connect(&tcp_, &platform::TcpLink::connectFailed, this,
             [this](const QString&) { engine_->onTcpConnectFailed(); });

@@ -42,8 +42,10 @@ struct UdpWindow final : udp::UdpUiPort, udp::FirmwarePort {
     void staleChanged(bool, const std::string&) override {}
     void setSchedulerInterval(int ms) override { scheduler.setInterval(ms); }
     void setSchedulerEnabled(bool on) override {
-        if (!on) scheduler.stop();
-        else if (!scheduler.isActive()) scheduler.start();
+        if (!on)
+            scheduler.stop();
+        else if (!scheduler.isActive())
+            scheduler.start();
     }
     void logCountArrived(int) override {}
     void logProgress(int, int) override {}
@@ -85,9 +87,10 @@ struct UdpTool {
 };
 
 TEST(UdpFirmwareUnderLoss, TheSimulatorReceivesTheImageExactly) {
-    SimProcess sim({.tcp = false,
-                    .udp = true,
-                    .extraArgs = {"--seed", "5", "--static", "--drop", "0.3", "--duplicate", "0.3"}});
+    SimProcess sim(
+        {.tcp = false,
+         .udp = true,
+         .extraArgs = {"--seed", "5", "--static", "--drop", "0.3", "--duplicate", "0.3"}});
     ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
     UdpTool tool(sim.udpPort());
     ASSERT_TRUE(tool.ok) << tool.error.toStdString();
@@ -109,9 +112,9 @@ TEST(UdpFirmwareUnderLoss, TheSimulatorReceivesTheImageExactly) {
     ASSERT_FALSE(line.isEmpty()) << "the update never finished; tool at packet "
                                  << update.packetNo() << " after " << update.retryCount()
                                  << " retries";
-    EXPECT_EQ(line.toStdString(), "firmware: received " + std::to_string(image.size()) +
-                                      " bytes, sum 0x" + QString("%1").arg(sum, 4, 16, QChar('0')).toUpper().toStdString() +
-                                      ", mode 2");
+    EXPECT_EQ(line.toStdString(),
+              "firmware: received " + std::to_string(image.size()) + " bytes, sum 0x" +
+                  QString("%1").arg(sum, 4, 16, QChar('0')).toUpper().toStdString() + ", mode 2");
     for (const QString& l : sim.lines()) {
         EXPECT_FALSE(l.contains("out of order") || l.contains("incomplete") ||
                      l.contains("restarted"))
@@ -145,7 +148,8 @@ TEST(UdpStatusStrangers, DatagramsFromAnotherPortOrAddressAreIgnored) {
     QObject::connect(&strangers, &QTimer::timeout, [&] {
         otherPort.writeDatagram(forgedBytes, QHostAddress("127.0.0.1"), tool.link.boundPort());
         if (haveSecondAddress)
-            otherAddress.writeDatagram(forgedBytes, QHostAddress("127.0.0.1"), tool.link.boundPort());
+            otherAddress.writeDatagram(forgedBytes, QHostAddress("127.0.0.1"),
+                                       tool.link.boundPort());
     });
     strangers.start();
 
