@@ -4,13 +4,11 @@
 // nothing false is shown.
 #include <gtest/gtest.h>
 
-#include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <set>
+#include <map>
 
-#include "core/device/log_record_decoder.h"
-#include "core/link/poll_scheduler.h"
+#include "core/link/frames.h"
 #include "core/link/rx_assembler.h"
 #include "sim/model/controller_model.h"
 #include "tests/e2e/faults/fault_rig.h"
