@@ -143,13 +143,16 @@ void FirmwareUpdate::ReFusing(std::span<const std::uint8_t> datagram) {
     // After the end frame only a finishing action or an error answers it.
     if (updateStep_ == 4 && R == 0 && V != 2 && V != 4 && V != 8) return;
 
+    const bool startWasResent = updateStep_ == 1 && retryCount_ > 0;
     retryCount_ = 0;
     port_.setRetryTimer(false);
     lastAcknowledged_ = static_cast<std::uint16_t>(V);
 
     switch (updateStep_) {
         case 1:
-            if (R == 0) {
+            // "Already in update mode" after a resent start means our own first
+            // start got through and only its answer was lost: carry on.
+            if (R == 0 || (R == 1 && startWasResent)) {
                 log("Refuse standby ok! --->" + port_.timeText());
                 updateStep_ = 2;
                 SendDataPacket();

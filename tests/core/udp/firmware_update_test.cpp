@@ -148,6 +148,15 @@ TEST(FirmwareUpdate, LostStartAndEndFramesAreSentAgain) {
     EXPECT_EQ(x.port.log.back(), "Copy and Restart OK <<--- T");
 }
 
+TEST(FirmwareUpdate, AlreadyInUpdateModeAfterAResentStartIsOurOwnStart) {
+    Exchange x(10);
+    x.update.start();
+    x.update.retryTick();  // the first answer was lost; the start goes again
+    x.update.ReFusing(UpdateReply(1, 0));
+    EXPECT_EQ(x.update.updateStep(), 3);  // ten bytes: the first packet is the last
+    EXPECT_EQ(x.port.log[x.port.log.size() - 2].rfind("Refuse standby ok! --->", 0), 0u);
+}
+
 TEST(FirmwareUpdate, StepErrorsAndFinishingActions) {
     {
         Exchange x(10);
