@@ -27,6 +27,8 @@
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
 #include "gui/history/history_viewer.h"
+#include "gui/instruments/instruments_menu.h"
+#include "gui/instruments/trend_tab.h"
 #include "gui/udptool/acl_setting_form.h"
 #include "gui/udptool/alarm_define_form.h"
 #include "gui/udptool/download_form.h"
@@ -110,7 +112,8 @@ TMain_Form::TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent
     buildWindow();
     mvr::udp::UdpEngineConfig config;
     config.staleTimeoutMs = settings_.staleTimeoutMs();
-    engine_ = std::make_unique<mvr::udp::UdpEngine>(*link_, *this, config);
+    sink_ = std::make_unique<mvr::gui::TappedDatagramSink>(*link_, tap_);
+    engine_ = std::make_unique<mvr::udp::UdpEngine>(*sink_, *this, config);
 
     connect(link_, &mvr::platform::UdpLink::datagramReceived, this,
             &TMain_Form::IdUDPServer1UDPRead);
@@ -126,7 +129,12 @@ TMain_Form::TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent
 TMain_Form::~TMain_Form() {
     // Dialogs tell the engine when they go; let them go while it is still there.
     timer1_->stop();
-    for (QDialog* d : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) delete d;
+    // The same for the instruments' windows, which watch the traffic tap.
+    QList<QPointer<QWidget>> windows;
+    for (QObject* c : children()) {
+        if (auto* w = qobject_cast<QWidget*>(c); w && w->isWindow()) windows << w;
+    }
+    for (const auto& w : windows) delete w.data();
 }
 
 void TMain_Form::buildWindow() {
@@ -203,6 +211,16 @@ void TMain_Form::buildWindow() {
         functionButtons_.append(b);
         connect(b, &QPushButton::clicked, this, f.action);
     }
+    // The engineer's traffic monitor, beside the controller's own functions.
+    auto* monitor = new QPushButton(QStringLiteral("Monitor"), top);
+    monitor->setObjectName("btnMonitor");
+    monitor->setEnabled(false);
+    monitor->setMinimumWidth(90);
+    functions->addWidget(monitor);
+    functionButtons_.append(monitor);
+    auto* instruments =
+        mvr::gui::InstrumentsMenu::install(nullptr, tap_, settings_.exportFolder(), this);
+    connect(monitor, &QPushButton::clicked, this, [instruments] { instruments->showMonitor(); });
     functions->addStretch(1);
     outer->addWidget(top);
 
@@ -219,6 +237,9 @@ void TMain_Form::buildWindow() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(statusPage_);
     tabs_->addTab(scroll, u(kStatusTab));
+    trend_ = new mvr::gui::TrendTab(settings_.exportFolder(), tabs_);
+    trend_->setObjectName("TrendTab");
+    tabs_->addTab(trend_, QStringLiteral("Trend"));
 
     tracePanel_ = new QWidget(split);
     tracePanel_->setObjectName("pnlTrace");
@@ -366,6 +387,7 @@ void TMain_Form::connectLink() {
     }
     pnlConnect_->setStyleSheet(colours::background(colours::kLime) + "border: 1px solid #404040;");
     setFunctionButtonsEnabled(true);
+    tap_.sessionStarted();
     engine_->connected();
     sinceStaleTick_.start();
     staleTimer_->start();
@@ -383,8 +405,13 @@ void TMain_Form::disconnectLink() {
 }
 
 void TMain_Form::IdUDPServer1UDPRead(const QByteArray& datagram) {
-    engine_->onDatagram({reinterpret_cast<const std::uint8_t*>(datagram.constData()),
-                         static_cast<std::size_t>(datagram.size())});
+    const std::span<const std::uint8_t> bytes(
+        reinterpret_cast<const std::uint8_t*>(datagram.constData()),
+        static_cast<std::size_t>(datagram.size()));
+    // The tap first: the engine may answer from inside its call.
+    tap_.received(bytes);
+    trend_->addStatusDatagram(bytes);
+    engine_->onDatagram(bytes);
 }
 
 void TMain_Form::onStaleTimer() {

@@ -12,6 +12,8 @@
 #include "core/udp/udp_engine.h"
 #include "gui/history/history_source.h"
 #include "gui/history/history_viewer.h"
+#include "gui/instruments/traffic_tap.h"
+#include "gui/instruments/trend_tab.h"
 #include "gui/udptool/download_form.h"
 
 class QComboBox;
@@ -112,7 +114,11 @@ private:
     mvr::platform::UdpToolSettings& settings_;
     std::unique_ptr<mvr::platform::AccountStore> accounts_;
     mvr::platform::UdpLink* link_ = nullptr;
+    // Every datagram both ways, for the traffic monitor; before the engine, which uses it.
+    mvr::gui::TrafficTap tap_{mvr::gui::TrafficTap::Tool::Udp};
+    std::unique_ptr<mvr::gui::TappedDatagramSink> sink_;
     std::unique_ptr<mvr::udp::UdpEngine> engine_;
+    mvr::gui::TrendTab* trend_ = nullptr;
     QString pcAddress_;
     bool unlocked_ = false;
     quint16 testStartCode_ = 0;

@@ -95,6 +95,12 @@ TEST_F(UdpToolTest, ConnectedStatusPageFollowsTheControllerAndDisconnectResets) 
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
     EXPECT_GE(child("pnlTrace")->height(), 90);
     mvr::test::saveScreenshot(form.get(), "udp_main_connected");
+    // The instruments ride along: the trend has samples, the monitor opens on its button.
+    auto* trend = form->findChild<QWidget*>("TrendTab");
+    ASSERT_NE(trend, nullptr);
+    EXPECT_TRUE(child("btnMonitor")->isEnabled());
+    qobject_cast<QPushButton*>(child("btnMonitor"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(form->findChild<QWidget*>("TfrmTrafficMonitor") != nullptr, kWaitMs);
 
     // Another PC address while connected waits for the next connect: replies keep coming.
     auto* addresses = child<QComboBox>("CBoxLAdressen");
