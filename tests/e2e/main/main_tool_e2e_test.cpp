@@ -2,7 +2,6 @@
 // and over the simulator's serial pseudo-terminal.
 #include <unistd.h>
 
-#include <QStatusBar>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -11,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryFile>
 #include <QTreeWidget>
