@@ -1,16 +1,15 @@
 // MVR-2700_UDP: the UDP service tool.
-#include <unistd.h>
-
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstring>
 
-#include "core/version.h"
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
 #include "gui/udptool/main_form.h"
 #include "platform/accounts.h"
+#include "platform/password_command.h"
+#include "platform/program_start.h"
 #include "platform/settings.h"
 #include "platform/udp_tool_settings.h"
 
@@ -35,8 +34,7 @@ void addOptions(QCommandLineParser& parser) {
 
 // The application's names and the options, parsed; --help and --version end here.
 void parseOptions(QCoreApplication& app, QCommandLineParser& parser) {
-    QCoreApplication::setApplicationName(kProgram);
-    QCoreApplication::setApplicationVersion(mvr::kToolsVersion);
+    mvr::platform::nameApplication(kProgram);
     addOptions(parser);
     parser.process(app);
 }
@@ -48,25 +46,8 @@ int setPassword(int argc, char** argv) {
     parseOptions(app, parser);
     mvr::platform::Settings settings(Program::UdpTool, kProgram, parser.value("settings"));
     mvr::platform::AccountStore accounts(settings.file(), {mvr::platform::udpAdminAccount()});
-    const auto first = mvr::platform::readSecretLine(QStringLiteral("New password for admin: "));
-    if (!first || first->isEmpty()) {
-        std::fprintf(stderr, "No password given; nothing changed.\n");
-        return 1;
-    }
-    if (isatty(0)) {
-        const auto again = mvr::platform::readSecretLine(QStringLiteral("Again: "));
-        if (!again || *again != *first) {
-            std::fprintf(stderr, "The passwords differ; nothing changed.\n");
-            return 1;
-        }
-    }
-    if (!accounts.setPassword(QStringLiteral("admin"), *first)) {
-        std::fprintf(stderr, "Could not write %s\n", settings.fileName().toLocal8Bit().constData());
-        return 1;
-    }
-    std::fprintf(stderr, "Password of 'admin' changed in %s\n",
-                 settings.fileName().toLocal8Bit().constData());
-    return 0;
+    return mvr::platform::changePasswordFromConsole(accounts, QStringLiteral("admin"),
+                                                    settings.fileName());
 }
 
 // --help and --version without a display (over ssh, in scripts).
@@ -82,21 +63,15 @@ int consoleInfo(int argc, char** argv) {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--set-password") == 0) return setPassword(argc, argv);
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 ||
-            std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0)
-            return consoleInfo(argc, argv);
+        if (mvr::platform::isConsoleInfoOption(argv[i])) return consoleInfo(argc, argv);
     }
 
     mvr::gui::GuardedApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(mvr::platform::kOrganisation);
     QCommandLineParser parser;
     parseOptions(app, parser);
 
     mvr::platform::Settings settings(Program::UdpTool, kProgram, parser.value("settings"));
-    if (!settings.ok()) {
-        std::fprintf(stderr, "warning: cannot write the settings file %s; using defaults\n",
-                     settings.fileName().toLocal8Bit().constData());
-    }
+    mvr::platform::warnIfSettingsUnwritable(settings);
     mvr::platform::UdpToolSettings udpSettings(settings);
     QString error;
     if (!settings.applyOptions(parser, &error) || !udpSettings.applyOptions(parser, &error)) {
