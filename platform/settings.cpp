@@ -40,6 +40,8 @@ const OptionInfo kOptions[] = {
      true},
     {SettingKey::StaleTimeoutMs, "stale-timeout", "MS",
      "No reply for this long marks the values stale.", true, true},
+    {SettingKey::TrafficMonitorFrames, "monitor-frames", "N",
+     "Frames the traffic monitor keeps.", true, true},
 };
 
 bool usedBy(SettingKey key, Program program) {
@@ -64,7 +66,8 @@ bool isPortKey(SettingKey key) {
 
 bool isNumberKey(SettingKey key) {
     return isPortKey(key) || key == SettingKey::TestStartCode ||
-           key == SettingKey::WriteAckTimeoutMs || key == SettingKey::StaleTimeoutMs;
+           key == SettingKey::WriteAckTimeoutMs || key == SettingKey::StaleTimeoutMs ||
+           key == SettingKey::TrafficMonitorFrames;
 }
 
 // Decimal, or hexadecimal with 0x.
@@ -101,6 +104,7 @@ const std::vector<SettingInfo>& allSettings() {
         {SettingKey::ExportFolder, "tool/exportFolder", QString()},
         {SettingKey::WriteAckTimeoutMs, "timeouts/writeAckMs", 3000},
         {SettingKey::StaleTimeoutMs, "timeouts/staleMs", 5000},
+        {SettingKey::TrafficMonitorFrames, "tool/trafficMonitorFrames", 5000},
     };
     return kAll;
 }
@@ -154,6 +158,7 @@ std::optional<QVariant> Settings::validated(SettingKey key, const QVariant& raw)
             (*n < 1 || *n > 3600000)) {
             return std::nullopt;
         }
+        if (key == SettingKey::TrafficMonitorFrames && (*n < 10 || *n > 1000000)) return std::nullopt;
         return QVariant(static_cast<int>(*n));
     }
     if (key == SettingKey::TcpHost || key == SettingKey::UdpHost) {

@@ -29,6 +29,7 @@ enum class SettingKey {
     ExportFolder,       // empty: the program's folder when writable, else ~/Documents/MVR-2700
     WriteAckTimeoutMs,  // a write not acknowledged in time ends its batch
     StaleTimeoutMs,     // no reply for this long: values are shown as stale
+    TrafficMonitorFrames,  // frames the traffic monitor keeps (a ring)
 };
 
 struct SettingInfo {

@@ -29,6 +29,7 @@ public:
     quint16 controllerPort() const { return settings_.port(SettingKey::UdpPort); }
     quint16 localPort() const { return settings_.port(SettingKey::UdpLocalPort); }
     int staleTimeoutMs() const { return settings_.number(SettingKey::StaleTimeoutMs); }
+    int trafficMonitorFrames() const { return settings_.number(SettingKey::TrafficMonitorFrames); }
     quint16 testStartCode() const {
         return static_cast<quint16>(settings_.number(SettingKey::TestStartCode));
     }

@@ -334,6 +334,7 @@ void TMain_Form::buildMenus() {
     auto* instruments = InstrumentsMenu::install(toolsMenu_, tap_, settings_.exportFolder(), this);
     instruments->addConfigBackup(
         *engine_, static_cast<std::uint16_t>(settings_.number(SettingKey::TestStartCode)));
+    tap_.setCapacity(static_cast<std::size_t>(settings_.number(SettingKey::TrafficMonitorFrames)));
     tap_.observe([this] { statusBar()->setToolTip(tap_.statsText()); });
 }
 

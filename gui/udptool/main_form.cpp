@@ -112,6 +112,7 @@ TMain_Form::TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent
     buildWindow();
     mvr::udp::UdpEngineConfig config;
     config.staleTimeoutMs = settings_.staleTimeoutMs();
+    tap_.setCapacity(static_cast<std::size_t>(settings_.trafficMonitorFrames()));
     sink_ = std::make_unique<mvr::gui::TappedDatagramSink>(*link_, tap_);
     engine_ = std::make_unique<mvr::udp::UdpEngine>(*sink_, *this, config);
 
