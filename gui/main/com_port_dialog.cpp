@@ -10,6 +10,7 @@
 
 #include "core/session/engine.h"
 #include "gui/common/error_box.h"
+#include "gui/instruments/serial_ports.h"
 #include "gui/main/main_window_host.h"
 #include "platform/serial_link.h"
 #include "platform/settings.h"
@@ -111,7 +112,8 @@ void TfrmComPort::chooseTcp() {
 }
 
 void TfrmComPort::findPorts() {
-    auto ports = host_.serialLink().findPorts();
+    // Adapters are also offered by their /dev/serial/by-id names, which survive replugging.
+    auto ports = withStableNames(host_.serialLink().findPorts());
     // A configured device (the simulator's pseudo-terminal, an adapter's
     // by-id link) is not in the system's list; it comes first when present.
     const QString configured = host_.configuredSerialPort();
