@@ -30,7 +30,11 @@ void RequestDriver::sendCurrent(std::int64_t nowMs) {
     rx_.reset();
     link::Bytes wire = framing_.wrap(settings_.mode, *current_);
     if (settings_.mode == link::LinkMode::Tcp) {
-        rx_.setExpectedTransaction(framing_.transactionCounter());
+        // A late answer to an earlier attempt of this request is still its answer.
+        if (attempts_ > 0)
+            rx_.addExpectedTransaction(framing_.transactionCounter());
+        else
+            rx_.setExpectedTransaction(framing_.transactionCounter());
     }
     ++attempts_;
     sentAt_ = nowMs;

@@ -22,7 +22,17 @@ void LinkTraffic::sent(std::span<const std::uint8_t> wire, const Stamp& at) {
     const bool tcp = mode() == link::LinkMode::Tcp;
     util::ByteReader r(wire);
     if (tcp) {
-        if (const auto counter = r.u16be()) assembler_.setExpectedTransaction(*counter);
+        // The same rule as the engine's: a repeat keeps its earlier copies' answers.
+        const link::Bytes frame(wire.size() > link::kTcpHeaderSize ? wire.begin() + link::kTcpHeaderSize
+                                                                   : wire.end(),
+                                wire.end());
+        if (const auto counter = r.u16be()) {
+            if (frame == lastTcpFrame_)
+                assembler_.addExpectedTransaction(*counter);
+            else
+                assembler_.setExpectedTransaction(*counter);
+        }
+        lastTcpFrame_ = frame;
         r.skip(link::kTcpHeaderSize - 2);
     }
     // A log request returns the engine's assembler to idle; the mirror follows.

@@ -43,6 +43,7 @@ public:
 private:
     LinkFrameDecoder decoder_;
     link::RxAssembler assembler_;
+    link::Bytes lastTcpFrame_;
     TrafficLog log_;
     LinkStats stats_;
     bool upOnce_ = false;

@@ -80,7 +80,7 @@ void RxAssembler::takeTcp(std::size_t length, std::vector<RxFrame>& out) {
     RxFrame f;
     f.function = frame[kTcpHeaderSize + 1];
     f.raw.assign(frame.begin(), frame.end());
-    if (UnpackWord16(frame[0], frame[1]) != expectedTransaction_) {
+    if (!expectsTransaction(UnpackWord16(frame[0], frame[1]))) {
         f.kind = RxKind::Stale;
         ++counters_.stale;
     } else {

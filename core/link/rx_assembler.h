@@ -4,6 +4,7 @@
 // the six-byte header's length field and checks the transaction counter.
 // Partial frames are kept across calls and a read may yield several frames, so
 // any split of the stream into reads gives the same frames.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -53,7 +54,27 @@ public:
     void setMode(LinkMode mode);
     LinkMode mode() const { return mode_; }
     // TCP: the counter of the last request sent; replies must carry it.
-    void setExpectedTransaction(std::uint16_t counter) { expectedTransaction_ = counter; }
+    void setExpectedTransaction(std::uint16_t counter) {
+        expected_[0] = counter;
+        expectedCount_ = 1;
+    }
+    // TCP: the same request went out again under a new counter.  An answer to
+    // an earlier copy answers it just as well, and on a link slower than the
+    // poll rate it is the only answer that can ever arrive in time.
+    void addExpectedTransaction(std::uint16_t counter) {
+        if (expectedCount_ < expected_.size()) {
+            expected_[expectedCount_++] = counter;
+        } else {
+            // Oldest copies give way first.
+            for (std::size_t i = 1; i < expected_.size(); ++i) expected_[i - 1] = expected_[i];
+            expected_.back() = counter;
+        }
+    }
+    bool expectsTransaction(std::uint16_t counter) const {
+        for (std::size_t i = 0; i < expectedCount_; ++i)
+            if (expected_[i] == counter) return true;
+        return false;
+    }
 
     // One read.  Returns every frame completed by it, in order, and an
     // Incomplete entry last when a frame is left unfinished.
@@ -75,7 +96,9 @@ private:
     void takeTcp(std::size_t length, std::vector<RxFrame>& out);
 
     LinkMode mode_;
-    std::uint16_t expectedTransaction_ = 0;
+    // Counters of the request outstanding and of its repeats.
+    std::array<std::uint16_t, 32> expected_{};
+    std::size_t expectedCount_ = 1;
     Bytes pending_;
     std::size_t start_ = 0;  // first unconsumed byte of pending_
     RxCounters counters_;

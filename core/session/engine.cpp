@@ -45,6 +45,7 @@ struct Engine::Impl final : device::DispatchTarget {
     link::LinkFraming framing;
     link::RxAssembler rx;
     link::PollScheduler sched;
+    link::Bytes lastTcpFrame;  // the last frame written over TCP, without its header
     link::WriteBatch writes;
     device::LogTransfer log;
     device::DeviceSnapshot snapshot;
@@ -101,7 +102,13 @@ struct Engine::Impl final : device::DispatchTarget {
 
     void writeTcp(const link::Bytes& frame) {
         const link::Bytes wire = framing.wrapTcp(frame);
-        rx.setExpectedTransaction(framing.transactionCounter());
+        // A repeat of the unanswered request keeps the earlier copies' answers
+        // acceptable: the poll resends faster than a slow link can answer.
+        if (frame == lastTcpFrame)
+            rx.addExpectedTransaction(framing.transactionCounter());
+        else
+            rx.setExpectedTransaction(framing.transactionCounter());
+        lastTcpFrame = frame;
         sink.writeFrame(wire);
         setIndicator(LinkIndicator::Green);
     }

@@ -109,6 +109,13 @@ TEST(RxAssemblerTcp, HeaderFramingCounterAndSplits) {
     auto old = rx.push(Hex("00 06 00 00 00 07 01 04 04 00 DC 02 1C"));
     EXPECT_TRUE(delivered(old).empty());
     EXPECT_EQ(rx.counters().stale, 1u);
+    // ...unless that request was the same one, sent again under a new counter.
+    rx.setExpectedTransaction(0x0010);
+    rx.addExpectedTransaction(0x0011);
+    EXPECT_EQ(delivered(rx.push(Hex("00 10 00 00 00 07 01 04 04 00 DC 02 1C"))).size(), 1u);
+    EXPECT_EQ(delivered(rx.push(Hex("00 11 00 00 00 07 01 04 04 00 DC 02 1C"))).size(), 1u);
+    EXPECT_TRUE(delivered(rx.push(Hex("00 0F 00 00 00 07 01 04 04 00 DC 02 1C"))).empty());
+    rx.setExpectedTransaction(0x0007);
 
     // Split anywhere, and two in one read with the second cut short.
     std::vector<Bytes> reads = {Hex("00"), Hex("07 00 00 00"), Hex("06 01 06 00 42 00 01 00 07"),

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "core/device/device_snapshot.h"
 #include "core/link/rx_assembler.h"
 #include "tests/core/session/engine_harness.h"
@@ -457,4 +459,30 @@ TEST(EngineExceptions, DroppedWhilePollingAndOnlyTheWrittenFunctionsFailsABatch)
     EXPECT_FALSE(rig.engine.writeOutstanding());
     ASSERT_EQ(rig.rec.messages.size(), 1u);
     EXPECT_EQ(rig.rec.messages[0], std::make_pair(MessageKind::Error, kFail));
+}
+
+TEST(EngineLink, TcpControllerSlowerThanThePollRateStillGetsThrough) {
+    // Each answer comes back five ticks (100 ms at 20 ms) after its request: later
+    // than the next copy of the same request, which leaves every third tick.
+    EngineRig rig;
+    rig.silent = true;  // answered by hand below, late
+    rig.engine.connectTcp();
+    std::deque<std::pair<int, link::Bytes>> inFlight;
+    std::size_t seen = 0;
+    for (int t = 0; t < 400 && rig.rec.networkDecodes == 0; ++t) {
+        rig.tick();
+        for (; seen < rig.rec.wire.size(); ++seen) {
+            const link::Bytes& wire = rig.rec.wire[seen];
+            const auto counter = link::UnpackWord16(wire[0], wire[1]);
+            const link::Bytes answer = rig.model.handleFrame(test::StripEnvelope(wire, link::LinkMode::Tcp));
+            inFlight.emplace_back(t + 5, link::TcpEnvelope(counter, answer));
+        }
+        while (!inFlight.empty() && inFlight.front().first <= t) {
+            rig.engine.onBytesReceived(inFlight.front().second);
+            inFlight.pop_front();
+        }
+    }
+    EXPECT_EQ(rig.engine.pollState(), 0) << "the start-up sequence never finished";
+    EXPECT_GT(rig.rec.statusDecodes, 0);
+    EXPECT_GT(rig.rec.networkDecodes, 0);
 }
