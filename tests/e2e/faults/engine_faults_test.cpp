@@ -187,7 +187,9 @@ INSTANTIATE_TEST_SUITE_P(Links, StatusPolling,
                                                      true,
                                                      70,
                                                      4},
-                                         PollingCase{"Tcp", false, {}, false}),
+                                         PollingCase{"Tcp", false, {}, false},
+                                         // Answers later than the start-up's 60 ms pacing, as on a WAN.
+                                         PollingCase{"TcpSlowLink", false, {"--delay", "120:20"}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- settings batches -----------------------------------------------------------
