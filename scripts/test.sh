@@ -21,7 +21,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900) | tee build-asan/ctest.log
 
 echo "== fuzz smoke =="
-scripts/fuzz.sh "${MVR_FUZZ_SECONDS:-20}"
+MVR_FUZZ_JOBS="${MVR_FUZZ_JOBS:-4}" scripts/fuzz.sh "${MVR_FUZZ_SECONDS:-20}"
 
 # One closing line over both test runs.
 total=0; failed=0
