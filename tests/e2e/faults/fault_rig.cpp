@@ -11,9 +11,7 @@ constexpr int kProbeEveryMs = 10;
 }
 
 FaultRig::FaultRig(session::EngineSettings settings) {
-    for (QTimer* t : {&timer1_, &timer6_, &watchdog_, &timer7_, &probe_}) {
-        t->setTimerType(Qt::PreciseTimer);
-    }
+    for (QTimer* t : {&timer7_, &probe_}) t->setTimerType(Qt::PreciseTimer);
     timer7_.setInterval(100);
     probe_.setInterval(kProbeEveryMs);
     engine_ = std::make_unique<session::Engine>(*this, *this, settings);
@@ -22,9 +20,7 @@ FaultRig::FaultRig(session::EngineSettings settings) {
     engine_->setDialogListener(this);
     engine_->setUserLevel(2);
 
-    connect(&timer1_, &QTimer::timeout, this, [this] { engine_->onTimer1Tick(); });
-    connect(&timer6_, &QTimer::timeout, this, [this] { engine_->onTimer6Tick(); });
-    connect(&watchdog_, &QTimer::timeout, this, [this] { engine_->onWatchdogTick(); });
+    timers_.bind(*engine_, this);
     // The main window collects TCP bytes on Timer7 only.
     connect(&timer7_, &QTimer::timeout, this, [this] { deliver(tcp_.takeReceived()); });
     connect(&serial_, &platform::SerialLink::bytesReceived, this, &FaultRig::deliver);
@@ -39,7 +35,8 @@ FaultRig::FaultRig(session::EngineSettings settings) {
 }
 
 FaultRig::~FaultRig() {
-    for (QTimer* t : {&timer1_, &timer6_, &watchdog_, &timer7_, &probe_}) t->stop();
+    timers_.stopAll();
+    for (QTimer* t : {&timer7_, &probe_}) t->stop();
     engine_->setLogListener(nullptr);
     engine_->setDialogListener(nullptr);
     tcp_.disconnectFromController();
@@ -119,26 +116,5 @@ void FaultRig::onLogRow(int row, const std::vector<std::string>& cells) {
     rows.push_back(cells);
 }
 
-QTimer* FaultRig::timer(session::TimerId id) {
-    switch (id) {
-        case session::TimerId::Timer1:
-            return &timer1_;
-        case session::TimerId::Timer6:
-            return &timer6_;
-        case session::TimerId::Watchdog:
-            return &watchdog_;
-    }
-    return &timer1_;
-}
-
-void FaultRig::setTimerInterval(session::TimerId id, int ms) { timer(id)->setInterval(ms); }
-
-void FaultRig::setTimerEnabled(session::TimerId id, bool enabled) {
-    if (enabled) {
-        if (!timer(id)->isActive()) timer(id)->start();
-    } else {
-        timer(id)->stop();
-    }
-}
 
 }  // namespace mvr::test

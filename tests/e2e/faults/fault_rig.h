@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support_qt/engine_timers.h"
 #include "core/device/device_snapshot.h"
 #include "core/link/frame_sink.h"
 #include "core/session/engine.h"
@@ -67,8 +68,12 @@ public:
     void showMessage(session::MessageKind kind, const std::string& text) override;
     void statusBlockDecoded() override;
     void networkBlockDecoded() override {}
-    void setTimerInterval(session::TimerId timer, int ms) override;
-    void setTimerEnabled(session::TimerId timer, bool enabled) override;
+    void setTimerInterval(session::TimerId timer, int ms) override {
+        timers_.setInterval(timer, ms);
+    }
+    void setTimerEnabled(session::TimerId timer, bool enabled) override {
+        timers_.setEnabled(timer, enabled);
+    }
     void setStale(bool stale) override { staleChanges.push_back(stale); }
     // session::LogListener
     void onLogCount(int total) override { logTotal = total; }
@@ -78,13 +83,13 @@ public:
     void onWriteResult(bool ok) override { writeResults.push_back(ok); }
 
 private:
-    QTimer* timer(session::TimerId id);
     void deliver(const QByteArray& bytes);
     void postProbe();
 
     platform::TcpLink tcp_;
     platform::SerialLink serial_;
-    QTimer timer1_, timer6_, watchdog_, timer7_, probe_;
+    EngineTimers timers_;
+    QTimer timer7_, probe_;
     QElapsedTimer probeClock_;
     qint64 worstDelayMs_ = 0;
     std::unique_ptr<session::Engine> engine_;

@@ -7,13 +7,11 @@
 namespace mvr::test {
 
 EngineHarness::EngineHarness(session::EngineSettings settings) {
-    for (QTimer* t : {&timer1_, &timer6_, &watchdog_, &timer7_}) t->setTimerType(Qt::PreciseTimer);
+    timer7_.setTimerType(Qt::PreciseTimer);
     timer7_.setInterval(100);
     engine_ = std::make_unique<session::Engine>(*this, *this, settings);
     engine_->setTcpControl(&tcp_);
-    connect(&timer1_, &QTimer::timeout, this, [this] { engine_->onTimer1Tick(); });
-    connect(&timer6_, &QTimer::timeout, this, [this] { engine_->onTimer6Tick(); });
-    connect(&watchdog_, &QTimer::timeout, this, [this] { engine_->onWatchdogTick(); });
+    timers_.bind(*engine_, this);
     connect(&timer7_, &QTimer::timeout, this, [this] {
         const QByteArray bytes = tcp_.takeReceived();
         if (bytes.isEmpty()) return;
@@ -35,7 +33,8 @@ EngineHarness::EngineHarness(session::EngineSettings settings) {
 }
 
 EngineHarness::~EngineHarness() {
-    for (QTimer* t : {&timer1_, &timer6_, &watchdog_, &timer7_}) t->stop();
+    timers_.stopAll();
+    timer7_.stop();
     tcp_.disconnectFromController();
 }
 
@@ -65,27 +64,5 @@ void EngineHarness::showMessage(session::MessageKind kind, const std::string& te
     messages.emplace_back(kind, text);
 }
 
-QTimer* EngineHarness::timer(session::TimerId id) {
-    switch (id) {
-        case session::TimerId::Timer1:
-            return &timer1_;
-        case session::TimerId::Timer6:
-            return &timer6_;
-        case session::TimerId::Watchdog:
-            return &watchdog_;
-    }
-    return &timer1_;
-}
-
-void EngineHarness::setTimerInterval(session::TimerId id, int ms) { timer(id)->setInterval(ms); }
-
-void EngineHarness::setTimerEnabled(session::TimerId id, bool enabled) {
-    // Enabling a running timer keeps its phase, as the window's timers do.
-    if (enabled) {
-        if (!timer(id)->isActive()) timer(id)->start();
-    } else {
-        timer(id)->stop();
-    }
-}
 
 }  // namespace mvr::test

@@ -6,13 +6,11 @@
 namespace mvr::test {
 
 InstrRig::InstrRig() {
-    for (QTimer* t : {&timer1_, &timer6_, &watchdog_, &timer7_}) t->setTimerType(Qt::PreciseTimer);
+    timer7_.setTimerType(Qt::PreciseTimer);
     timer7_.setInterval(100);
     engine_ = std::make_unique<session::Engine>(*this, *this);
     engine_->setTcpControl(&tcp_);
-    connect(&timer1_, &QTimer::timeout, this, [this] { engine_->onTimer1Tick(); });
-    connect(&timer6_, &QTimer::timeout, this, [this] { engine_->onTimer6Tick(); });
-    connect(&watchdog_, &QTimer::timeout, this, [this] { engine_->onWatchdogTick(); });
+    timers_.bind(*engine_, this);
     connect(&timer7_, &QTimer::timeout, this, [this] { feed(tcp_.takeReceived()); });
     connect(&serial_, &platform::SerialLink::bytesReceived, this, &InstrRig::feed);
     connect(&tcp_, &platform::TcpLink::connected, this, [this] {
@@ -26,7 +24,8 @@ InstrRig::InstrRig() {
 }
 
 InstrRig::~InstrRig() {
-    for (QTimer* t : {&timer1_, &timer6_, &watchdog_, &timer7_}) t->stop();
+    timers_.stopAll();
+    timer7_.stop();
     tcp_.disconnectFromController();
     serial_.close();
 }
@@ -93,26 +92,5 @@ void InstrRig::statusBlockDecoded() {
     if (onStatusBlock) onStatusBlock();
 }
 
-QTimer* InstrRig::timer(session::TimerId id) {
-    switch (id) {
-        case session::TimerId::Timer1:
-            return &timer1_;
-        case session::TimerId::Timer6:
-            return &timer6_;
-        case session::TimerId::Watchdog:
-            return &watchdog_;
-    }
-    return &timer1_;
-}
-
-void InstrRig::setTimerInterval(session::TimerId id, int ms) { timer(id)->setInterval(ms); }
-
-void InstrRig::setTimerEnabled(session::TimerId id, bool enabled) {
-    if (enabled) {
-        if (!timer(id)->isActive()) timer(id)->start();
-    } else {
-        timer(id)->stop();
-    }
-}
 
 }  // namespace mvr::test

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support_qt/engine_timers.h"
 #include "core/link/frame_sink.h"
 #include "core/session/engine.h"
 #include "core/session/ui_port.h"
@@ -39,17 +40,21 @@ public:
     void showMessage(session::MessageKind kind, const std::string& text) override;
     void statusBlockDecoded() override;
     void networkBlockDecoded() override {}
-    void setTimerInterval(session::TimerId timer, int ms) override;
-    void setTimerEnabled(session::TimerId timer, bool enabled) override;
+    void setTimerInterval(session::TimerId timer, int ms) override {
+        timers_.setInterval(timer, ms);
+    }
+    void setTimerEnabled(session::TimerId timer, bool enabled) override {
+        timers_.setEnabled(timer, enabled);
+    }
 
 private:
-    QTimer* timer(session::TimerId id);
     void feed(const QByteArray& bytes);
 
     gui::TrafficTap tap_{gui::TrafficTap::Tool::Main};
     platform::TcpLink tcp_;
     platform::SerialLink serial_;
-    QTimer timer1_, timer6_, watchdog_, timer7_;
+    EngineTimers timers_;
+    QTimer timer7_;
     std::unique_ptr<session::Engine> engine_;
 };
 
