@@ -47,7 +47,11 @@ void setTextColour(QWidget* w, const QColor& colour) {
 }  // namespace
 
 FlowFrame::FlowFrame(Qt::Orientation orientation, int frame, QColor colour, QWidget* parent)
-    : QWidget(parent), orientation_(orientation), frame_(frame), colour_(colour) {}
+    : QWidget(parent), orientation_(orientation), frame_(frame), colour_(colour) {
+    // paintEvent fills the whole frame: the diagram behind it need not be
+    // repainted on every animation step.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void FlowFrame::setStale(bool stale) {
     if (stale_ == stale) return;
