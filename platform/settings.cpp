@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
+#include <cstdio>
 
 namespace mvr::platform {
 
@@ -88,6 +90,35 @@ QString defaultExportFolder() {
         .filePath("MVR-2700");
 }
 
+// Qt reads a value written as "@Variant(...)" by decoding it as binary data,
+// and a damaged one can make it allocate without bound.  These programs never
+// write such values, so a line holding one is damage: it is dropped before Qt
+// reads the file, and the file as it was is kept beside it.
+void dropSerializedVariants(const QString& path) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) return;
+    const QByteArray all = in.readAll();
+    in.close();
+    static const QByteArray kMarker("@Variant(");
+    if (!all.contains(kMarker)) return;
+    QByteArray kept;
+    for (const QByteArray& line : all.split('\n')) {
+        if (line.contains(kMarker)) continue;
+        kept += line;
+        kept += '\n';
+    }
+    const QString aside = path + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    QFile::copy(path, aside);
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly) && out.write(kept) == kept.size() && out.commit()) {
+        std::fprintf(stderr,
+                     "warning: %s held values these tools never write; they were dropped "
+                     "(the file as it was is kept as %s)\n",
+                     path.toLocal8Bit().constData(), aside.toLocal8Bit().constData());
+    }
+}
+
 }  // namespace
 
 const std::vector<SettingInfo>& allSettings() {
@@ -132,10 +163,15 @@ std::optional<HostPort> parseHostPort(const QString& text, quint16 defaultPort) 
 
 Settings::Settings(Program program, const QString& programName, const QString& file)
     : program_(program) {
-    store_ = file.isEmpty()
-                 ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                               kOrganisation, programName)
-                 : std::make_unique<QSettings>(file, QSettings::IniFormat);
+    auto open = [&] {
+        return file.isEmpty() ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                            kOrganisation, programName)
+                              : std::make_unique<QSettings>(file, QSettings::IniFormat);
+    };
+    // The first store only tells where the file is; it is read once it is clean.
+    const QString path = open()->fileName();
+    dropSerializedVariants(path);
+    store_ = open();
     bool added = false;
     for (const auto& s : allSettings()) {
         if (usedBy(s.key, program_) && !store_->contains(s.path)) {

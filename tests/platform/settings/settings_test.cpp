@@ -114,3 +114,23 @@ TEST(HostPort, AddressOrAddressColonPort) {
         }
     }
 }
+
+TEST(Settings, ABinaryVariantInTheFileIsDroppedBeforeQtDecodesIt) {
+    // A damaged "@Variant(...)" value claims a list of two billion entries:
+    // decoding it would exhaust the memory.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("damaged.ini");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[controller]\ntcpPort=5020\n[tool]\n"
+                "defaultMac=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n");
+    }
+    Settings s(Program::MainTool, "MVR-2700", file);
+    EXPECT_EQ(s.port(SettingKey::TcpPort), 5020);  // the rest of the file still counts
+    EXPECT_EQ(s.text(SettingKey::DefaultMac), "00:1A:2B:00:00:01");
+    QFile cleaned(file);
+    ASSERT_TRUE(cleaned.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(cleaned.readAll().contains("@Variant("));
+    EXPECT_TRUE(QFile::exists(file + ".damaged"));
+}
