@@ -4,6 +4,7 @@
 #   scripts/fuzz.sh 600                        # ten minutes each, for a longer hunt
 #   MVR_FUZZ_DIR=build-mine scripts/fuzz.sh    # another build folder (default build-fuzz)
 #   MVR_FUZZ_JOBS=4 scripts/fuzz.sh 300        # that many targets at once (default 1)
+#   MVR_FUZZ_SEED=1 scripts/fuzz.sh            # the same mutations every run (default: random)
 # A crash leaves its input as <build>/fuzz-artifacts/<target>/crash-*; the
 # log of each run is <build>/<target>.log.  Exits non-zero on the first failure.
 set -euo pipefail
@@ -32,7 +33,8 @@ run_one() {
   mkdir -p "$work" "$artifacts"
   if [ -d "fuzz/corpus/$name" ]; then cp -n fuzz/corpus/"$name"/* "$work"/ 2>/dev/null || true; fi
   # -timeout: an input that takes this long is a hang and fails the run.
-  "$t" -max_total_time="$secs" -timeout=25 -rss_limit_mb=4096 -print_final_stats=1 \
+  "$t" -max_total_time="$secs" -seed="${MVR_FUZZ_SEED:-0}" -timeout=25 -rss_limit_mb=4096 \
+    -print_final_stats=1 \
     -artifact_prefix="$artifacts/" "$work" >"$log" 2>&1 || rc=$?
   local execs
   execs=$(grep -E "stat::number_of_executed_units" "$log" | awk '{print $2}' | tail -1)

@@ -24,7 +24,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd build-asan && ctest --output-on-failure -j "$test_jobs" --timeout 900) | tee build-asan/ctest.log
 
 echo "== fuzz smoke =="
-MVR_FUZZ_JOBS="${MVR_FUZZ_JOBS:-4}" scripts/fuzz.sh "${MVR_FUZZ_SECONDS:-20}"
+# A fixed seed: the smoke run repeats itself; scripts/fuzz.sh alone hunts at random.
+MVR_FUZZ_JOBS="${MVR_FUZZ_JOBS:-4}" MVR_FUZZ_SEED="${MVR_FUZZ_SEED:-1}" scripts/fuzz.sh "${MVR_FUZZ_SECONDS:-20}"
 
 # One closing line over both test runs.
 total=0; failed=0
