@@ -6,7 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+mkdir -p build
+if ! scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo >build/run-build.log 2>&1; then
+  grep -E "error|FAILED" build/run-build.log | head -20
+  echo "run: the build failed; the whole log is build/run-build.log"
+  exit 1
+fi
 
 PORT="${MVR_SIM_PORT:-5020}"
 UDP_PORT="${MVR_SIM_UDP_PORT:-8192}"
