@@ -5,20 +5,14 @@
 #include "core/device/device_snapshot.h"
 #include "core/device/display/status_display.h"
 #include "core/link/frames.h"
+#include "bench/bench_fixtures.h"
 #include "core/session/engine.h"
 
 namespace {
 
 using mvr::link::Bytes;
 
-struct NullPort : mvr::link::FrameSink, mvr::session::UiPort {
-    void writeFrame(std::span<const std::uint8_t>) override {}
-    void showMessage(mvr::session::MessageKind, const std::string&) override {}
-    void statusBlockDecoded() override {}
-    void networkBlockDecoded() override {}
-    void setTimerInterval(mvr::session::TimerId, int) override {}
-    void setTimerEnabled(mvr::session::TimerId, bool) override {}
-};
+using mvr::bench::NullPort;
 
 Bytes statusReplyWire() {
     Bytes f{0x01, 0x04, 0xFE};

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_fixtures.h"
 #include "core/history/history_table.h"
 #include "platform/export/spreadsheet_reader.h"
 #include "platform/export/spreadsheet_writer.h"
@@ -21,20 +22,7 @@ namespace {
 using mvr::history::HistoryKind;
 using mvr::history::HistoryTable;
 
-HistoryTable AlarmLog(int records) {
-    const auto layout = mvr::history::LayoutFor(HistoryKind::AlarmLog);
-    HistoryTable t{mvr::history::ExportTitle(HistoryKind::AlarmLog), layout.headings, {}};
-    t.rows.reserve(records);
-    for (int i = 1; i <= records; ++i) {
-        char ord[16], date[16], time[16];
-        std::snprintf(ord, sizeof ord, "%03d", i);
-        std::snprintf(date, sizeof date, "20%02d-%02d-%02d", 20 + i % 6, 1 + i % 12, 1 + i % 28);
-        std::snprintf(time, sizeof time, "%02d:%02d:%02d", i % 24, i % 60, (i * 7) % 60);
-        t.rows.push_back({ord, date, time, "220 V", "53.5 V", "025 A", "-5 A", "+25 C", "+26 C",
-                          "+30 C", i % 3 ? "DC VOLT LOW Recov" : "RECT #2 FAIL ( OV ) Recov"});
-    }
-    return t;
-}
+HistoryTable AlarmLog(int records) { return mvr::bench::AlarmLogTable(records); }
 
 // Peak resident memory since the last reset, in KiB (Linux: VmHWM).
 long PeakRssKiB() {

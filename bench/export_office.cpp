@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench/bench_fixtures.h"
 #include "bench/bench_support.h"
 #include "core/history/history_table.h"
 #include "platform/export/spreadsheet_writer.h"
@@ -22,20 +23,7 @@ using mvr::history::HistoryTable;
 
 constexpr int kRows = 20000;
 
-HistoryTable alarmLog(int records) {
-    const auto layout = mvr::history::LayoutFor(HistoryKind::AlarmLog);
-    HistoryTable t{mvr::history::ExportTitle(HistoryKind::AlarmLog), layout.headings, {}};
-    t.rows.reserve(records);
-    for (int i = 1; i <= records; ++i) {
-        char ord[16], date[16], time[16];
-        std::snprintf(ord, sizeof ord, "%03d", i);
-        std::snprintf(date, sizeof date, "20%02d-%02d-%02d", 20 + i % 6, 1 + i % 12, 1 + i % 28);
-        std::snprintf(time, sizeof time, "%02d:%02d:%02d", i % 24, i % 60, (i * 7) % 60);
-        t.rows.push_back({ord, date, time, "220 V", "53.5 V", "025 A", "-5 A", "+25 C", "+26 C",
-                          "+30 C", i % 3 ? "DC VOLT LOW Recov" : "RECT #2 FAIL ( OV ) Recov"});
-    }
-    return t;
-}
+HistoryTable alarmLog(int records) { return mvr::bench::AlarmLogTable(records); }
 
 // One conversion; the seconds it took, or negative on failure.
 double convertWithOffice(const QString& office, const QString& csv, const QString& outDir,
