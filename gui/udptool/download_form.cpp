@@ -169,7 +169,18 @@ void TfrmDownload::done(int result) {
 }
 
 void TfrmDownload::logLine(const std::string& line) {
-    memo3_->appendPlainText(QString::fromStdString(line));
+    const QString text = QString::fromStdString(line);
+    memo3_->appendPlainText(text);
+    // The label beside the gauge ends where the log ends: a finished or failed
+    // exchange must not keep saying it is still writing.
+    static const char* const kFinalStates[] = {"Flash Writing OK!", "Copy OK", "Data Erase OK",
+                                               "Updata step"};
+    for (const char* state : kFinalStates) {
+        if (text.startsWith(QLatin1String(state))) {
+            lbDonwST_->setText(text.section(QStringLiteral("<<---"), 0, 0).trimmed());
+            break;
+        }
+    }
 }
 
 void TfrmDownload::setGauge(int percent) { gauge_->setValue(percent); }

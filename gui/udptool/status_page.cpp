@@ -1,5 +1,6 @@
 #include "gui/udptool/status_page.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -194,6 +195,9 @@ StatusPage::StatusPage(QWidget* parent) : QWidget(parent) {
     auto* ul = new QGridLayout(units);
     ul->setContentsMargins(6, 4, 6, 4);
     ul->setVerticalSpacing(2);
+    // Wide enough for every flag at once, as the decoder writes them.
+    const int alarmWidth =
+        QFontMetrics(font()).horizontalAdvance(QStringLiteral("AF UV OT FF OV Etc ")) + 24;
     const char* heads[] = {"VOLT(V)", "AMP(A)", "ALARM"};
     for (int c = 0; c < 3; ++c) ul->addWidget(new QLabel(u(heads[c]), units), 0, c + 2);
     for (int n = 1; n <= 2; ++n) {
@@ -202,7 +206,7 @@ StatusPage::StatusPage(QWidget* parent) : QWidget(parent) {
         ul->addWidget(new QLabel(QStringLiteral("# %1").arg(n), units), n, 1);
         ul->addWidget(field(units, ("edtUV" + s).constData(), 60), n, 2);
         ul->addWidget(field(units, ("edtUC" + s).constData(), 60), n, 3);
-        ul->addWidget(field(units, ("edtUA" + s).constData(), 110), n, 4);
+        ul->addWidget(field(units, ("edtUA" + s).constData(), alarmWidth), n, 4);
     }
     col4->addWidget(network);
     col4->addWidget(units);

@@ -242,6 +242,9 @@ TEST_F(UdpDialogTest, FirmwareImageReachesTheControllerInOrder) {
     EXPECT_EQ(controller.model.firmware().bytes, bytes);
     QTRY_VERIFY_WITH_TIMEOUT(memo->toPlainText().contains("Flash Writing OK!<<---"), kWaitMs);
     EXPECT_EQ(gauge->value(), 100);
+    // The label beside the full gauge says what the log says, not "still writing".
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(child<QLabel>("lbDonwST", dialog)->text(), "Flash Writing OK!");
     mvr::test::saveScreenshot(dialog, "udp_download_done");
     dialog->reject();
     QTRY_COMPARE_WITH_TIMEOUT(form->engine().requestState(), 0, kWaitMs);

@@ -5,6 +5,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include "core/udp/status.h"
 #include "gui/common/colours.h"
@@ -193,4 +195,28 @@ TEST_F(UdpToolTest, LampsShowEnableAndStatus) {
     EXPECT_EQ(page->lampColour("spBF_RY"), mvr::gui::colours::kRed);
     EXPECT_EQ(page->lampColour("spUF1"), mvr::gui::colours::kLime);
     EXPECT_EQ(page->fieldText("Lab_AcCnt"), u("0 시간 (0)초"));
+}
+
+TEST_F(UdpToolTest, RectifierAlarmFieldShowsEveryFlagWhole) {
+    makeForm(9);
+    login();
+    // Unit 1 with every flag the decoder names, unit 2 with one.
+    form->engine().onDatagram(
+        mvr::udp::test::StatusReplyBytes({.w = {{27, 0b11}, {28, 0xF5}, {29, 0x04}}}));
+    auto* ua1 = child<QLineEdit>("edtUA1", form->statusPage());
+    ASSERT_NE(ua1, nullptr);
+    ASSERT_TRUE(ua1->isVisible());
+    EXPECT_EQ(ua1->text(), "AF UV OT FF OV Etc ");
+    EXPECT_EQ(field("edtUA2"), "AF ");
+    // The room the line edit draws its text in, as its style lays it out.
+    QStyleOptionFrame frame;
+    frame.initFrom(ua1);
+    frame.rect = ua1->rect();
+    frame.lineWidth = ua1->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, ua1);
+    const QMargins margins = ua1->textMargins();
+    const int room =
+        ua1->style()->subElementRect(QStyle::SE_LineEditContents, &frame, ua1).width() -
+        margins.left() - margins.right() - 4;  // QLineEdit's own 2-pixel margins
+    EXPECT_GE(room, ua1->fontMetrics().horizontalAdvance(ua1->text()));
+    mvr::test::saveScreenshot(form.get(), "udp_rectifier_alarm_flags");
 }
