@@ -1,6 +1,7 @@
 #include "gui/views/clickable_label.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace mvr::gui {
 
@@ -13,6 +14,30 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
         emit clicked();
     }
     QLabel::mouseReleaseEvent(event);
+}
+
+void ClickableLabel::setWrapAnywhere(bool on) {
+    if (wrapAnywhere_ == on) return;
+    wrapAnywhere_ = on;
+    update();
+}
+
+int ClickableLabel::textFlags() const {
+    int flags = static_cast<int>(alignment());
+    if (wordWrap()) flags |= Qt::TextWordWrap;
+    if (wrapAnywhere_) flags |= Qt::TextWrapAnywhere;
+    return flags;
+}
+
+void ClickableLabel::paintEvent(QPaintEvent* event) {
+    if (!wrapAnywhere_) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.drawText(contentsRect(), textFlags(), text());
 }
 
 }  // namespace mvr::gui

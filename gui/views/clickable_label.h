@@ -11,11 +11,21 @@ public:
     ClickableLabel(const ClickableLabel&) = delete;
     ClickableLabel& operator=(const ClickableLabel&) = delete;
 
+    // A word wider than the label is broken where it must instead of running
+    // out of sight (word wrap alone keeps whole words).
+    void setWrapAnywhere(bool on);
+    // The flags the text is drawn with, for laying it out as it is shown.
+    int textFlags() const;
+
 signals:
     void clicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool wrapAnywhere_ = false;
 };
 
 }  // namespace mvr::gui

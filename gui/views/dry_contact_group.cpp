@@ -9,7 +9,34 @@ namespace mvr::gui {
 
 namespace {
 constexpr const char* kTitle = "Dry Contact Alarm";
+constexpr int kFirstRowTop = 22;
+constexpr int kRowPitch = 33;
+constexpr int kNameHeight = 31;  // two lines of the name
+
+// The largest font, from the group's own down, that shows the whole name in
+// the label's room: wrapped at blanks when that fits, else anywhere.
+struct NameFit {
+    QFont font;
+    bool wrapAnywhere = false;
+};
+
+NameFit fitName(const QFont& base, const QString& name, const QSize& room) {
+    for (const bool anywhere : {false, true}) {
+        const int flags =
+            Qt::TextWordWrap | Qt::AlignLeft | (anywhere ? int(Qt::TextWrapAnywhere) : 0);
+        QFont f = base;
+        for (int points = base.pointSize(); points >= 7; --points) {
+            f.setPointSize(points);
+            const QRect need = QFontMetrics(f).boundingRect(QRect(QPoint(0, 0), room), flags, name);
+            if (need.width() <= room.width() && need.height() <= room.height())
+                return {f, anywhere};
+        }
+    }
+    QFont f = base;
+    f.setPointSize(7);
+    return {f, true};
 }
+}  // namespace
 
 DryContactGroup::DryContactGroup(QWidget* parent) : QGroupBox(kTitle, parent) {
     setObjectName("FlatGroupBoxDry");
@@ -20,7 +47,8 @@ DryContactGroup::DryContactGroup(QWidget* parent) : QGroupBox(kTitle, parent) {
     const QPixmap normal = SvgPixmap("lamp_normal.svg", QSize(18, 18));
     const QPixmap alarm = SvgPixmap("lamp_alarm.svg", QSize(18, 18));
     for (int k = 0; k < 5; ++k) {
-        const int y = 28 + k * 32;
+        const int top = kFirstRowTop + k * kRowPitch;
+        const int y = top + (kNameHeight - 18) / 2;
         normal_[k] = new QLabel(this);
         normal_[k]->setObjectName(QString("ImDry%1Nor").arg(k + 1));
         normal_[k]->setGeometry(12, y, 18, 18);
@@ -32,7 +60,9 @@ DryContactGroup::DryContactGroup(QWidget* parent) : QGroupBox(kTitle, parent) {
         alarm_[k]->hide();
         labels_[k] = new ClickableLabel(QString("Dry Contact #%1").arg(k + 1), this);
         labels_[k]->setObjectName(QString("Lable_Contact%1").arg(k + 1));
-        labels_[k]->setGeometry(38, y, kWidth - 44, 18);
+        labels_[k]->setGeometry(36, top, kWidth - 40, kNameHeight);
+        labels_[k]->setWordWrap(true);
+        labels_[k]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         connect(labels_[k], &ClickableLabel::clicked, this, [this, k] { emit contactClicked(k); });
     }
 }
@@ -43,10 +73,14 @@ void DryContactGroup::showContacts(const std::array<device::DryContactLamp, 5>& 
         labels_[k]->setVisible(lamp.used);
         normal_[k]->setVisible(lamp.normalLampVisible());
         alarm_[k]->setVisible(lamp.alarmLampVisible());
-        // Names run to 27 characters; the row shows what fits, the tip the rest.
+        // Names run to 27 characters: the whole name, on two lines when it needs them.
         const QString name = QString::fromStdString(lamp.name);
-        labels_[k]->setText(
-            labels_[k]->fontMetrics().elidedText(name, Qt::ElideRight, labels_[k]->width()));
+        if (labels_[k]->text() != name) {
+            const NameFit fit = fitName(font(), name, labels_[k]->contentsRect().size());
+            labels_[k]->setFont(fit.font);
+            labels_[k]->setWrapAnywhere(fit.wrapAnywhere);
+            labels_[k]->setText(name);
+        }
         labels_[k]->setToolTip(name);
     }
     setStale(false);

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "core/link/frames.h"
+#include "gui/views/clickable_label.h"
 #include "gui/views/dry_contact_windows.h"
 #include "gui/views/plant_diagram.h"
 #include "tests/gui/views/model_snapshot.h"
@@ -185,6 +187,44 @@ TEST_F(InformationPageTest, DryContactRowsAndNames) {
         EXPECT_FALSE(shown(name)) << name;
     }
     EXPECT_TRUE(shown("ImDry5Nor"));
+}
+
+TEST_F(InformationPageTest, LongDryContactNamesAreShownWhole) {
+    // Names as the controller may hold them: up to 27 characters, with or without blanks.
+    const std::array<std::string, 5> names = {"MAIN AC INPUT FAILURE ALARM", "AC FAIL",
+                                              "RECTIFIER MODULE 1 AND 2 OK",
+                                              "ABCDEFGHIJKLMNOPQRSTUVWXYZ0", "BATT FUSE"};
+    for (int k = 1; k <= 5; ++k) {
+        const std::string& name = names[k - 1];
+        std::vector<std::uint8_t> data = {0x01, 0x07, static_cast<std::uint8_t>(k),
+                                          1,    1,    static_cast<std::uint8_t>(name.size())};
+        data.insert(data.end(), name.begin(), name.end());
+        data.push_back(0);  // no mapped alarm
+        const auto reply = model.handleFrame(link::PrivateFrame(0x64, data));
+        ASSERT_EQ(reply.back(), 1) << name;  // accepted
+    }
+    test::ReadAll(model, snapshot);
+    model.setReg(0x27, 0x1F00);
+    poll();
+    page().show();
+    auto* group = page().findChild<QGroupBox*>("FlatGroupBoxDry");
+    for (int k = 1; k <= 5; ++k) {
+        const QString name = QString::fromStdString(names[k - 1]);
+        auto* label = page().findChild<ClickableLabel*>(QString("Lable_Contact%1").arg(k));
+        ASSERT_TRUE(label->isVisible()) << k;
+        EXPECT_EQ(label->text(), name);
+        EXPECT_EQ(label->toolTip(), name);
+        // Every letter inside the label, and the label inside its row of the group.
+        const QRect room = label->contentsRect();
+        const QRect need = QFontMetrics(label->font()).boundingRect(room, label->textFlags(), name);
+        EXPECT_TRUE(room.contains(need)) << names[k - 1];
+        EXPECT_TRUE(group->rect().contains(label->geometry())) << k;
+        if (k < 5) {
+            auto* next = page().findChild<QLabel*>(QString("Lable_Contact%1").arg(k + 1));
+            EXPECT_LE(label->geometry().bottom(), next->geometry().top()) << k;
+        }
+    }
+    test::SaveScreenshot(&page(), "information_long_contact_names");
 }
 
 TEST_F(InformationPageTest, AlarmTestBanner) {
