@@ -9,10 +9,10 @@
 
 namespace mvr::platform {
 
-void nameApplication(const char* program) {
+void nameApplication(const char* program, std::string_view release) {
     QCoreApplication::setOrganizationName(kOrganisation);
     QCoreApplication::setApplicationName(program);
-    QCoreApplication::setApplicationVersion(kToolsVersion);
+    QCoreApplication::setApplicationVersion(QString::fromStdString(VersionText(release)));
 }
 
 bool isConsoleInfoOption(const char* arg) {

@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-nanum fonts-dejavu-core
   xvfb xauth
   python3 python3-pymodbus unzip valgrind
+  help2man dpkg-dev file lintian desktop-file-utils appstream
 )
 
 missing=()

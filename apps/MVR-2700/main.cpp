@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/version.h"
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
 #include "gui/main/main_form.h"
@@ -35,7 +36,7 @@ void addOptions(QCommandLineParser& parser) {
 // --help, --version and --set-password, without windows.
 int consoleCommand(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    mvr::platform::nameApplication(kProgram);
+    mvr::platform::nameApplication(kProgram, mvr::kMainToolRelease);
     QCommandLineParser parser;
     addOptions(parser);
     parser.process(app);  // --help and --version end here
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     }
 
     mvr::gui::GuardedApplication app(argc, argv);
-    mvr::platform::nameApplication(kProgram);
+    mvr::platform::nameApplication(kProgram, mvr::kMainToolRelease);
     QCommandLineParser parser;
     addOptions(parser);
     parser.process(app);

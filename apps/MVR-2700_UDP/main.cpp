@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/version.h"
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
 #include "gui/udptool/main_form.h"
@@ -34,7 +35,7 @@ void addOptions(QCommandLineParser& parser) {
 
 // The application's names and the options, parsed; --help and --version end here.
 void parseOptions(QCoreApplication& app, QCommandLineParser& parser) {
-    mvr::platform::nameApplication(kProgram);
+    mvr::platform::nameApplication(kProgram, mvr::kUdpToolRelease);
     addOptions(parser);
     parser.process(app);
 }

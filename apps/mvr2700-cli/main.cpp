@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     if (options.command == Command::Version) {
-        std::printf("mvr2700-cli %s\n", mvr::kToolsVersion);
+        std::printf("%s\n", mvr::VersionLine("mvr2700-cli").c_str());
         return kExitOk;
     }
     if (options.command == Command::None) {

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "core/version.h"
 #include "sim/transport/sim_server.h"
 
 namespace {
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("mvr2700-sim");
+    QCoreApplication::setApplicationVersion(QString::fromStdString(mvr::VersionText()));
 
     QCommandLineParser p;
     p.setApplicationDescription(
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
         "pseudo-terminal (CRC framing) and on UDP (the service tool's protocol). Prints\n"
         "\"tcp: ADDRESS:PORT\", \"udp: ...\", \"serial: PATH\" and then \"ready\".");
     p.addHelpOption();
+    p.addVersionOption();
     p.addOptions({
         {"tcp", "Serve TCP on ADDRESS:PORT (default 127.0.0.1:5020; port 0 picks a free one).",
          "address:port"},

@@ -23,6 +23,7 @@
 #include "core/device/device_snapshot.h"
 #include "core/device/display/status_display.h"
 #include "core/session/engine.h"
+#include "core/version.h"
 #include "gui/common/colours.h"
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
@@ -53,7 +54,8 @@ namespace {
 using app::MenuItem;
 using platform::SettingKey;
 
-const char* const kCaption = "MVR-2700 V2.4 (2025-08-07)";
+// The caption ends with the release that --version prints too.
+const char* const kCaptionName = "MVR-2700 ";
 const char* const kTabInformation = "Information";
 const char* const kTabAcl = "ACL ";
 const char* const kTabLog = "Log";
@@ -99,7 +101,7 @@ TMain_Form::TMain_Form(platform::Settings& settings, platform::AccountStore& acc
       settings_(settings),
       accounts_(accounts) {
     setObjectName("Main_Form");
-    setWindowTitle(QString::fromUtf8(kCaption));
+    setWindowTitle(QString::fromUtf8(kCaptionName) + qs(kMainToolRelease));
     setFont(verdanaFont(9, true));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, colours::kSkyBlue);

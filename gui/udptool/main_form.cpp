@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/version.h"
 #include "gui/common/colours.h"
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
@@ -43,7 +44,8 @@
 namespace mvr::gui::udptool {
 namespace {
 
-const char* const kCaption = "MVR-2700_UDP V0.6 (2025-08-07)";
+// The caption ends with the release that --version prints too.
+const char* const kCaptionName = "MVR-2700_UDP ";
 const char* const kLogIn = "Log-In";
 const char* const kPcSelect = "PC IP 선택 ";
 const char* const kIpRead = " PC IP 읽기 ";
@@ -90,7 +92,7 @@ QPlainTextEdit* traceMemo(QWidget* parent, const char* name) {
 TMain_Form::TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent)
     : QMainWindow(parent), settings_(settings) {
     setObjectName("Main_Form");
-    setWindowTitle(u(kCaption));
+    setWindowTitle(u(kCaptionName) + u(std::string(kUdpToolRelease)));
     testStartCode_ = settings_.testStartCode();
     retryMs_ = settings_.updateRetryMs();
     accounts_ = std::make_unique<mvr::platform::AccountStore>(
