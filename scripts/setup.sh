@@ -10,7 +10,7 @@ PACKAGES=(
   libxlsxwriter-dev zlib1g-dev
   fonts-nanum fonts-dejavu-core
   xvfb xauth
-  python3 python3-pymodbus unzip valgrind
+  python3 python3-pymodbus python3-serial-asyncio python3-serial unzip valgrind
   help2man dpkg-dev file lintian desktop-file-utils appstream
 )
 
