@@ -16,7 +16,6 @@
 
 #include "bench/bench_support.h"
 #include "core/cli/jobs.h"
-#include "core/cli/request_driver.h"
 #include "core/session/engine.h"
 #include "core/session/listeners.h"
 #include "core/session/ui_port.h"

@@ -14,7 +14,6 @@
 #include "cli_link.h"
 #include "core/cli/jobs.h"
 #include "core/cli/options.h"
-#include "core/cli/request_driver.h"
 #include "core/cli/status_report.h"
 #include "core/history/history_table.h"
 #include "core/history/text_log.h"

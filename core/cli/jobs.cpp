@@ -14,15 +14,25 @@ StatusJob::StatusJob(device::DeviceSnapshot& snapshot, Options options)
 
 void StatusJob::nextStep() {
     switch (step_) {
-        case Step::SystemInfo: step_ = Step::DryContact; break;
+        case Step::SystemInfo:
+            step_ = Step::DryContact;
+            break;
         case Step::DryContact:
             if (++contact_ > device::DeviceSnapshot::kDryContactCount) step_ = Step::Identity;
             break;
-        case Step::Identity: step_ = Step::NetworkBlock; break;
-        case Step::NetworkBlock: step_ = Step::StatusBlock; break;
-        case Step::StatusBlock: step_ = options_.rectifiers ? Step::Rectifiers : Step::Done; break;
+        case Step::Identity:
+            step_ = Step::NetworkBlock;
+            break;
+        case Step::NetworkBlock:
+            step_ = Step::StatusBlock;
+            break;
+        case Step::StatusBlock:
+            step_ = options_.rectifiers ? Step::Rectifiers : Step::Done;
+            break;
         case Step::Rectifiers:
-        case Step::Done: step_ = Step::Done; break;
+        case Step::Done:
+            step_ = Step::Done;
+            break;
     }
 }
 
@@ -39,20 +49,21 @@ Verdict StatusJob::onException(int) {
     return Verdict::Accepted;
 }
 
-std::optional<link::Bytes> StatusJob::nextRequest() {
+std::optional<link::Request> StatusJob::nextRequest() {
+    namespace request = link::request;
     switch (step_) {
         case Step::SystemInfo:
-            return link::SendPrivateRequest("64", 1, 1);
+            return request::systemInfo();
         case Step::DryContact:
-            return link::SendPrivateRequest("64", 1, 6, static_cast<std::uint8_t>(contact_));
+            return request::dryContact(static_cast<std::uint8_t>(contact_));
         case Step::Identity:
-            return link::SendPrivateRequest("47", 1);
+            return request::networkIdentity();
         case Step::StatusBlock:
-            return link::ReadRegisters(0x0001, 0x007F);
+            return request::readBlock(link::Block::Status);
         case Step::NetworkBlock:
-            return link::ReadRegisters(0x1001, 0x0033);
+            return request::readBlock(link::Block::Network);
         case Step::Rectifiers:
-            return link::SendPrivateRequest("44", 1);
+            return request::rectifiers();
         case Step::Done:
             return std::nullopt;
     }
@@ -60,77 +71,71 @@ std::optional<link::Bytes> StatusJob::nextRequest() {
 }
 
 Verdict StatusJob::onReply(const link::RxFrame& reply) {
+    // The driver matches replies already; a job used on its own is as strict.
+    const auto asked = nextRequest();
+    if (!asked || !asked->reply.matches(reply.function, reply.payload)) return Verdict::NotMine;
     const Payload p(reply.payload);
+    bool decoded = false;
     switch (step_) {
         case Step::SystemInfo:
-            if (reply.function != device::kFnSystemRecord ||
-                device::systemRecordSubCommand(p) != device::kSysReadInfo)
-                return Verdict::NotMine;
-            if (!device::decodeSystemInfo(snapshot_, p)) return Verdict::Bad;
-            nextStep();
-            return Verdict::Accepted;
+            decoded = device::decodeSystemInfo(snapshot_, p);
+            break;
         case Step::DryContact:
-            if (reply.function != device::kFnSystemRecord ||
-                device::systemRecordSubCommand(p) != device::kSysReadDryContact)
-                return Verdict::NotMine;
-            if (!device::decodeDryContactDefinition(snapshot_, p)) return Verdict::Bad;
-            nextStep();
-            return Verdict::Accepted;
+            decoded = device::decodeDryContactDefinition(snapshot_, p);
+            break;
         case Step::Identity:
-            if (reply.function != device::kFnNetworkIdentity ||
-                device::identitySubCommand(p) != device::kIdentityRead)
-                return Verdict::NotMine;
-            if (!device::decodeNetworkIdentity(snapshot_, p)) return Verdict::Bad;
-            nextStep();
-            return Verdict::Accepted;
+            decoded = device::decodeNetworkIdentity(snapshot_, p);
+            break;
         case Step::StatusBlock:
-            if (reply.function != device::kFnReadInputRegisters) return Verdict::NotMine;
-            if (device::readReplyByteCount(p) != 0xFE) return Verdict::NotMine;
-            if (!device::decodeStatusBlock(snapshot_, p)) return Verdict::Bad;
-            nextStep();
-            return Verdict::Accepted;
+            decoded = device::decodeStatusBlock(snapshot_, p);
+            break;
         case Step::NetworkBlock:
-            if (reply.function != device::kFnReadInputRegisters) return Verdict::NotMine;
-            if (device::readReplyByteCount(p) != 0x66) return Verdict::NotMine;
-            if (!device::decodeNetworkBlock(snapshot_, p)) return Verdict::Bad;
-            networkBlockDecoded_ = true;
-            nextStep();
-            return Verdict::Accepted;
+            decoded = device::decodeNetworkBlock(snapshot_, p);
+            networkBlockDecoded_ = networkBlockDecoded_ || decoded;
+            break;
         case Step::Rectifiers:
-            if (reply.function != device::kFnRectifier) return Verdict::NotMine;
-            if (!device::decodeRectifierRecords(snapshot_, p)) return Verdict::Bad;
-            nextStep();
-            return Verdict::Accepted;
+            decoded = device::decodeRectifierRecords(snapshot_, p);
+            break;
         case Step::Done:
             return Verdict::NotMine;
     }
-    return Verdict::NotMine;
+    if (!decoded) return Verdict::Bad;
+    nextStep();
+    return Verdict::Accepted;
 }
 
 std::string StatusJob::describeRequest() const {
     switch (step_) {
-        case Step::SystemInfo: return "system information";
-        case Step::DryContact: return "dry-contact record " + std::to_string(contact_);
-        case Step::Identity: return "network identity";
-        case Step::StatusBlock: return "status block 0x0001x127";
-        case Step::NetworkBlock: return "network block 0x1001x51";
-        case Step::Rectifiers: return "rectifier units";
-        case Step::Done: return "nothing";
+        case Step::SystemInfo:
+            return "system information";
+        case Step::DryContact:
+            return "dry-contact record " + std::to_string(contact_);
+        case Step::Identity:
+            return "network identity";
+        case Step::StatusBlock:
+            return "status block 0x0001x127";
+        case Step::NetworkBlock:
+            return "network block 0x1001x51";
+        case Step::Rectifiers:
+            return "rectifier units";
+        case Step::Done:
+            return "nothing";
     }
     return "nothing";
 }
 
 LogJob::LogJob(device::LogKind kind) : kind_(kind) {}
 
-std::optional<link::Bytes> LogJob::nextRequest() {
-    const auto type = static_cast<std::uint8_t>(kind_);
-    if (!countKnown_) return link::SendLogRequest(1, 0x41, type, 1, 0);
+std::optional<link::Request> LogJob::nextRequest() {
+    const auto type = static_cast<link::LogType>(kind_);
+    if (!countKnown_) return link::request::logCount(type);
     if (current_ > total_) return std::nullopt;
-    return link::SendLogRequest(1, 0x41, type, 2, static_cast<std::uint16_t>(total_ - current_));
+    return link::request::logRecord(type, static_cast<std::uint16_t>(total_ - current_));
 }
 
 Verdict LogJob::onReply(const link::RxFrame& reply) {
-    if (reply.function != device::kFnHistory) return Verdict::NotMine;
+    const auto asked = nextRequest();
+    if (!asked || !asked->reply.matches(reply.function, reply.payload)) return Verdict::NotMine;
     const Payload p(reply.payload);
     const auto head = device::logReplyHead(p);
     if (!head || head->logKind != static_cast<int>(kind_)) return Verdict::NotMine;

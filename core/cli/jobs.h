@@ -5,11 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "core/cli/request_driver.h"
 #include "core/device/device_snapshot.h"
 #include "core/device/log_record_decoder.h"
+#include "core/link/request_driver.h"
 
 namespace mvr::cli {
+
+// The command line runs its jobs on the one request driver of core/link.
+using Job = link::RequestJob;
+using link::DriverSettings;
+using link::Failure;
+using link::RequestDriver;
+using link::Verdict;
 
 // System information, dry contacts 1-5, network identity, network block,
 // status block, rectifier units, each decoded into `snapshot`.  The records are
@@ -23,7 +30,7 @@ public:
     };
     StatusJob(device::DeviceSnapshot& snapshot, Options options);
     StatusJob(device::DeviceSnapshot& snapshot) : StatusJob(snapshot, Options{}) {}
-    std::optional<link::Bytes> nextRequest() override;
+    std::optional<link::Request> nextRequest() override;
     Verdict onReply(const link::RxFrame& reply) override;
     Verdict onException(int exceptionCode) override;
     std::string describeRequest() const override;
@@ -31,7 +38,15 @@ public:
     bool networkBlockDecoded() const { return networkBlockDecoded_; }
 
 private:
-    enum class Step { SystemInfo, DryContact, Identity, NetworkBlock, StatusBlock, Rectifiers, Done };
+    enum class Step {
+        SystemInfo,
+        DryContact,
+        Identity,
+        NetworkBlock,
+        StatusBlock,
+        Rectifiers,
+        Done
+    };
     void nextStep();
     std::vector<std::string> skipped_;
     bool networkBlockDecoded_ = false;
@@ -48,7 +63,7 @@ private:
 class LogJob final : public Job {
 public:
     explicit LogJob(device::LogKind kind);
-    std::optional<link::Bytes> nextRequest() override;
+    std::optional<link::Request> nextRequest() override;
     Verdict onReply(const link::RxFrame& reply) override;
     std::string describeRequest() const override;
 

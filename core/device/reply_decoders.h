@@ -10,29 +10,30 @@
 #include <span>
 
 #include "core/device/device_snapshot.h"
+#include "core/link/requests.h"
 
 namespace mvr::device {
 
 using Payload = std::span<const std::uint8_t>;
 
-// Function codes of the replies decoded here.
-inline constexpr std::uint8_t kFnReadInputRegisters = 0x04;
-inline constexpr std::uint8_t kFnWriteRegister = 0x06;
-inline constexpr std::uint8_t kFnHistory = 0x41;
-inline constexpr std::uint8_t kFnRectifier = 0x44;
-inline constexpr std::uint8_t kFnNetworkIdentity = 0x47;
-inline constexpr std::uint8_t kFnSystemRecord = 0x64;
+// Function codes and sub-commands of the replies decoded here: the request
+// vocabulary of core/link, as the numbers found in reply bodies.
+inline constexpr std::uint8_t kFnReadInputRegisters = link::code(link::Function::ReadInputRegisters);
+inline constexpr std::uint8_t kFnWriteRegister = link::code(link::Function::WriteRegister);
+inline constexpr std::uint8_t kFnHistory = link::code(link::Function::History);
+inline constexpr std::uint8_t kFnRectifier = link::code(link::Function::Rectifiers);
+inline constexpr std::uint8_t kFnNetworkIdentity = link::code(link::Function::NetworkIdentity);
+inline constexpr std::uint8_t kFnSystemRecord = link::code(link::Function::SystemRecord);
 
-// Sub-commands inside private replies.
-inline constexpr int kSysReadInfo = 1;
-inline constexpr int kSysInfoWritten = 2;
-inline constexpr int kSysReadDryContact = 6;
-inline constexpr int kSysDryContactWritten = 7;
-inline constexpr int kIdentityRead = 1;
-inline constexpr int kIdentityWritten = 2;
-inline constexpr int kLogCount = 1;
-inline constexpr int kLogRecord = 2;
-inline constexpr int kLogInitialised = 3;
+inline constexpr int kSysReadInfo = link::code(link::SystemRecord::ReadInfo);
+inline constexpr int kSysInfoWritten = link::code(link::SystemRecord::WriteInfo);
+inline constexpr int kSysReadDryContact = link::code(link::SystemRecord::ReadDryContact);
+inline constexpr int kSysDryContactWritten = link::code(link::SystemRecord::WriteDryContact);
+inline constexpr int kIdentityRead = link::code(link::IdentityCommand::Read);
+inline constexpr int kIdentityWritten = link::code(link::IdentityCommand::Write);
+inline constexpr int kLogCount = link::code(link::LogCommand::Count);
+inline constexpr int kLogRecord = link::code(link::LogCommand::Record);
+inline constexpr int kLogInitialised = link::code(link::LogCommand::Initialise);
 
 // ---- function 0x04 ----
 // The count byte of a read reply (first payload byte).

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/link/requests.h"
+
 namespace mvr::link {
 
 // `PollState` values.
@@ -24,16 +26,9 @@ inline constexpr std::uint8_t kLogInitDialog = 23;   // the log initialisation d
 inline constexpr std::uint8_t kLastCountingState = 19;
 }  // namespace poll
 
-struct StatusBlock {
-    std::string_view start;  // as ReadRegisters takes it
-    std::string_view count;
-    std::uint8_t replyByteCount;
-};
-
-inline constexpr std::array<StatusBlock, 2> StatusBlocks{{
-    {"0001", "007F", 0xFE},  // status block
-    {"1001", "0033", 0x66},  // network block
-}};
+// `PollIndex` 0 and 1 in normal polling: the blocks read in turn.
+inline constexpr std::array<BlockLayout, 2> StatusBlocks{layout(Block::Status),
+                                                        layout(Block::Network)};
 
 // Timer1 intervals in ms.
 namespace interval {

@@ -7,6 +7,7 @@
 #include "core/device/log_record_decoder.h"
 #include "core/device/response_dispatcher.h"
 #include "core/link/request_driver.h"
+#include "core/link/requests.h"
 #include "core/link/rx_assembler.h"
 #include "core/link/write_batch.h"
 
@@ -19,7 +20,6 @@ namespace interval = link::interval;
 const std::string kLanPortError = "Please, Check PC Lan Port Connection!";
 const std::string kTracePrefix = "RectMode >> ";
 
-constexpr std::uint8_t kFnHistory = 0x41;
 constexpr int kRereadProgressTotal = 8;
 
 std::string traceLine(std::uint8_t state) {
@@ -29,9 +29,14 @@ std::string traceLine(std::uint8_t state) {
 }
 }  // namespace
 
-struct Engine::Impl final : device::DispatchTarget {
+struct Engine::Impl final : device::DispatchTarget, link::RequestPort {
     Impl(link::FrameSink& s, UiPort& u, EngineSettings st)
-        : sink(s), ui(u), settings(st), fastLog({st.fastLogTimeoutMs, 0}) {}
+        : sink(s),
+          ui(u),
+          settings(st),
+          fastLogJob(*this),
+          fastLog(static_cast<link::RequestPort&>(*this),
+                  {link::LinkMode::Serial, st.fastLogTimeoutMs, -1}) {}
 
     link::FrameSink& sink;
     UiPort& ui;
@@ -46,6 +51,7 @@ struct Engine::Impl final : device::DispatchTarget {
     link::RxAssembler rx;
     link::PollScheduler sched;
     link::Bytes lastTcpFrame;  // the last frame written over TCP, without its header
+    link::TransactionCopies tcpCopies;
     link::WriteBatch writes;
     device::LogTransfer log;
     device::DeviceSnapshot snapshot;
@@ -68,7 +74,19 @@ struct Engine::Impl final : device::DispatchTarget {
     bool stale = false;
 
     // Fast log transfer: the next record is asked as soon as one arrives.
+    // The replies still go through the dispatcher, which fills the viewer.
+    struct FastLogJob final : link::RequestJob {
+        explicit FastLogJob(Impl& e) : engine(e) {}
+        Impl& engine;
+        std::optional<link::Request> nextRequest() override { return engine.fastRequest(); }
+        link::Verdict onReply(const link::RxFrame& reply) override {
+            return engine.fastReply(reply);
+        }
+        link::Verdict onException(int) override { return link::Verdict::NotMine; }
+        std::string describeRequest() const override { return "log record"; }
+    } fastLogJob;
     link::RequestDriver fastLog;
+    std::int64_t fastClockMs = 0;  // time as the poll ticks tell it
 
     device::DispatchContext context() {
         return device::DispatchContext{
@@ -100,45 +118,56 @@ struct Engine::Impl final : device::DispatchTarget {
         ui.setTimerEnabled(TimerId::Watchdog, true);
     }
 
-    void writeTcp(const link::Bytes& frame) {
+    std::uint16_t writeTcp(const link::Bytes& frame) {
         const link::Bytes wire = framing.wrapTcp(frame);
-        // A repeat of the unanswered request keeps the earlier copies' answers
-        // acceptable: the poll resends faster than a slow link can answer.
+        // The poll resends faster than a slow link can answer: a repeat of the
+        // unanswered request is a copy of it.
         if (frame == lastTcpFrame)
-            rx.addExpectedTransaction(framing.transactionCounter());
+            tcpCopies.again(framing.transactionCounter());
         else
-            rx.setExpectedTransaction(framing.transactionCounter());
+            tcpCopies.first(framing.transactionCounter());
+        tcpCopies.applyTo(rx);
         lastTcpFrame = frame;
         sink.writeFrame(wire);
         setIndicator(LinkIndicator::Green);
+        return framing.transactionCounter();
     }
 
-    void sendFrame(const link::Bytes& frame) {
-        if (frame.empty()) return;
+    // Returns the TCP transaction counter the frame left under, if it left over TCP.
+    std::optional<std::uint16_t> sendFrame(const link::Bytes& frame) {
+        if (frame.empty()) return std::nullopt;
         switch (linkMode) {
             case link::LinkMode::Serial:
                 sink.writeFrame(link::SerialEnvelope(frame));
-                return;
+                return std::nullopt;
             case link::LinkMode::Tcp:
                 if (tcp && !tcp->isConnected()) {
                     // The connect is asynchronous: the frame leaves once it is up.
                     setIndicator(LinkIndicator::Grey);
                     pendingTcpFrame = frame;
                     tcp->reconnect();
-                    return;
+                    return std::nullopt;
                 }
-                writeTcp(frame);
-                return;
+                return writeTcp(frame);
             case link::LinkMode::None:
-                return;
+                return std::nullopt;
         }
+        return std::nullopt;
+    }
+
+    // --- RequestPort (the fast log transfer's requests) ----------------------
+    std::optional<std::uint16_t> writeRequest(std::span<const std::uint8_t> frame) override {
+        ui.trace(traceLine(sched.pollState));
+        // A half-received frame must not swallow the reply.
+        rx.reset();
+        return sendFrame(link::Bytes(frame.begin(), frame.end()));
     }
 
     void sendLogRequest(std::uint8_t sub, std::uint16_t record) {
         // A half-received frame must not swallow the reply.
         rx.reset();
-        sendFrame(link::SendLogRequest(link::kUnitId, kFnHistory,
-                                       static_cast<std::uint8_t>(log.LogType), sub, record));
+        sendFrame(link::SendLogRequest(static_cast<link::LogType>(log.LogType),
+                                       static_cast<link::LogCommand>(sub), record));
     }
 
     void permitSoon() {
@@ -215,17 +244,20 @@ struct Engine::Impl final : device::DispatchTarget {
         }
     }
 
+    void dispatchReply(const link::RxFrame& f) {
+        replyArrived();
+        refreshGauge();
+        auto ctx = context();
+        device::ResponseDispatcher::dispatch(ctx, *this, f.function, f.payload);
+    }
+
     void received(std::span<const std::uint8_t> bytes) {
         const auto frames = rx.push(bytes);
         for (const auto& f : frames) {
             if (f.kind == link::RxKind::Accepted) {
-                replyArrived();
-                refreshGauge();
-                const std::uint8_t stateBefore = sched.pollState;
-                const int currentBefore = log.LogCurrent;
-                auto ctx = context();
-                device::ResponseDispatcher::dispatch(ctx, *this, f.function, f.payload);
-                if (settings.fastLogTransfer) afterFastReply(stateBefore, currentBefore);
+                // The answer to the fast transfer's request is dispatched by its job.
+                if (fastLogRunning() && fastLog.onFrame(f, fastClockMs)) continue;
+                dispatchReply(f);
             } else if (f.kind == link::RxKind::Exception) {
                 replyArrived();
                 auto ctx = context();
@@ -250,24 +282,25 @@ struct Engine::Impl final : device::DispatchTarget {
                 ui.setGauge(0);
                 // Only the two status blocks exist; any other index asks the first.
                 if (sched.pollIndex != 0 && sched.pollIndex != 1) sched.pollIndex = 0;
-                const auto& block = link::StatusBlocks[static_cast<std::size_t>(sched.pollIndex)];
-                sendFrame(link::ReadRegisters(block.start, block.count));
+                sendFrame(link::ReadBlock(static_cast<link::Block>(sched.pollIndex)));
                 return;
             }
             case poll::kSystemInfo:
-                sendFrame(link::SendPrivateRequest(
-                    "64", 1, static_cast<std::uint8_t>(sched.pollIndex), link::kNoByte));
+                // PollIndex holds the record type here.
+                sendFrame(link::SendPrivateRequest(link::Function::SystemRecord, 1,
+                                                   static_cast<std::uint8_t>(sched.pollIndex)));
                 return;
             case poll::kDryContacts:
-                sendFrame(
-                    link::SendPrivateRequest("64", 1, static_cast<std::uint8_t>(sched.pollIndex),
-                                             static_cast<std::uint8_t>(sched.dryContactIndex)));
+                sendFrame(link::SendPrivateRequest(
+                    link::Function::SystemRecord, 1, static_cast<std::uint8_t>(sched.pollIndex),
+                    static_cast<std::uint8_t>(sched.dryContactIndex)));
                 return;
             case poll::kNetworkIdentity:
-                sendFrame(link::SendPrivateRequest("47", 1));
+                sendFrame(link::SendPrivateRequest(link::Function::NetworkIdentity,
+                                                   link::code(link::IdentityCommand::Read)));
                 return;
             case poll::kRectifiers:
-                sendFrame(link::SendPrivateRequest("44", 1));
+                sendFrame(link::SendPrivateRequest(link::Function::Rectifiers, 1));
                 return;
             case poll::kLogCount:
                 if (++sched.logCountDivider > 1) {
@@ -310,47 +343,34 @@ struct Engine::Impl final : device::DispatchTarget {
                 sched.pollState == poll::kLogNext);
     }
 
-    void sendFastRecord() {
-        if (sched.pollState == poll::kLogCount) {
-            // The count too leaves at once rather than on every second permitted tick.
-            ui.trace(traceLine(sched.pollState));
-            rx.reset();
-            sendFrame(fastLog.send(link::SendLogRequest(
-                link::kUnitId, kFnHistory, static_cast<std::uint8_t>(log.LogType), 1, 0)));
-            return;
-        }
+    std::optional<link::Request> fastRequest() const {
+        if (!fastLogRunning()) return std::nullopt;
+        const auto type = static_cast<link::LogType>(log.LogType);
+        // The count too leaves at once rather than on every second permitted tick.
+        if (sched.pollState == poll::kLogCount) return link::request::logCount(type);
         const int record = log.LogTotal - log.LogCurrent;
-        if (record < 0 || record > 0xFFFF) return;
-        ui.trace(traceLine(sched.pollState));
-        rx.reset();
-        sendFrame(fastLog.send(link::SendLogRequest(link::kUnitId, kFnHistory,
-                                                    static_cast<std::uint8_t>(log.LogType), 2,
-                                                    static_cast<std::uint16_t>(record))));
+        if (record < 0 || record > 0xFFFF) return std::nullopt;
+        return link::request::logRecord(type, static_cast<std::uint16_t>(record));
     }
 
-    void afterFastReply(std::uint8_t stateBefore, int currentBefore) {
-        if (!log.LogActive) {
-            fastLog.reset();
-            return;
-        }
-        if (!fastLogRunning()) return;
-        // The count just came in, or the awaited record did: ask for the next one now.
-        if (stateBefore == poll::kLogCount || log.LogCurrent != currentBefore) {
-            fastLog.answered();
-            sendFastRecord();
-        }
+    link::Verdict fastReply(const link::RxFrame& reply) {
+        const std::uint8_t stateBefore = sched.pollState;
+        const int currentBefore = log.LogCurrent;
+        dispatchReply(reply);
+        // The count came in, or the awaited record did (or the transfer ended):
+        // the next request leaves now.
+        if (!log.LogActive || stateBefore == poll::kLogCount || log.LogCurrent != currentBefore)
+            return link::Verdict::Accepted;
+        return link::Verdict::NotMine;
     }
 
     void fastTick() {
-        if (!fastLog.inFlight()) {
-            sendFastRecord();
+        fastClockMs += timer1Interval;
+        if (!fastLog.running()) {
+            fastLog.start(fastLogJob, fastClockMs);
             return;
         }
-        if (fastLog.advance(timer1Interval) == link::RequestDriver::Step::Resend) {
-            ui.trace(traceLine(sched.pollState));
-            rx.reset();
-            sendFrame(fastLog.frame());
-        }
+        fastLog.onTick(fastClockMs);
     }
 
     void tick() {
@@ -588,11 +608,11 @@ void Engine::startLogTransfer(int logType) {
     d.log.LogType = logType;
     d.log.DialogPollActive = true;
     d.sched.pollState = poll::kLogCount;
-    d.fastLog.reset();
+    d.fastLog.stop();
     d.startWatchdog();
     // A completed transfer stopped the poll timer; "New Request" needs it back.
     if (!d.timer1Enabled) d.enableTimer1(true);
-    if (d.fastLogRunning()) d.sendFastRecord();
+    if (d.fastLogRunning()) d.fastLog.start(d.fastLogJob, d.fastClockMs);
 }
 
 void Engine::stopLogTransfer() {
@@ -602,7 +622,7 @@ void Engine::stopLogTransfer() {
     d.log.LogActive = false;
     d.log.DialogPollActive = false;
     d.log.LogTotal = 0;
-    d.fastLog.reset();
+    d.fastLog.stop();
     d.sched.pollState = poll::kStatus;
     d.sched.pollIndex = 0;
     d.sched.sendPermit = true;
@@ -620,7 +640,7 @@ void Engine::closeLogViewer(bool closeButton) {
     // Left set, the watchdog would pull polling back into the log states.
     d.log.DialogPollActive = false;
     d.log.LogTotal = 0;
-    d.fastLog.reset();
+    d.fastLog.stop();
 }
 
 // --- read access --------------------------------------------------------------------

@@ -4,7 +4,6 @@
 
 #include "core/cli/jobs.h"
 #include "core/cli/options.h"
-#include "core/cli/request_driver.h"
 #include "core/cli/status_report.h"
 #include "core/link/crc.h"
 #include "sim/model/controller_model.h"
@@ -158,6 +157,52 @@ TEST(CliRequestDriver, RecordsAModbusDeviceRefusesAreSkipped) {
     EXPECT_EQ(job.skipped().size(), 3u);
 }
 
+// A second copy of one answer (a slow line resending, a controller answering
+// twice) must not be taken for the next request: every contact ends up as the
+// controller holds it, over both links.
+TEST(CliRequestDriver, ARepeatedAnswerIsNotTakenForTheNextRequest) {
+    for (const link::LinkMode mode : {link::LinkMode::Serial, link::LinkMode::Tcp}) {
+        sim::ControllerModel model;
+        Wire wire;
+        device::DeviceSnapshot snapshot;
+        StatusJob job(snapshot);
+        RequestDriver d(wire, {mode, 100, 2});
+        d.start(job, 0);
+        for (std::size_t n = 0; n < wire.sent.size() && d.running(); ++n) {
+            const link::Bytes& w = wire.sent[n];
+            link::Bytes reply;
+            if (mode == link::LinkMode::Serial) {
+                reply = answer(model, w);
+            } else {
+                const link::Bytes frame(w.begin() + 6, w.end());
+                const link::Bytes body = model.handleFrame(frame, sim::Channel::Tcp);
+                reply = link::TcpEnvelope(link::UnpackWord16(w[0], w[1]), body);
+            }
+            const bool contact3 = ToHex(w).find("01 64 00 03 01 06 03") != std::string::npos;
+            if (contact3 && mode == link::LinkMode::Tcp) {
+                link::Bytes twice = reply;  // both copies in one read
+                twice.insert(twice.end(), reply.begin(), reply.end());
+                d.onBytes(twice, static_cast<std::int64_t>(n));
+                continue;
+            }
+            d.onBytes(reply, static_cast<std::int64_t>(n));
+            if (contact3) d.onBytes(reply, static_cast<std::int64_t>(n));
+        }
+        ASSERT_TRUE(d.done()) << d.failureText();
+        EXPECT_EQ(wire.sent.size(), 10u);
+        sim::ControllerModel fresh;
+        Wire cleanWire;
+        device::DeviceSnapshot clean;
+        StatusJob cleanJob(clean);
+        runAgainstModel(cleanJob, fresh, cleanWire, [](std::size_t) { return false; });
+        for (int k = 1; k <= device::DeviceSnapshot::kDryContactCount; ++k) {
+            ASSERT_NE(snapshot.dryContact(k), nullptr);
+            EXPECT_EQ(snapshot.dryContact(k)->row, clean.dryContact(k)->row) << "contact " << k;
+            EXPECT_EQ(*snapshot.dryContactMap(k), *clean.dryContactMap(k)) << "contact " << k;
+        }
+    }
+}
+
 TEST(CliLogJob, EveryRecordOnceAndInOrderUnderLoss) {
     sim::ModelOptions mo;
     mo.alarmRecords = 40;
@@ -185,7 +230,7 @@ TEST(CliLogJob, AReplyForAnotherRecordIsNotTaken) {
     (void)job.nextRequest();
     link::RxFrame count{link::RxKind::Accepted, 0x41, Hex("00 04 03 01 00 02"), {}};
     ASSERT_EQ(job.onReply(count), Verdict::Accepted);
-    ASSERT_EQ(ToHex(*job.nextRequest()), "01 41 00 04 03 02 00 01");
+    ASSERT_EQ(ToHex(job.nextRequest()->frame), "01 41 00 04 03 02 00 01");
     // Record 0 (a late duplicate, say) while record 1 is asked for.
     link::RxFrame wrong{link::RxKind::Accepted, 0x41,
                         Hex("00 10 03 02 00 00 19 08 07 09 30 00 01 02 03 04 00 05"), {}};

@@ -12,7 +12,6 @@
 #include <QThread>
 
 #include "core/cli/jobs.h"
-#include "core/cli/request_driver.h"
 #include "core/link/frames.h"
 #include "sim/model/controller_model.h"
 #include "tests/support_qt/sim_process.h"
