@@ -15,6 +15,7 @@
 #include "core/history/history_table.h"
 #include "core/udp/udp_engine.h"
 #include "platform/export/spreadsheet_writer.h"
+#include "platform/firmware_image_file.h"
 #include "platform/udp_link.h"
 
 namespace mvr::cli {
@@ -52,14 +53,35 @@ public:
         connect(&flash_, &QTimer::timeout, this, [this] {
             if (auto* fw = engine_.firmwareUpdate()) fw->flashTick();
         });
-        // No progress for the whole retry budget: the controller is not there.
+        // No progress for the whole retry budget (udp firmware: for --give-up
+        // seconds): the controller is not there.
         stall_.setInterval(o.timeoutMs * (o.retries + 1));
         connect(&stall_, &QTimer::timeout, this, [this] {
-            finish(kExitNoReply, "no reply from " + options_.host + ":" + std::to_string(options_.port));
+            std::string what =
+                "no reply from " + options_.host + ":" + std::to_string(options_.port);
+            if (auto* fw = engine_.firmwareUpdate()) {
+                what += " for " + std::to_string(options_.giveUpSeconds) + " s";
+                if (fw->updateStep() == 2 || fw->updateStep() == 3)
+                    what += " (firmware packet " + std::to_string(fw->packetNo()) + " of " +
+                            std::to_string(fw->packetCount()) + ")";
+                else if (fw->updateStep() == 1)
+                    what += " (firmware start)";
+                else if (fw->updateStep() == 4)
+                    what += " (firmware end)";
+            }
+            finish(kExitNoReply, what);
         });
         connect(&link_, &platform::UdpLink::datagramReceived, this, [this](const QByteArray& d) {
-            engine_.onDatagram({reinterpret_cast<const std::uint8_t*>(d.constData()),
-                                static_cast<std::size_t>(d.size())});
+            const std::span<const std::uint8_t> datagram{
+                reinterpret_cast<const std::uint8_t*>(d.constData()),
+                static_cast<std::size_t>(d.size())};
+            // The update is bounded by silence, not by resends: any answer from
+            // the controller, even to an earlier copy, shows it is still there.
+            if (options_.command == Command::UdpFirmware &&
+                udp::ReadCommandCode(datagram) ==
+                    static_cast<std::uint32_t>(udp::CommandCode::UpdateReply))
+                stall_.start();
+            engine_.onDatagram(datagram);
         });
     }
 
@@ -75,6 +97,8 @@ public:
                                         ": " + why.toStdString());
             return;
         }
+        if (options_.command == Command::UdpFirmware)
+            stall_.setInterval(options_.giveUpSeconds * 1000);
         stall_.start();
         switch (options_.command) {
             case Command::UdpStatus:
@@ -96,49 +120,54 @@ public:
 private:
     // --- firmware -------------------------------------------------------------
     void startFirmware() {
-        if (!udp::CheckImageFileName(options_.image)) {
+        platform::ImageFile file =
+            platform::readFirmwareImage(QString::fromStdString(options_.image));
+        if (file.error == platform::ImageFileError::BadName) {
             finish(kExitBadArguments, udp::kImageFileNameError);
             return;
         }
-        QFile file(QString::fromStdString(options_.image));
-        if (!file.open(QIODevice::ReadOnly)) {
-            finish(kExitBadArguments, "cannot read " + options_.image + ": " +
-                                          file.errorString().toStdString());
+        if (file.error != platform::ImageFileError::None) {
+            finish(kExitBadArguments, "cannot send " + file.reason.toStdString());
             return;
         }
-        const QByteArray data = file.readAll();
-        udp::Bytes image(data.begin(), data.end());
         auto& fw = engine_.openUpdateWindow(*this);
-        fw.loadImage(std::move(image));
+        fw.loadImage(std::move(file.image));
         std::fprintf(stderr, "%s\n", udp::ImageSummary(fw.image()).c_str());
         if (!fw.start()) {
             finish(kExitBadArguments, lastError_.empty() ? "the image cannot be sent" : lastError_);
         }
     }
 
+    // Resent without limit, as the window does; the give-up timer ends a silent update.
     void retryTick() {
+        if (auto* fw = engine_.firmwareUpdate()) fw->retryTick();
+    }
+
+    void firmwareSent() {
         auto* fw = engine_.firmwareUpdate();
-        if (!fw) return;
-        if (fw->retryCount() >= options_.retries) {
-            finish(kExitNoReply, "no reply to firmware packet " + std::to_string(fw->packetNo()));
-            return;
-        }
-        fw->retryTick();
+        std::printf("firmware sent: %d packets, %zu bytes\n", fw ? fw->packetCount() : 0,
+                    fw ? fw->image().size() : std::size_t{0});
     }
 
     void logLine(const std::string& line) override {
         if (verbose()) errorLine(line);
-        stall_.start();
-        if (line.rfind("Copy and Restart OK", 0) == 0 || line.rfind("Copy OK", 0) == 0 ||
-            line.rfind("Data Erase OK", 0) == 0) {
-            std::printf("%s\n", line.c_str());
-            auto* fw = engine_.firmwareUpdate();
-            std::printf("firmware sent: %d packets, %zu bytes\n", fw ? fw->packetCount() : 0,
-                        fw ? fw->image().size() : std::size_t{0});
-            finish(kExitOk, {});
-        } else if (line.find("Error") != std::string::npos ||
-                   line.rfind("already Refuse mode", 0) == 0) {
-            finish(kExitRefused, "controller: " + line);
+        auto* fw = engine_.firmwareUpdate();
+        if (!fw) return;
+        switch (fw->outcome()) {
+            case udp::UpdateOutcome::Running:
+                break;
+            case udp::UpdateOutcome::Done:
+                std::printf("%s\n", line.c_str());
+                firmwareSent();
+                finish(kExitOk, {});
+                break;
+            case udp::UpdateOutcome::Unconfirmed:
+                firmwareSent();
+                finish(kExitUnconfirmed, line);
+                break;
+            case udp::UpdateOutcome::Failed:
+                finish(kExitRefused, "controller: " + line);
+                break;
         }
     }
     void setGauge(int percent) override { progress(percent, 100, "firmware"); }

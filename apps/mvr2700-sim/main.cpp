@@ -118,6 +118,10 @@ int main(int argc, char** argv) {
          "n"},
         {"update-busy",
          "UDP: the first firmware start finds the controller already in update mode."},
+        {"update-end-lost",
+         "UDP: the answer to the first completing firmware end frame is lost; a repeated end "
+         "frame is refused with result 2."},
+        {"firmware-out", "Write each firmware image received to FILE.", "file"},
         {"exit-with-parent", "End when the process that started the simulator ends."},
     });
     p.process(app);
@@ -158,6 +162,8 @@ int main(int argc, char** argv) {
         o.model.acFailSeconds = failSeconds;
     }
     o.model.updateBusyOnce = p.isSet("update-busy");
+    o.model.updateEndAnswerLostOnce = p.isSet("update-end-lost");
+    o.firmwareOut = p.value("firmware-out");
     o.model.testStartCode = static_cast<std::uint16_t>(whole(p, "test-start-code", 1, 0, 0xFFFF));
     if (p.isSet("time-scale")) {
         bool ok = false;

@@ -43,7 +43,7 @@ bool endsWith(const std::string& s, const std::string& suffix) {
 
 std::string UsageText() {
     return "Usage: mvr2700-cli [--serial DEVICE | --tcp HOST[:PORT] | --udp HOST[:PORT] [--local-port N]]\n"
-           "                   [--timeout MS] [--retries N] COMMAND\n"
+           "                   [--timeout MS] [--retries N] [--give-up S] COMMAND\n"
            "\n"
            "Commands (serial or TCP):\n"
            "  status [--json]                     read the controller once and print its status\n"
@@ -56,11 +56,14 @@ std::string UsageText() {
            "\n"
            "Options:\n"
            "  --timeout MS   wait for each reply this long before resending (default 1000)\n"
-           "  --retries N    resends of one request before giving up (default 3)\n"
+           "  --retries N    resends of one request before giving up (default 3; not udp firmware)\n"
+           "  --give-up S    udp firmware: resend without limit, give up after S seconds\n"
+           "                 without any answer from the controller (default 60)\n"
            "  --help, --version\n"
            "\n"
            "Exit status: 0 success, 2 bad arguments, 3 link could not be opened, 4 no reply,\n"
-           "5 bad reply, 6 refused by the controller, 7 output file could not be written.\n";
+           "5 bad reply, 6 refused by the controller, 7 output file could not be written,\n"
+           "8 firmware image sent but its confirmation lost (the repeated end was refused).\n";
 }
 
 Options ParseOptions(const std::vector<std::string>& args) {
@@ -102,6 +105,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--retries") {
             if (!value(v) || !parseInt(v, 0, 1000, o.retries))
                 return fail("--retries needs a number 0-1000");
+        } else if (a == "--give-up") {
+            if (!value(v) || !parseInt(v, 1, 86400, o.giveUpSeconds))
+                return fail("--give-up needs seconds (1-86400)");
         } else if (a == "--json") {
             o.json = true;
         } else if (a == "--interval") {

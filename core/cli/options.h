@@ -15,6 +15,7 @@ enum ExitCode : int {
     kExitBadReply = 5,
     kExitRefused = 6,     // exception reply, refused write, firmware rejected
     kExitOutputFailed = 7,
+    kExitUnconfirmed = 8,  // firmware sent; the confirmation lost, the repeated end frame refused
 };
 
 enum class LinkKind { None, Serial, Tcp, Udp };
@@ -28,6 +29,7 @@ struct Options {
     int localPort = 1000;
     int timeoutMs = 1000;
     int retries = 3;
+    int giveUpSeconds = 60;  // udp firmware: no answer at all for this long ends it
     Command command = Command::None;
     bool json = false;
     double intervalSeconds = 2.0;

@@ -11,9 +11,13 @@ const char* const kEmptyImageError =
     " The firmware image is empty: open a firmware file before starting the update.";
 const char* const kImageTooLargeError =
     " The firmware image is too large: at most 65535 packets of 200 bytes can be sent.";
+const char* const kImageNotRegularFileError =
+    " The firmware image must be a regular file (not a device, a pipe or a folder).";
 
-namespace {
-constexpr std::size_t kMaxPackets = 0xFFFF;
+std::string UnconfirmedEndLine(int result) {
+    return "image sent; the controller's confirmation was lost; it answered the repeated end "
+           "with R=" +
+           std::to_string(result);
 }
 
 std::optional<int> CheckImageFileName(const std::string& path) {
@@ -85,6 +89,7 @@ bool FirmwareUpdate::start() {
     updateStep_ = 1;
     updateMode_ = kUpdateModeCopyAndRestart;
     finished_ = false;
+    outcome_ = UpdateOutcome::Running;
     // A lost start frame would leave the exchange waiting for ever: it is retried like a packet.
     lastFrame_ = StartFrame(static_cast<std::uint16_t>(fullPacketCount_));
     port_.setRetryTimer(true);
@@ -142,8 +147,10 @@ void FirmwareUpdate::ReFusing(std::span<const std::uint8_t> datagram) {
     if (dataStep && accepted && V != packetNo_) return;
     // After the end frame only a finishing action or an error answers it.
     if (updateStep_ == 4 && R == 0 && V != 2 && V != 4 && V != 8) return;
+    // Once the repeated end frame was refused, a copy of that refusal says nothing new.
+    if (updateStep_ == 4 && R != 0 && outcome_ == UpdateOutcome::Unconfirmed) return;
 
-    const bool startWasResent = updateStep_ == 1 && retryCount_ > 0;
+    const bool frameWasResent = retryCount_ > 0;
     retryCount_ = 0;
     port_.setRetryTimer(false);
     lastAcknowledged_ = static_cast<std::uint16_t>(V);
@@ -152,13 +159,15 @@ void FirmwareUpdate::ReFusing(std::span<const std::uint8_t> datagram) {
         case 1:
             // "Already in update mode" after a resent start means our own first
             // start got through and only its answer was lost: carry on.
-            if (R == 0 || (R == 1 && startWasResent)) {
+            if (R == 0 || (R == 1 && frameWasResent)) {
                 log("Refuse standby ok! --->" + port_.timeText());
                 updateStep_ = 2;
                 SendDataPacket();
             } else if (R == 1) {
+                outcome_ = UpdateOutcome::Failed;
                 log("already Refuse mode restart! --->" + port_.timeText());
             } else {
+                outcome_ = UpdateOutcome::Failed;
                 log("Updata step 1 Error");
             }
             break;
@@ -167,21 +176,34 @@ void FirmwareUpdate::ReFusing(std::span<const std::uint8_t> datagram) {
                 ++packetNo_;
                 SendDataPacket();
             } else {
+                outcome_ = UpdateOutcome::Failed;
                 log("Updata step 2 Error");
             }
             break;
         case 3:
-            if (accepted)
+            if (accepted) {
                 SendEndFrame();
-            else
+            } else {
+                outcome_ = UpdateOutcome::Failed;
                 log("Updata step 3 Error");
+            }
             break;
         case 4:
+            if (R != 0 && frameWasResent) {
+                // A controller that has finished refuses a second end frame: the
+                // first one got through and only its answer was lost.  A late
+                // confirmation may still come and is then taken.
+                outcome_ = UpdateOutcome::Unconfirmed;
+                log(UnconfirmedEndLine(R));
+                break;
+            }
             if (R != 0) {
+                outcome_ = UpdateOutcome::Failed;
                 log("Updata step 4 Error");
                 break;
             }
             finished_ = true;
+            outcome_ = UpdateOutcome::Done;
             if (V == 2) {
                 log("Copy and Restart OK <<--- " + port_.timeText());
                 port_.setStatusLabel("Flash WRITING...");

@@ -12,8 +12,19 @@
 namespace mvr::udp {
 
 inline constexpr std::size_t kPacketSize = 200;
+// Packet numbers are 16 bits on the wire: the largest image that can be sent.
+inline constexpr std::size_t kMaxPackets = 0xFFFF;
+inline constexpr std::size_t kMaxImageBytes = kMaxPackets * kPacketSize;
 inline constexpr std::uint16_t kUpdateModeCopyAndRestart = 2;
 inline constexpr int kFlashProgressEnd = 500;
+
+// Where an exchange stands, for callers that act on its end (the command line).
+enum class UpdateOutcome {
+    Running,
+    Done,         // the controller confirmed the finishing action
+    Unconfirmed,  // image sent, the confirmation lost and the repeated end frame refused
+    Failed,       // an error result, or the controller was already in update mode
+};
 
 // What the update window shows and runs for the exchange.
 class FirmwarePort {
@@ -33,6 +44,9 @@ public:
 extern const char* const kImageFileNameError;
 extern const char* const kEmptyImageError;
 extern const char* const kImageTooLargeError;
+extern const char* const kImageNotRegularFileError;
+// "image sent; the controller's confirmation was lost; it answered the repeated end with R=2"
+std::string UnconfirmedEndLine(int result);
 
 // The version number of a name like "VXC100.hex"; nullopt when the name breaks the rule.
 std::optional<int> CheckImageFileName(const std::string& path);
@@ -67,6 +81,7 @@ public:
     int flashProgress() const { return flashProgress_; }
     std::uint16_t lastAcknowledged() const { return lastAcknowledged_; }
     bool closed() const { return closed_; }
+    UpdateOutcome outcome() const { return outcome_; }
 
     static Bytes StartFrame(std::uint16_t fullPacketCount);
     static Bytes DataFrame(std::uint16_t packetNo, std::span<const std::uint8_t> chunk);
@@ -97,6 +112,7 @@ private:
     std::uint16_t lastAcknowledged_ = 0;
     bool finished_ = false;
     bool closed_ = false;
+    UpdateOutcome outcome_ = UpdateOutcome::Running;
 };
 
 }  // namespace mvr::udp

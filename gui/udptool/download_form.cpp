@@ -1,7 +1,6 @@
 #include "gui/udptool/download_form.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,9 +12,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "gui/common/colours.h"
 #include "gui/common/fonts.h"
+#include "platform/firmware_image_file.h"
 
 namespace mvr::gui::udptool {
 namespace {
@@ -28,6 +29,10 @@ const char* const kFileGroup = " File ";
 const char* const kLengthStart = "Length :  ";
 const char* const kFilter = "*.hex";
 const char* const kDots = "..............................";
+// The file as text in mmFile: its start, enough to recognise it, not megabytes
+// of widget text (and fewer lines than the memo keeps, so the start stays).
+constexpr std::size_t kShownImageBytes = 64 * 1024;
+constexpr int kShownImageLines = 4000;
 QString u(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
@@ -130,22 +135,34 @@ bool TfrmDownload::openImageFile(const QString& path) {
     // The exchange is gone once the window has closed.
     if (closed_) return false;
     bbtnDownload_->setEnabled(true);
-    QFile file(path);
-    bool ok = mvr::udp::CheckImageFileName(path.toStdString()).has_value() &&
-              file.open(QIODevice::ReadOnly);
-    QByteArray data;
-    if (ok) {
-        data = file.readAll();
-        ok = file.error() == QFileDevice::NoError;
-    }
+    mvr::platform::ImageFile file = mvr::platform::readFirmwareImage(path);
     finishFileChoice();
-    if (!ok) {
-        showError(mvr::udp::kImageFileNameError);
-        return false;
+    switch (file.error) {
+        case mvr::platform::ImageFileError::None:
+            break;
+        case mvr::platform::ImageFileError::NotRegular:
+            showError(mvr::udp::kImageNotRegularFileError);
+            return false;
+        case mvr::platform::ImageFileError::TooLarge:
+            showError(mvr::udp::kImageTooLargeError);
+            return false;
+        case mvr::platform::ImageFileError::BadName:
+        case mvr::platform::ImageFileError::Unreadable:
+            showError(mvr::udp::kImageFileNameError);
+            return false;
     }
-    update_->loadImage(mvr::udp::Bytes(data.begin(), data.end()));
-    mmFile_->appendPlainText(QString::fromLatin1(data));
+    std::size_t shown = std::min(file.image.size(), kShownImageBytes);
+    int lines = 0;
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (file.image[i] == '\n' && ++lines == kShownImageLines) shown = i;
+    }
+    mmFile_->appendPlainText(QString::fromLatin1(reinterpret_cast<const char*>(file.image.data()),
+                                                 static_cast<qsizetype>(shown)));
+    if (shown < file.image.size())
+        mmFile_->appendPlainText(
+            QStringLiteral("(%1 more bytes not shown)").arg(file.image.size() - shown));
     mmFile_->appendPlainText(QString::fromLatin1(kDots));
+    update_->loadImage(std::move(file.image));
     lblDataLen_->setText(QString::fromStdString(mvr::udp::ImageSummary(update_->image())));
     return true;
 }

@@ -66,6 +66,9 @@ struct ModelOptions {
     // The first firmware start frame finds the controller already in update
     // mode (result 1); later ones are accepted.
     bool updateBusyOnce = false;
+    // The answer to the first end frame that completes an image is lost, and a
+    // repeated end frame is then refused (result 2), as field controllers do.
+    bool updateEndAnswerLostOnce = false;
     SimClock::Fields start{2025, 8, 7, 9, 30, 0};
 };
 
@@ -194,6 +197,7 @@ private:
         std::uint16_t nextPacket = 1;
         Bytes data;
     } update_;
+    bool refuseRepeatedEnd_ = false;
 
     // Plant.
     std::mt19937 rng_;

@@ -252,6 +252,7 @@ Bytes ControllerModel::handleUpdate(std::span<const std::uint8_t> datagram) {
         if (update_.active) notices_.push_back("firmware: restarted before the end frame");
         update_ = UpdateSession{};
         update_.active = true;
+        refuseRepeatedEnd_ = false;
         update_.fullPackets = *b;
         notices_.push_back("firmware: start, " + std::to_string(*b) + " full packets");
         return reply(0, 0);
@@ -282,7 +283,8 @@ Bytes ControllerModel::handleUpdate(std::span<const std::uint8_t> datagram) {
     if (*a == 2 || *a == 4 || *a == 8) {
         if (!update_.active) {
             // The reply to an end frame was lost and the frame came again.
-            if (firmware_.complete && firmware_.mode == *a) return reply(0, *a);
+            if (firmware_.complete && firmware_.mode == *a && !refuseRepeatedEnd_)
+                return reply(0, *a);
             return reply(kUpdateNoSession, *a);
         }
         const std::size_t tail = *b;
@@ -311,6 +313,12 @@ Bytes ControllerModel::handleUpdate(std::span<const std::uint8_t> datagram) {
                           length, unsigned(firmware_.byteSum), unsigned(*a));
             notices_.push_back(line);
             recordEvent(Channel::Udp, 21, 1, 1, 0);
+        }
+        if (options_.updateEndAnswerLostOnce) {
+            options_.updateEndAnswerLostOnce = false;
+            refuseRepeatedEnd_ = true;
+            notices_.push_back("firmware: the answer to the end frame is lost");
+            return {};
         }
         return reply(0, *a);
     }

@@ -1,5 +1,7 @@
 #include "sim/transport/sim_server.h"
 
+#include <QSaveFile>
+
 #include "sim/model/request_framer.h"
 #include "sim/transport/pty_transport.h"
 #include "sim/transport/tcp_transport.h"
@@ -95,7 +97,18 @@ std::optional<Bytes> SimServer::serveDatagram(std::span<const std::uint8_t> data
 }
 
 void SimServer::passNotices() {
-    for (const std::string& n : model_.takeNotices()) emit line(QString::fromStdString(n));
+    for (const std::string& n : model_.takeNotices()) {
+        if (!options_.firmwareOut.isEmpty() && n.rfind("firmware: received", 0) == 0) {
+            const Bytes& image = model_.firmware().bytes;
+            QSaveFile out(options_.firmwareOut);
+            if (!out.open(QIODevice::WriteOnly) ||
+                out.write(reinterpret_cast<const char*>(image.data()), qint64(image.size())) !=
+                    qint64(image.size()) ||
+                !out.commit())
+                emit line("firmware: cannot write " + options_.firmwareOut);
+        }
+        emit line(QString::fromStdString(n));
+    }
 }
 
 }  // namespace mvr::sim

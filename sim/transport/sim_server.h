@@ -42,6 +42,7 @@ struct ServerOptions {
     int paceBaud = 0;        // serial output paced as at this rate; 0: as fast as possible
     bool trace = false;      // one line per request received
     double timeScale = 1.0;  // simulated seconds per real second
+    QString firmwareOut;     // each image received is written here (tests compare it)
 };
 
 class SimServer final : public QObject {

@@ -14,7 +14,7 @@
 // --drop F, --corrupt F, --delay MS[:JITTER], --split, --merge, --duplicate F,
 // --refuse-writes, --fail-writes, --stop-after N, --close-mid-reply F,
 // --pace-baud N, --static (frozen plant and logs), --ac-cycle OK:FAIL,
-// --time-scale F, --update-busy.
+// --time-scale F, --update-busy, --update-end-lost, --firmware-out FILE.
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>

@@ -260,3 +260,55 @@ TEST(FirmwareUpdate, FileNameRuleAndSummary) {
     EXPECT_EQ(ImageSummary(b), "Length : 3 Byte /  Check Sum : 0x01FFh");
     EXPECT_EQ(ImageSummary(Bytes(300, 0xFF)), "Length : 300 Byte /  Check Sum : 0x2AD4h");
 }
+
+TEST(FirmwareUpdate, ARefusedRepeatedEndFrameIsALostConfirmationNotAFailedTransfer) {
+    struct Case {
+        int resends;  // of the end frame before its answer
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> answers;  // R, V
+        std::vector<std::string> lines;  // logged after "Update Ending!"
+        UpdateOutcome outcome;
+    } cases[] = {
+        // The first end frame refused: a failed update, as always.
+        {0, {{2, 2}}, {"Updata step 4 Error"}, UpdateOutcome::Failed},
+        // Its answer lost, the repeat refused by a controller that has finished.
+        {1,
+         {{2, 2}},
+         {"Retry : [0] ",
+          "image sent; the controller's confirmation was lost; it answered the repeated end with "
+          "R=2"},
+         UpdateOutcome::Unconfirmed},
+        // A copy of that refusal adds nothing; a late confirmation still counts.
+        {2,
+         {{2, 2}, {2, 2}, {0, 2}},
+         {"Retry : [0] ", "Retry : [1] ",
+          "image sent; the controller's confirmation was lost; it answered the repeated end with "
+          "R=2",
+          "Copy and Restart OK <<--- T"},
+         UpdateOutcome::Done},
+        {1, {{0, 2}}, {"Retry : [0] ", "Copy and Restart OK <<--- T"}, UpdateOutcome::Done},
+    };
+    for (const auto& c : cases) {
+        Exchange x(10);
+        x.update.start();
+        x.update.ReFusing(UpdateReply(0, 0));
+        x.update.ReFusing(UpdateReply(0, 1));
+        ASSERT_EQ(x.update.updateStep(), 4);
+        x.port.log.clear();
+        for (int i = 0; i < c.resends; ++i) x.update.retryTick();
+        const auto sent = x.port.sent.size();
+        for (auto [r, v] : c.answers) x.update.ReFusing(UpdateReply(r, v));
+        EXPECT_EQ(x.port.log, c.lines) << c.resends;
+        EXPECT_EQ(x.update.outcome(), c.outcome) << c.resends;
+        EXPECT_FALSE(x.port.retry);
+        EXPECT_EQ(x.port.sent.size(), sent);  // nothing more goes out
+    }
+}
+
+TEST(FirmwareUpdate, TheOutcomeFollowsTheExchange) {
+    Exchange x(10);
+    x.update.start();
+    EXPECT_EQ(x.update.outcome(), UpdateOutcome::Running);
+    x.update.ReFusing(UpdateReply(1, 0));  // already in update mode, not after a resend
+    EXPECT_EQ(x.update.outcome(), UpdateOutcome::Failed);
+    EXPECT_EQ(kMaxImageBytes, 65535u * 200u);
+}
