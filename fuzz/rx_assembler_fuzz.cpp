@@ -1,6 +1,6 @@
 // Received bytes in arbitrary reads, serial and TCP.  Beyond "no crash, no
 // out-of-bounds read", the frames delivered must not depend on how the bytes
-// were cut into reads.
+// were cut into reads, and every byte must leave in exactly one entry, in order.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,8 +21,10 @@ struct Seen {
     bool operator==(const Seen&) const = default;
 };
 
-void collect(const std::vector<RxFrame>& frames, std::vector<Seen>& out) {
+void collect(const std::vector<RxFrame>& frames, std::vector<Seen>& out,
+             std::vector<std::uint8_t>& bytes) {
     for (const auto& f : frames) {
+        bytes.insert(bytes.end(), f.raw.begin(), f.raw.end());
         if (f.kind == RxKind::Accepted || f.kind == RxKind::Exception) {
             out.push_back({f.kind, f.function, f.payload});
         }
@@ -41,19 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RxAssembler whole(mode);
     whole.setExpectedTransaction(counter);
     std::vector<Seen> a;
-    collect(whole.push({stream, n}), a);
+    std::vector<std::uint8_t> wholeBytes;
+    collect(whole.push({stream, n}), a, wholeBytes);
+    collect(whole.drain(), a, wholeBytes);
 
     RxAssembler cut(mode);
     cut.setExpectedTransaction(counter);
     std::vector<Seen> b;
+    std::vector<std::uint8_t> cutBytes;
     std::size_t pos = 0;
     unsigned step = cutSeed;
     while (pos < n) {
         step = step * 1103515245u + 12345u;
         const std::size_t len = std::min<std::size_t>(n - pos, 1 + (step >> 16) % 64);
-        collect(cut.push({stream + pos, len}), b);
+        collect(cut.push({stream + pos, len}), b, cutBytes);
         pos += len;
     }
-    if (!(a == b)) std::abort();
+    collect(cut.drain(), b, cutBytes);
+    const std::vector<std::uint8_t> all(stream, stream + n);
+    if (!(a == b) || wholeBytes != all || cutBytes != all) std::abort();
     return 0;
 }

@@ -166,10 +166,12 @@ FrameLine LinkFrameDecoder::received(const link::RxFrame& frame) {
             return line(FrameKind::Dropped, "reply to an earlier request \u2014 dropped");
         case link::RxKind::Abandoned:
             return line(FrameKind::Dropped, "impossible length \u2014 dropped");
+        case link::RxKind::Noise:
+            return line(FrameKind::Dropped, "bytes outside a frame \u2014 dropped");
         case link::RxKind::Incomplete:
             break;
     }
-    return line(FrameKind::Other, "incomplete frame");
+    return line(FrameKind::Dropped, "incomplete frame \u2014 dropped");
 }
 
 FrameLine LinkFrameDecoder::reply(std::uint8_t function, std::span<const std::uint8_t> payload) {

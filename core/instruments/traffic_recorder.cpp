@@ -14,6 +14,8 @@ TrafficEntry entry(const Stamp& at, Direction d, const FrameLine& line,
 }  // namespace
 
 void LinkTraffic::setMode(link::LinkMode mode) {
+    // Bytes held for the old variant are still bytes that were received.
+    if (mode != assembler_.mode()) record(assembler_.drain(), lastStamp_);
     decoder_.setMode(mode);
     assembler_.setMode(mode);
 }
@@ -23,9 +25,9 @@ void LinkTraffic::sent(std::span<const std::uint8_t> wire, const Stamp& at) {
     util::ByteReader r(wire);
     if (tcp) {
         // The same rule as the engine's: a repeat keeps its earlier copies' answers.
-        const link::Bytes frame(wire.size() > link::kTcpHeaderSize ? wire.begin() + link::kTcpHeaderSize
-                                                                   : wire.end(),
-                                wire.end());
+        const link::Bytes frame(
+            wire.size() > link::kTcpHeaderSize ? wire.begin() + link::kTcpHeaderSize : wire.end(),
+            wire.end());
         if (const auto counter = r.u16be()) {
             if (frame == lastTcpFrame_)
                 assembler_.addExpectedTransaction(*counter);
@@ -35,15 +37,22 @@ void LinkTraffic::sent(std::span<const std::uint8_t> wire, const Stamp& at) {
         lastTcpFrame_ = frame;
         r.skip(link::kTcpHeaderSize - 2);
     }
+    // Damage received before this request ends here and is shown before it.
+    record(assembler_.requestSent(), at);
     // A log request returns the engine's assembler to idle; the mirror follows.
     r.skip(1);
-    if (r.u8() == 0x41) assembler_.reset();
+    if (r.u8() == 0x41) record(assembler_.drain(), at);
     stats_.requestSent(at.atMs);
     log_.push(entry(at, Direction::Sent, decoder_.sent(wire), wire));
 }
 
 void LinkTraffic::received(std::span<const std::uint8_t> bytes, const Stamp& at) {
-    for (const link::RxFrame& f : assembler_.push(bytes)) {
+    lastStamp_ = at;
+    record(assembler_.push(bytes), at);
+}
+
+void LinkTraffic::record(const std::vector<link::RxFrame>& frames, const Stamp& at) {
+    for (const link::RxFrame& f : frames) {
         switch (f.kind) {
             case link::RxKind::Accepted:
                 stats_.replyAccepted(at.atMs);
@@ -58,16 +67,21 @@ void LinkTraffic::received(std::span<const std::uint8_t> bytes, const Stamp& at)
             case link::RxKind::Abandoned:
                 stats_.droppedReply();
                 break;
+            case link::RxKind::Noise:
+                // Not a reply: shown with its bytes, counted nowhere.
+                break;
             case link::RxKind::Incomplete:
-                continue;
+                // Held for the next read; shown only when it is given up.
+                if (f.raw.empty()) continue;
+                break;
         }
         log_.push(entry(at, Direction::Received, decoder_.received(f), f.raw));
     }
 }
 
 void LinkTraffic::sessionStarted() {
+    record(assembler_.drain(), lastStamp_);
     stats_.reset();
-    assembler_.reset();
     upOnce_ = false;
 }
 

@@ -41,12 +41,15 @@ public:
     const LinkStats& stats() const { return stats_; }
 
 private:
+    void record(const std::vector<link::RxFrame>& frames, const Stamp& at);
+
     LinkFrameDecoder decoder_;
     link::RxAssembler assembler_;
     link::Bytes lastTcpFrame_;
     TrafficLog log_;
     LinkStats stats_;
     bool upOnce_ = false;
+    Stamp lastStamp_;
 };
 
 class UdpTraffic {

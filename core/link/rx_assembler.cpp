@@ -1,5 +1,7 @@
 #include "core/link/rx_assembler.h"
 
+#include <algorithm>
+
 #include "core/link/crc.h"
 #include "core/util/byte_reader.h"
 
@@ -8,6 +10,9 @@ namespace mvr::link {
 namespace {
 constexpr std::uint8_t kExceptionBit = 0x80;
 constexpr std::size_t kSerialExceptionLength = 5;  // unit, code, exception code, CRC
+// A real frame behind a false 0x01 starts within a burst of noise; a start
+// further into a failed frame is that frame's data.
+constexpr std::size_t kResyncWindow = 8;
 }  // namespace
 
 void RxAssembler::setMode(LinkMode mode) {
@@ -15,8 +20,8 @@ void RxAssembler::setMode(LinkMode mode) {
     mode_ = mode;
 }
 
-long RxAssembler::serialFrameLength() const {
-    const std::span<const std::uint8_t> view(pending_.data() + start_, pending_.size() - start_);
+long RxAssembler::serialFrameLength(std::size_t at) const {
+    const std::span<const std::uint8_t> view(pending_.data() + at, pending_.size() - at);
     const auto unit = util::byteAt(view, 0);
     if (!unit) return 0;
     if (*unit != kUnitId) return -1;
@@ -53,18 +58,14 @@ long RxAssembler::tcpFrameLength() const {
     return static_cast<long>(kTcpHeaderSize + length);
 }
 
+bool RxAssembler::crcHolds(std::size_t at, std::size_t length) const {
+    const std::span<const std::uint8_t> frame(pending_.data() + at, length);
+    const std::uint16_t crc = ComputeCrc16(frame, length - kCrcSize);
+    return crc == static_cast<std::uint16_t>(frame[length - 2] | frame[length - 1] << 8);
+}
+
 void RxAssembler::takeSerial(std::size_t length, std::vector<RxFrame>& out) {
     const std::span<const std::uint8_t> frame(pending_.data() + start_, length);
-    const std::uint16_t crc = ComputeCrc16(frame, length - kCrcSize);
-    const std::uint16_t carried =
-        static_cast<std::uint16_t>(frame[length - 2] | frame[length - 1] << 8);
-    if (crc != carried) {
-        // The 0x01 may have been noise: look for a frame from the next byte on.
-        ++counters_.badCrc;
-        out.push_back({RxKind::BadCrc, frame[1], {}, Bytes(frame.begin(), frame.end())});
-        ++start_;
-        return;
-    }
     RxFrame f;
     f.function = frame[1];
     f.kind = (f.function & kExceptionBit) ? RxKind::Exception : RxKind::Accepted;
@@ -73,6 +74,69 @@ void RxAssembler::takeSerial(std::size_t length, std::vector<RxFrame>& out) {
     ++(f.kind == RxKind::Accepted ? counters_.accepted : counters_.exceptions);
     out.push_back(std::move(f));
     start_ += length;
+}
+
+void RxAssembler::discard(RxKind kind, std::size_t length, std::vector<RxFrame>& out) {
+    // The scan goes on from the next byte, so a real frame hidden behind a
+    // false 0x01 is still found.  Once a frame has failed, every byte up to the
+    // next good frame (or the next request) is that damage: the false starts
+    // inside it are its own bytes, not errors of their own.
+    const bool absorbed = region_ && (kind == RxKind::Noise || region_->kind != RxKind::Noise);
+    if (!absorbed) {
+        closeRegion(out);
+        if (continuing_) {
+            // The rest of damage already shown and counted.
+            region_ = Region{*continuing_, start_, start_, start_};
+        } else {
+            region_ = Region{kind, start_, start_, start_};
+            if (kind == RxKind::BadCrc) ++counters_.badCrc;
+            if (kind == RxKind::Abandoned) ++counters_.abandoned;
+        }
+    }
+    if (kind == RxKind::BadCrc && start_ >= region_->failedEnd) {
+        region_->failedBegin = start_;
+        region_->failedEnd = start_ + length;
+    }
+    if (kind == RxKind::Noise) ++counters_.noiseBytes;
+    ++start_;
+}
+
+std::vector<RxFrame> RxAssembler::drain() {
+    std::vector<RxFrame> out;
+    // Everything unscanned joins the damage, or is the unfinished frame.
+    start_ = region_ ? pending_.size() : start_;
+    closeRegion(out);
+    if (start_ < pending_.size())
+        out.push_back(
+            {RxKind::Incomplete,
+             0,
+             {},
+             Bytes(pending_.begin() + static_cast<std::ptrdiff_t>(start_), pending_.end())});
+    reset();
+    return out;
+}
+
+std::vector<RxFrame> RxAssembler::requestSent() {
+    std::vector<RxFrame> out;
+    if (start_ < pending_.size()) {
+        if (boundaries_.empty() || boundaries_.back() != pending_.size())
+            boundaries_.push_back(pending_.size());
+    } else {
+        closeRegion(out);
+        continuing_.reset();
+    }
+    return out;
+}
+
+void RxAssembler::closeRegion(std::vector<RxFrame>& out) {
+    if (!region_) return;
+    RxFrame f;
+    f.kind = region_->kind;
+    const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(region_->begin);
+    if (f.kind != RxKind::Noise && region_->begin + 1 < start_) f.function = first[1];
+    f.raw.assign(first, pending_.begin() + static_cast<std::ptrdiff_t>(start_));
+    out.push_back(std::move(f));
+    region_.reset();
 }
 
 void RxAssembler::takeTcp(std::size_t length, std::vector<RxFrame>& out) {
@@ -99,26 +163,59 @@ std::vector<RxFrame> RxAssembler::push(std::span<const std::uint8_t> bytes) {
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
     const bool serial = mode_ == LinkMode::Serial;
     while (start_ < pending_.size()) {
-        const long length = serial ? serialFrameLength() : tcpFrameLength();
+        // Bytes that came after a later request belong to another answer.
+        while (!boundaries_.empty() && boundaries_.front() <= start_) {
+            if (region_ && region_->begin < boundaries_.front()) closeRegion(out);
+            continuing_.reset();
+            boundaries_.pop_front();
+        }
+        const long length = serial ? serialFrameLength(start_) : tcpFrameLength();
         if (length < 0) {
-            if (serial && pending_[start_] == kUnitId) {
-                ++counters_.abandoned;
-                out.push_back({RxKind::Abandoned, pending_[start_ + 1], {}, {}});
-            } else {
-                ++counters_.noiseBytes;
-            }
+            const bool falseStart = serial && pending_[start_] == kUnitId;
+            discard(falseStart ? RxKind::Abandoned : RxKind::Noise, 1, out);
+            continue;
+        }
+        const auto need = static_cast<std::size_t>(length);
+        if (region_ && start_ < region_->failedEnd &&
+            start_ >= region_->failedBegin + kResyncWindow && start_ + need > region_->failedEnd) {
+            // Deep inside a failed frame and reaching past it: that frame's data.
             ++start_;
             continue;
         }
-        if (length == 0 || pending_.size() - start_ < static_cast<std::size_t>(length)) break;
+        // A false start inside damage may hold back the frames behind it until
+        // enough bytes arrive to refute it; skipping ahead instead would make
+        // the frames depend on how the stream was cut into reads.
+        if (length == 0 || pending_.size() - start_ < need) break;
+        if (serial && !crcHolds(start_, need)) {
+            discard(RxKind::BadCrc, need, out);
+            continue;
+        }
+        closeRegion(out);
+        continuing_.reset();
         if (serial) {
-            takeSerial(static_cast<std::size_t>(length), out);
+            takeSerial(need, out);
         } else {
-            takeTcp(static_cast<std::size_t>(length), out);
+            takeTcp(need, out);
         }
     }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(start_));
-    start_ = 0;
+    // Noise is shown at once, and so is damage once the scan has passed the
+    // failed frame; what follows it up to the next good frame is still the
+    // same damage and is not counted again.
+    if (region_ && region_->kind != RxKind::Noise && start_ == pending_.size() &&
+        start_ >= region_->failedEnd) {
+        continuing_ = region_->kind;
+        closeRegion(out);
+    }
+    if (region_ && region_->kind == RxKind::Noise) closeRegion(out);
+    const std::size_t keep = region_ ? region_->begin : start_;
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(keep));
+    start_ -= keep;
+    if (region_) {
+        region_->begin -= keep;
+        region_->failedBegin -= std::min(region_->failedBegin, keep);
+        region_->failedEnd -= std::min(region_->failedEnd, keep);
+    }
+    for (auto& b : boundaries_) b -= keep;
     if (!pending_.empty()) out.push_back({RxKind::Incomplete, 0, {}, {}});
     return out;
 }

@@ -138,6 +138,7 @@ struct Engine::Impl final : device::DispatchTarget, link::RequestPort {
         if (frame.empty()) return std::nullopt;
         switch (linkMode) {
             case link::LinkMode::Serial:
+                rx.requestSent();
                 sink.writeFrame(link::SerialEnvelope(frame));
                 return std::nullopt;
             case link::LinkMode::Tcp:

@@ -210,3 +210,143 @@ TEST_P(RxAssemblerProperty, AnyChunkingGivesTheSameReplies) {
 
 INSTANTIATE_TEST_SUITE_P(Links, RxAssemblerProperty,
                          ::testing::Values(LinkMode::Serial, LinkMode::Tcp));
+
+namespace {
+
+// A status-block reply whose data is full of false frame starts: a read reply
+// reaching past the frame, an impossible private length, write echoes.
+Bytes busyStatusReply() {
+    Bytes data(254);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(0x20 + i % 90);
+    const Bytes starts[] = {Hex("01 04 FE"),    Hex("01 41 02 58"), Hex("01 06 00 37"),
+                            Hex("01 41 00 20"), Hex("01 84 02"),    Hex("01 64 00 02")};
+    std::size_t at = 4;
+    for (int round = 0; round < 6; ++round)
+        for (const Bytes& s : starts) {
+            std::copy(s.begin(), s.end(), data.begin() + static_cast<std::ptrdiff_t>(at));
+            at += 6;
+        }
+    Bytes frame = {0x01, 0x04, 0xFE};
+    frame.insert(frame.end(), data.begin(), data.end());
+    return SerialEnvelope(frame);
+}
+
+Bytes flipped(Bytes wire, std::size_t at) {
+    wire[at] ^= 0x10;
+    return wire;
+}
+
+Bytes join(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+}  // namespace
+
+// Every byte leaves in exactly one entry, in order; one damaged reply is one
+// entry and one error however many false starts it holds.
+TEST(RxAssemblerSerial, DamageIsOneRegionAndEveryByteLeavesOnce) {
+    const Bytes good = Hex("01 04 04 00 DC 02 1C 3A D7");
+    const Bytes echo = Hex("01 06 00 42 00 01 E8 1E");
+    const Bytes status = busyStatusReply();
+    struct Case {
+        const char* name;
+        std::vector<Bytes> answers;  // one per request, a request goes out before each
+        std::vector<RxKind> kinds;   // whole answers, one read each
+        std::size_t badCrc, abandoned, accepted;
+    } cases[] = {
+        {"data byte of a busy status reply",
+         {flipped(status, 100), good, echo},
+         {RxKind::BadCrc, RxKind::Accepted, RxKind::Accepted},
+         1,
+         0,
+         2},
+        {"two damaged replies in a row",
+         {flipped(status, 30), flipped(status, 200), good},
+         {RxKind::BadCrc, RxKind::BadCrc, RxKind::Accepted},
+         2,
+         0,
+         1},
+        {"byte count shortened: the tail is the same damage",
+         {flipped(status, 2), good},
+         {RxKind::BadCrc, RxKind::Accepted},
+         1,
+         0,
+         1},
+        {"unit id damaged: no frame start, the rest is noise and false starts",
+         {flipped(status, 0), echo},
+         {RxKind::Noise, RxKind::BadCrc, RxKind::Accepted},
+         1,
+         0,
+         1},
+        {"impossible length in noise, then a reply",
+         {Hex("01 41 02 58 05 02 03"), good},
+         {RxKind::Abandoned, RxKind::Accepted},
+         0,
+         1,
+         1},
+        {"noise and a false echo before the reply",
+         {join({Hex("FF 01 06"), good})},
+         {RxKind::Noise, RxKind::BadCrc, RxKind::Accepted},
+         1,
+         0,
+         1},
+        {"good replies only",
+         {status, good, echo},
+         {RxKind::Accepted, RxKind::Accepted, RxKind::Accepted},
+         0,
+         0,
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes stream;
+        for (const Bytes& a : c.answers) stream.insert(stream.end(), a.begin(), a.end());
+        for (const std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+            SCOPED_TRACE(chunk);
+            RxAssembler rx;
+            std::vector<RxFrame> out;
+            auto take = [&out](std::vector<RxFrame> got) {
+                for (auto& f : got)
+                    if (!f.raw.empty()) out.push_back(std::move(f));
+            };
+            for (const Bytes& a : c.answers) {
+                take(rx.requestSent());
+                const std::size_t n = chunk ? chunk : a.size();
+                for (std::size_t pos = 0; pos < a.size(); pos += n)
+                    take(rx.push(std::span(a).subspan(pos, std::min(n, a.size() - pos))));
+            }
+            take(rx.requestSent());
+            Bytes seen;
+            for (const auto& f : out) seen.insert(seen.end(), f.raw.begin(), f.raw.end());
+            EXPECT_EQ(ToHex(seen), ToHex(stream));
+            EXPECT_EQ(rx.counters().badCrc, c.badCrc);
+            EXPECT_EQ(rx.counters().abandoned, c.abandoned);
+            EXPECT_EQ(rx.counters().accepted, c.accepted);
+            if (chunk == 0) {
+                std::vector<RxKind> kinds;
+                for (const auto& f : out) kinds.push_back(f.kind);
+                EXPECT_EQ(kinds, c.kinds);
+            }
+        }
+    }
+}
+
+TEST(RxAssemblerSerial, DrainHandsOutWhatWasHeld) {
+    RxAssembler rx;
+    // Damage held while a frame start after it waits for its length.
+    EXPECT_TRUE(delivered(rx.push(Hex("01 06 00 37 00 0A 00 00 01 04"))).empty());
+    auto out = rx.drain();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, RxKind::BadCrc);
+    EXPECT_EQ(ToHex(out[0].raw), "01 06 00 37 00 0A 00 00 01 04");
+    rx.push(Hex("01 04 04 00"));
+    out = rx.drain();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, RxKind::Incomplete);
+    EXPECT_EQ(ToHex(out[0].raw), "01 04 04 00");
+    EXPECT_FALSE(rx.hasPartialFrame());
+    EXPECT_TRUE(rx.drain().empty());
+}
