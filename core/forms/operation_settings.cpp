@@ -2,51 +2,13 @@
 
 #include <cmath>
 
+#include "core/device/formatters.h"
 #include "core/forms/field_parse.h"
 
 namespace mvr::forms {
 namespace {
 
 using E = OpEncoding;
-
-const std::array<OpItemSpec, kOpItemCount> kSpecs = {{
-    {OpItem::ChargeMode, 0x30, E::ChargeMode, "cbChargeMode"},
-    {OpItem::FloatVoltage, 0x31, E::Tenths, "spinFloatVoltage"},
-    {OpItem::EqualiseVoltage, 0x32, E::Tenths, "spinEqualiseVoltage"},
-    {OpItem::EqChargeCurrent, 0x33, E::Whole, "spinEqChargeCurrent"},
-    {OpItem::EqEndCurrent, 0x34, E::Whole, "spinEqEndCurrent"},
-    {OpItem::EqEndTime, 0x35, E::Whole, "spinEqEndTime"},
-    {OpItem::EqChargePeriod, 0x36, E::Whole, "spinEqChargePeriod"},
-    {OpItem::BatteryCapacity, 0x44, E::Index, "cbBatteryCapacity"},
-    {OpItem::ChargeCurrentLimit, 0x37, E::LimitTimes5, "cbChargeCurrentLimit"},
-    {OpItem::CompensationUse, 0x38, E::Index, "cbCompensationUse"},
-    {OpItem::CompensationSlope, 0x39, E::Tenths, "spinCompensationSlope"},
-    {OpItem::CompensationCells, 0x3A, E::Whole, "spinCompensationCells"},
-    {OpItem::CompensationLowTemp, 0x3F, E::Signed, "spinCompensationLowTemp"},
-    {OpItem::CompensationHighTemp, 0x40, E::Signed, "spinCompensationHighTemp"},
-    {OpItem::AlarmSound, 0x43, E::Index, "cbAlarmSound"},
-    {OpItem::DataLogPeriod, 0x45, E::IndexPlusOne, "cbDataLogPeriod"},
-    {OpItem::BlvdOff, 0x47, E::Tenths, "spinBlvdOff"},
-    {OpItem::ManualDischargeTest, 0x48, E::TestCommand, "cbManualDischargeTest"},
-    {OpItem::DischargeTestVoltage, 0x49, E::Tenths, "spinDischargeTestVoltage"},
-    {OpItem::DischargeTestTime, 0x4A, E::WholeReal, "spinDischargeTestTime"},
-    {OpItem::PeriodicDischarge, 0x4B, E::Index, "cbPeriodicDischarge"},
-    {OpItem::PeriodicDischargeStart, 0x4C, E::StartTime, "spinStartMonth"},
-    {OpItem::BqlBatteryCut, 0x4F, E::Index, "cbBqlBatteryCut"},
-    {OpItem::AcVoltHigh, 0x50, E::Whole, "spinAcVoltHigh"},
-    {OpItem::AcVoltLow, 0x51, E::Whole, "spinAcVoltLow"},
-    {OpItem::DcVoltHigh, 0x52, E::Tenths, "spinDcVoltHigh"},
-    {OpItem::DcVoltLow, 0x53, E::Tenths, "spinDcVoltLow"},
-    {OpItem::BatteryVoltLow, 0x54, E::Tenths, "spinBatteryVoltLow"},
-    {OpItem::BatteryHighTemp1, 0x55, E::Whole, "spinBatteryHighTemp1"},
-    {OpItem::BatteryHighTemp2, 0x56, E::Whole, "spinBatteryHighTemp2"},
-    {OpItem::ControllerHighTemp, 0x57, E::Whole, "spinControllerHighTemp"},
-    {OpItem::DcOverProtect, 0x58, E::Tenths, "spinDcOverProtect"},
-    {OpItem::DcOverCurrent, 0x59, E::WholeReal, "spinDcOverCurrent"},
-    {OpItem::DcLowCurrent, 0x5A, E::WholeReal, "spinDcLowCurrent"},
-    {OpItem::BqlAlarmRelease, 0x5C, E::ReleaseOnly, "cbBqlAlarmRelease"},
-    {OpItem::BqlDiagnosisTime, 0x5F, E::WholeReal, "spinBqlDiagnosisTime"},
-}};
 
 constexpr std::array<int, 5> kCapacityAh = {40, 65, 100, 150, 200};
 
@@ -64,8 +26,6 @@ FormResult<std::uint16_t> fitUnsigned(const std::string& field, const std::strin
 constexpr double kRealLimit = 1e9;
 
 }  // namespace
-
-const OpItemSpec& opItemSpec(OpItem item) { return kSpecs[static_cast<int>(item) - 1]; }
 
 const std::array<OpItem, 36> kPointSettingItems = [] {
     std::array<OpItem, 36> a{};
@@ -144,13 +104,9 @@ FormResult<OperationBatch> buildOperationBatch(const OperationForm& form,
                 if (f.index == 0) add(1);
                 break;
             case E::StartTime: {
-                const std::array<std::pair<const char*, const std::string*>, 3> parts = {{
-                    {"spinStartMonth", &f.text},
-                    {"spinStartDay", &f.text2},
-                    {"spinStartHour", &f.text3},
-                }};
+                const std::array<const std::string*, 3> parts = {&f.text, &f.text2, &f.text3};
                 for (int i = 0; i < 3; ++i) {
-                    auto v = encodeOpValue(E::Whole, parts[i].first, *parts[i].second);
+                    auto v = encodeOpValue(E::Whole, kStartTimeParts[i].field, *parts[i]);
                     if (!v) return v.error();
                     add(v.value(), i);
                 }
@@ -196,27 +152,8 @@ OpDisplay displayOpRegister(OpItem item, std::uint16_t value, bool tcpDialog) {
             d.whole = value;
             break;
         case E::Index: {
-            int count = 0;
-            switch (item) {
-                case OpItem::BatteryCapacity:
-                    count = 5;
-                    break;
-                case OpItem::CompensationUse:
-                    value = value != 0;
-                    count = 2;
-                    break;
-                case OpItem::AlarmSound:
-                    count = 2;
-                    break;
-                case OpItem::PeriodicDischarge:
-                    count = 13;
-                    break;
-                case OpItem::BqlBatteryCut:
-                    count = 2;
-                    break;
-                default:
-                    break;
-            }
+            if (item == OpItem::CompensationUse) value = value != 0;
+            const auto count = spec.entries.size();
             d.index = value < count ? value : -1;
             break;
         }
@@ -333,5 +270,20 @@ int startDayMaximum(int month) {
 }
 
 double voltageMaximum(int userLevel) { return userLevel >= 1 ? 60.0 : 56.0; }
+
+std::string_view opItemCaption(OpItem item, int userLevel) {
+    // The user level reaches 56.0 V only; the table holds the higher levels' captions.
+    if (userLevel < 1 && item == OpItem::FloatVoltage) return "부동(FL) 전압 (43.0 ~ 56.0V)";
+    if (userLevel < 1 && item == OpItem::EqualiseVoltage) return "균등(EQ) 전압 (44.0 ~ 56.0V)";
+    return opItemSpec(item).caption;
+}
+
+CompensationDisplay compensationDisplay(const std::array<std::uint16_t, 5>& v) {
+    CompensationDisplay d;
+    for (int i = 0; i < 3; ++i) d.texts[i] = device::FormatHundredthsUnit(v[i], 'V');
+    d.texts[3] = formatSignedPlain(v[3]) + " C";
+    d.texts[4] = formatSignedPlain(v[4]) + " C";
+    return d;
+}
 
 }  // namespace mvr::forms

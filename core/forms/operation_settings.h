@@ -10,71 +10,9 @@
 #include <string>
 
 #include "core/forms/form_types.h"
+#include "core/forms/operation_items.h"
 
 namespace mvr::forms {
-
-// Items in the order the "설정 " action visits them.
-enum class OpItem : int {
-    ChargeMode = 1,
-    FloatVoltage,
-    EqualiseVoltage,
-    EqChargeCurrent,
-    EqEndCurrent,
-    EqEndTime,
-    EqChargePeriod,
-    BatteryCapacity,
-    ChargeCurrentLimit,
-    CompensationUse,
-    CompensationSlope,
-    CompensationCells,
-    CompensationLowTemp,
-    CompensationHighTemp,
-    AlarmSound,
-    DataLogPeriod,
-    BlvdOff,
-    ManualDischargeTest,
-    DischargeTestVoltage,
-    DischargeTestTime,
-    PeriodicDischarge,
-    PeriodicDischargeStart,  // month, day, hour: three registers
-    BqlBatteryCut,
-    AcVoltHigh,
-    AcVoltLow,
-    DcVoltHigh,
-    DcVoltLow,
-    BatteryVoltLow,
-    BatteryHighTemp1,
-    BatteryHighTemp2,
-    ControllerHighTemp,
-    DcOverProtect,
-    DcOverCurrent,
-    DcLowCurrent,
-    BqlAlarmRelease,
-    BqlDiagnosisTime,
-};
-inline constexpr int kOpItemCount = 36;
-
-enum class OpEncoding {
-    ChargeMode,    // list: "Auto" 1, "Manual FL" 3, "Manual EQ" 4
-    Tenths,        // real × 10, truncated
-    Whole,         // integer
-    WholeReal,     // real, truncated
-    Signed,        // real, truncated, negatives as 16-bit two's complement
-    Index,         // list index
-    LimitTimes5,   // list index × 5
-    IndexPlusOne,  // list index + 1
-    TestCommand,   // "시험 시작" TestStartCode, "시험 중지" 2, nothing selected 0
-    ReleaseOnly,   // 1 when "해제 " is selected, otherwise not written
-    StartTime,     // three whole numbers to three registers
-};
-
-struct OpItemSpec {
-    OpItem item;
-    std::uint16_t reg;  // first register
-    OpEncoding encoding;
-    const char* field;  // name of the value control
-};
-const OpItemSpec& opItemSpec(OpItem item);
 
 extern const std::array<OpItem, 36> kPointSettingItems;    // serial dialog
 extern const std::array<OpItem, 15> kTcpBatteryTestItems;  // TCP dialog

@@ -153,39 +153,8 @@ const std::array<forms::OpItem, 16> kUdpOperationItems = {
 };
 
 int SettingsWordOf(forms::OpItem item) {
-    using I = forms::OpItem;
-    switch (item) {
-        case I::ChargeMode:
-            return 5;
-        case I::FloatVoltage:
-            return 6;
-        case I::EqualiseVoltage:
-            return 7;
-        case I::BatteryCapacity:
-            return 8;
-        case I::ChargeCurrentLimit:
-            return 9;
-        case I::DischargeTestVoltage:
-            return 15;
-        case I::DischargeTestTime:
-            return 16;
-        case I::BqlDiagnosisTime:
-            return 31;
-        case I::CompensationUse:
-            return 32;
-        case I::CompensationSlope:
-            return 33;
-        case I::CompensationCells:
-            return 34;
-        case I::CompensationLowTemp:
-            return 39;
-        case I::CompensationHighTemp:
-            return 40;
-        case I::BqlBatteryCut:
-            return 42;
-        default:
-            return -1;  // the discharge-test command and the BQL release are not filled
-    }
+    // The discharge-test command and the BQL release are not filled (-1).
+    return forms::opItemSpec(item).udpWord;
 }
 
 PayloadResult BuildOperationPayload(const forms::OperationForm& form, std::uint16_t testStartCode) {
@@ -214,13 +183,9 @@ PayloadResult BuildOperationPayload(const forms::OperationForm& form, std::uint1
 }
 
 CompensationDisplay CompensationDisplayFrom(const SettingsBlock& g) {
-    CompensationDisplay d;
-    d.high = device::FormatHundredthsUnit(g[35], 'V');
-    d.middle = device::FormatHundredthsUnit(g[36], 'V');
-    d.low = device::FormatHundredthsUnit(g[37], 'V');
-    d.lowest = forms::formatSignedPlain(g[38]) + " C";
-    d.highest = forms::formatSignedPlain(g[41]) + " C";
-    return d;
+    // G35-G38 and G41 carry registers 0x3B-0x3E and 0x41.
+    const auto d = forms::compensationDisplay({g[35], g[36], g[37], g[38], g[41]});
+    return {d.texts[0], d.texts[1], d.texts[2], d.texts[3], d.texts[4]};
 }
 
 }  // namespace mvr::udp

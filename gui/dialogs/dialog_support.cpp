@@ -2,9 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
-#include <cmath>
 
 #include "gui/common/error_box.h"
 
@@ -66,56 +64,6 @@ void SettingsDialog::sendBlock(const forms::Frame& frame) {
     if (!frame.empty()) host_.sendBlock(frame);
 }
 
-SpinField::SpinField(const QString& name, double min, double max, double step, int decimals,
-                     QWidget* parent)
-    : QDoubleSpinBox(parent) {
-    setObjectName(name);
-    setLocale(QLocale::c());
-    setDecimals(decimals);
-    setRange(min, max);
-    setSingleStep(step);
-    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-    setKeyboardTracking(false);
-    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { loaded_.clear(); });
-}
-
-void SpinField::loadText(const QString& text) {
-    // Sets the value where it fits so stepping starts from it; the text stays as loaded.
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (ok) setValue(v);
-    loaded_ = text;
-    lineEdit()->setText(text);
-}
-
-void SpinField::loadWhole(long long value) {
-    loaded_.clear();
-    setValue(static_cast<double>(value));
-}
-
-void SpinField::stepBy(int steps) {
-    loaded_.clear();
-    QDoubleSpinBox::stepBy(steps);
-}
-
-void SpinField::showEvent(QShowEvent* event) {
-    QDoubleSpinBox::showEvent(event);
-    // Showing reformats the text from the clamped value; a loaded text stays as read.
-    if (!loaded_.isNull()) lineEdit()->setText(loaded_);
-}
-
-std::string SpinField::fieldText() const { return toStd(lineEdit()->text()); }
-
-void SpinField::fixup(QString& input) const {
-    // An emptied field gets its minimum back.
-    if (input.trimmed().isEmpty()) {
-        input = textFromValue(minimum());
-        return;
-    }
-    QDoubleSpinBox::fixup(input);
-}
-
 QCheckBox* makeCheck(const QString& name, const QString& caption, QWidget* parent) {
     auto* c = new QCheckBox(caption, parent);
     c->setObjectName(name);
@@ -147,10 +95,6 @@ QLineEdit* makeEdit(const QString& name, int maxLength, QWidget* parent, int wid
     if (width > 0) e->setFixedWidth(width);
     return e;
 }
-
-std::string toStd(const QString& s) { return s.toStdString(); }
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons, int minimumWidth) {
     auto* h = new QHBoxLayout;

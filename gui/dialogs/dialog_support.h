@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QDoubleSpinBox>
 #include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +17,8 @@
 
 #include "core/forms/form_types.h"
 #include "core/session/listeners.h"
+#include "gui/common/spin_field.h"
+#include "gui/common/text.h"
 #include "gui/dialogs/dialog_host.h"
 
 class QHBoxLayout;
@@ -60,41 +61,12 @@ private:
     bool closed_ = false;
 };
 
-// A numeric field with a range and a step whose text is what the engineer
-// typed.  Values loaded as text are shown as they are (unclamped); stepping
-// and editing keep the value within the range.
-class SpinField final : public QDoubleSpinBox {
-    Q_OBJECT
-public:
-    SpinField(const QString& name, double min, double max, double step, int decimals,
-              QWidget* parent = nullptr);
-    SpinField(const SpinField&) = delete;
-    SpinField& operator=(const SpinField&) = delete;
-
-    void loadText(const QString& text);
-    void loadWhole(long long value);  // clamped into the range
-    std::string fieldText() const;
-    QLineEdit* editor() const { return lineEdit(); }
-    void fixup(QString& input) const override;
-    void stepBy(int steps) override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    // The loaded text until the engineer edits or steps the field.
-    QString loaded_;
-};
-
 QCheckBox* makeCheck(const QString& name, const QString& caption, QWidget* parent);
 // Items with the value each stands for kept beside it (Qt::UserRole).
 QComboBox* makeList(const QString& name, const QStringList& items, const QVariantList& values,
                     QWidget* parent);
 QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent);
 QLineEdit* makeEdit(const QString& name, int maxLength, QWidget* parent, int width = 0);
-
-std::string toStd(const QString& s);
-QString u(const char* s);  // a UTF-8 text of the window's table
 
 // The buttons at the foot of a dialog, right-aligned, each at least this wide.
 QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons, int minimumWidth = 90);

@@ -33,8 +33,6 @@ const char* const kIdTick = "장비 ID ";
 const char* const kIdHint = "10자리 입력 ";
 const char* const kAclTick = "ACL 사용(공인망) / 미사용(QTN망) ";
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
 // Octet fields of one row with the separators between them.
 template <std::size_t N>
 void addOctets(QGridLayout* grid, int row, int column, std::array<QLineEdit*, N>& fields,
@@ -53,7 +51,7 @@ void addOctets(QGridLayout* grid, int row, int column, std::array<QLineEdit*, N>
 
 template <std::size_t N>
 void setTexts(std::array<QLineEdit*, N>& fields, const std::array<std::string, N>& texts) {
-    for (std::size_t i = 0; i < N; ++i) fields[i]->setText(q(texts[i]));
+    for (std::size_t i = 0; i < N; ++i) fields[i]->setText(u(texts[i]));
 }
 
 template <std::size_t N>
@@ -250,14 +248,14 @@ TfrmACLSetting::TfrmACLSetting(DialogHost& host, QWidget* parent)
         h->setSpacing(2);
         for (int i = 0; i < 4; ++i) {
             if (i > 0) h->addWidget(new QLabel(".", group));
-            row.start[i] = makeEdit(q(forms::aclStartField(r + 1, i + 1)), 3, group, 40);
+            row.start[i] = makeEdit(u(forms::aclStartField(r + 1, i + 1)), 3, group, 40);
             row.start[i]->setAlignment(Qt::AlignCenter);
             h->addWidget(row.start[i]);
         }
         h->addWidget(new QLabel(" ~ ", group));
         for (int i = 0; i < 4; ++i) {
             if (i > 0) h->addWidget(new QLabel(".", group));
-            row.end[i] = makeEdit(q(forms::aclEndField(r + 1, i + 1)), 3, group, 40);
+            row.end[i] = makeEdit(u(forms::aclEndField(r + 1, i + 1)), 3, group, 40);
             row.end[i]->setAlignment(Qt::AlignCenter);
             h->addWidget(row.end[i]);
         }
@@ -274,8 +272,8 @@ TfrmACLSetting::TfrmACLSetting(DialogHost& host, QWidget* parent)
     captionField("edtDeviceID", u(kIdTick));
     for (int r = 1; r <= 5; ++r) {
         for (int i = 1; i <= 4; ++i) {
-            captionField(q(forms::aclStartField(r, i)), QString("#%1").arg(r));
-            captionField(q(forms::aclEndField(r, i)), QString("#%1").arg(r));
+            captionField(u(forms::aclStartField(r, i)), QString("#%1").arg(r));
+            captionField(u(forms::aclEndField(r, i)), QString("#%1").arg(r));
         }
     }
 
@@ -284,7 +282,7 @@ TfrmACLSetting::TfrmACLSetting(DialogHost& host, QWidget* parent)
         forms::aclFromSnapshot(snap, device::NetworkBlockDisplay(snap).deviceId);
     speed_->setCurrentIndex(f.speedIndex);
     acl_->setCurrentIndex(f.aclIndex);
-    deviceId_->setText(q(f.deviceId));
+    deviceId_->setText(u(f.deviceId));
     for (int r = 0; r < 5; ++r) {
         setTexts(ranges_[r].start, f.ranges[r].start);
         setTexts(ranges_[r].end, f.ranges[r].end);

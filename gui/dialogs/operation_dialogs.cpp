@@ -3,10 +3,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
-#include "core/device/formatters.h"
+#include "gui/common/compensation_graph.h"
 
 namespace mvr::gui {
 namespace {
@@ -22,324 +21,6 @@ const char* const kOkText = "설정 ";
 const char* const kDefaultText = "기본값 ";
 const char* const kSelectAllText = "전체 선택 ";
 const char* const kExitText = "나가기 ";
-const char* const kFloatCaptionHigh = "부동(FL) 전압 (43.0 ~ 60.0V)";
-const char* const kFloatCaptionUser = "부동(FL) 전압 (43.0 ~ 56.0V)";
-const char* const kEqualiseCaptionHigh = "균등(EQ) 전압 (44.0 ~ 60.0V)";
-const char* const kEqualiseCaptionUser = "균등(EQ) 전압 (44.0 ~ 56.0V)";
-
-enum class Kind { List, Spin, StartTime };
-
-struct ItemText {
-    OpItem item;
-    const char* caption;
-    Kind kind;
-    double min, max, step;
-    int decimals;
-    QStringList items;
-    bool hidden;
-};
-
-constexpr double kNoBound = 32767;
-
-const std::vector<ItemText>& itemTexts() {
-    static const std::vector<ItemText> t = {
-        {OpItem::ChargeMode,
-         "충전모드 ",
-         Kind::List,
-         0,
-         0,
-         0,
-         0,
-         {"Auto", "Manual FL", "Manual EQ"},
-         false},
-        {OpItem::FloatVoltage, kFloatCaptionHigh, Kind::Spin, 43.0, 60.0, 0.1, 1, {}, false},
-        {OpItem::EqualiseVoltage, kEqualiseCaptionHigh, Kind::Spin, 44.0, 60.0, 0.1, 1, {}, false},
-        {OpItem::EqChargeCurrent,
-         "EQ Charge Current (4 ~ 500A)",
-         Kind::Spin,
-         4,
-         500,
-         1,
-         0,
-         {},
-         false},
-        {OpItem::EqEndCurrent, "EQ End Current 2~ 100A)", Kind::Spin, 2, 100, 1, 0, {}, false},
-        {OpItem::EqEndTime, "EQ End Time (1 ~ 20Hour)", Kind::Spin, 1, 20, 1, 0, {}, false},
-        {OpItem::EqChargePeriod,
-         "EQ Charge Period (10 ~ 90day)",
-         Kind::Spin,
-         10,
-         90,
-         1,
-         0,
-         {},
-         false},
-        {OpItem::BatteryCapacity,
-         "축전지 용량 (Ah)",
-         Kind::List,
-         0,
-         0,
-         0,
-         0,
-         {"40AH", "65AH", "100AH", "150AH", "200AH"},
-         false},
-        {OpItem::ChargeCurrentLimit,
-         "충전전류 제한 (0C ~ 0.4C) ",
-         Kind::List,
-         0,
-         0,
-         0,
-         0,
-         {"0 C", "0.05C", "0.1 C", "0.15C", "0.2 C", "0.25C", "0.3 C", "0.35C", "0.4 C"},
-         false},
-        {OpItem::CompensationUse, "", Kind::List, 0, 0, 0, 0, {"Unused", "Used"}, false},
-        {OpItem::CompensationSlope, "", Kind::Spin, 1, 100, 0.1, 1, {}, false},
-        {OpItem::CompensationCells, "", Kind::Spin, 1, 100, 1, 0, {}, false},
-        {OpItem::CompensationLowTemp, "", Kind::Spin, -kNoBound, kNoBound, 1, 1, {}, false},
-        {OpItem::CompensationHighTemp, "", Kind::Spin, -kNoBound, kNoBound, 1, 1, {}, false},
-        {OpItem::AlarmSound, "경보음 ON/OFF", Kind::List, 0, 0, 0, 0, {"OFF", "ON"}, true},
-        {OpItem::DataLogPeriod,
-         "데이터 이력 주기 (OFF,1,10,30Min,1Hour)",
-         Kind::List,
-         0,
-         0,
-         0,
-         0,
-         {"OFF", "1 Min", "10 Min", "30 Min", "1 Hour"},
-         false},
-        {OpItem::BlvdOff, "BLVD Off (40.0 ~ 46.0V)", Kind::Spin, 40.0, 46.0, 0.1, 1, {}, true},
-        {OpItem::ManualDischargeTest,
-         "Battery 수동방전 시험 ",
-         Kind::List,
-         0,
-         0,
-         0,
-         0,
-         {"시험 시작", "시험 중지"},
-         false},
-        {OpItem::DischargeTestVoltage,
-         "Battery 방전시험 전압 (40.0 ~ 50.0V)",
-         Kind::Spin,
-         40.0,
-         50.0,
-         0.1,
-         1,
-         {},
-         false},
-        {OpItem::DischargeTestTime,
-         "Battery 방전시험 시간 (1 ~ 100분)",
-         Kind::Spin,
-         1,
-         100,
-         1,
-         0,
-         {},
-         false},
-        {OpItem::PeriodicDischarge,
-         "주기방전 설정 (OFF, 1~12월 )",
-         Kind::List,
-         0,
-         0,
-         0,
-         0,
-         {"OFF", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"},
-         false},
-        {OpItem::PeriodicDischargeStart,
-         "주기방전 시작시간 ",
-         Kind::StartTime,
-         1,
-         12,
-         1,
-         0,
-         {},
-         false},
-        {OpItem::BqlBatteryCut,
-         "BQL Alarm 발생 후 Battery 차단 기능",
-         Kind::List,
-         0,
-         0,
-         0,
-         0,
-         {"미사용", "사용"},
-         false},
-        {OpItem::AcVoltHigh,
-         "AC Volt High (고전압) (220V ~ 300V)",
-         Kind::Spin,
-         220,
-         300,
-         1,
-         0,
-         {},
-         false},
-        {OpItem::AcVoltLow,
-         "AC Volt Low (저전압)  (80V ~ 180V)",
-         Kind::Spin,
-         80,
-         180,
-         1,
-         0,
-         {},
-         false},
-        {OpItem::DcVoltHigh,
-         "DC Volt High (고전압) (53.0V ~ 60.0V) ",
-         Kind::Spin,
-         53.0,
-         60.0,
-         0.1,
-         1,
-         {},
-         false},
-        {OpItem::DcVoltLow,
-         "DC Volt Low (저전압) (42.0V ~ 52.0V) ",
-         Kind::Spin,
-         42.0,
-         52.0,
-         0.1,
-         1,
-         {},
-         false},
-        {OpItem::BatteryVoltLow,
-         "Battery Volt Low (과방전) (42.0V ~ 52.0V)",
-         Kind::Spin,
-         42.0,
-         52.0,
-         0.1,
-         1,
-         {},
-         false},
-        {OpItem::BatteryHighTemp1,
-         "Battery 고온1 (30 ~ 90 C)",
-         Kind::Spin,
-         30,
-         90,
-         1,
-         0,
-         {},
-         false},
-        {OpItem::BatteryHighTemp2,
-         "Battery 고온2 (30 ~ 90 C)",
-         Kind::Spin,
-         30,
-         90,
-         1,
-         0,
-         {},
-         false},
-        {OpItem::ControllerHighTemp,
-         "제어모드 고온 (30 ~ 90 C)",
-         Kind::Spin,
-         30,
-         90,
-         1,
-         0,
-         {},
-         true},
-        {OpItem::DcOverProtect,
-         "DC Over Protect (고전압 보호) (56.0V ~ 60.0V) ",
-         Kind::Spin,
-         56.0,
-         60.0,
-         0.1,
-         1,
-         {},
-         false},
-        {OpItem::DcOverCurrent,
-         "DC Over Current (과전류) (70A ~ 105A) ",
-         Kind::Spin,
-         70,
-         105,
-         1,
-         0,
-         {},
-         false},
-        {OpItem::DcLowCurrent,
-         "DC Low Current (저전류) (0A ~ 100A) ",
-         Kind::Spin,
-         0,
-         100,
-         1,
-         0,
-         {},
-         true},
-        {OpItem::BqlAlarmRelease, "BQL 경보 해제 ", Kind::List, 0, 0, 0, 0, {"해제 "}, false},
-        {OpItem::BqlDiagnosisTime,
-         "BQL 진단시간 (7시간 ~ 240시간)",
-         Kind::Spin,
-         7,
-         240,
-         1,
-         0,
-         {},
-         false},
-    };
-    return t;
-}
-
-const ItemText& textOf(OpItem item) { return itemTexts()[static_cast<int>(item) - 1]; }
-
-QVariantList valuesOf(OpItem item, int count, std::uint16_t testStartCode) {
-    QVariantList v;
-    for (int i = 0; i < count; ++i) {
-        switch (item) {
-            case OpItem::ChargeMode:
-                v << QList<int>{1, 3, 4}[i];
-                break;
-            case OpItem::ChargeCurrentLimit:
-                v << i * 5;
-                break;
-            case OpItem::DataLogPeriod:
-                v << i + 1;
-                break;
-            case OpItem::ManualDischargeTest:
-                v << (i == 0 ? int{testStartCode} : 2);
-                break;
-            case OpItem::BqlAlarmRelease:
-                v << 1;
-                break;
-            default:
-                v << i;
-                break;
-        }
-    }
-    return v;
-}
-
-QString tickName(OpItem item) {
-    QString field = forms::opItemSpec(item).field;
-    if (item == OpItem::PeriodicDischargeStart) return "ckPeriodicDischargeStart";
-    if (field.startsWith("spin"))
-        field.remove(0, 4);
-    else if (field.startsWith("cb"))
-        field.remove(0, 2);
-    return "ck" + field;
-}
-
-// The fixed picture behind the compensation fields: the float voltage held high
-// below the lowest temperature, falling through 25 C, held low above the highest.
-class CompensationGraph final : public QWidget {
-public:
-    explicit CompensationGraph(QWidget* parent) : QWidget(parent) {
-        setObjectName("imgCompensationGraph");
-        setMinimumHeight(70);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(8, 6, -8, -8);
-        p.setPen(QPen(palette().color(QPalette::Mid), 1));
-        p.drawLine(r.bottomLeft(), r.bottomRight());
-        p.drawLine(r.bottomLeft(), r.topLeft());
-        const double x1 = r.left() + r.width() * 0.25, x2 = r.left() + r.width() * 0.75;
-        const double yHigh = r.top() + r.height() * 0.15, yLow = r.top() + r.height() * 0.85;
-        p.setPen(QPen(QColor(0x1f, 0x5f, 0xbf), 2));
-        const QPointF line[] = {{r.left(), yHigh}, {x1, yHigh}, {x2, yLow}, {r.right(), yLow}};
-        p.drawPolyline(line, 4);
-        p.setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DashLine));
-        p.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
-    }
-};
 
 QLineEdit* displayField(const QString& name, QWidget* parent) {
     auto* e = makeEdit(name, 0, parent, 80);
@@ -351,42 +32,26 @@ QLineEdit* displayField(const QString& name, QWidget* parent) {
 }  // namespace
 
 void OperationItems::createBare(OpItem item, QWidget* parent) {
-    const ItemText& t = textOf(item);
     Item& it = (*this)[item];
-    it.tick = makeCheck(tickName(item), QString::fromUtf8(t.caption), parent);
-    const QString field = forms::opItemSpec(item).field;
-    if (t.kind == Kind::List) {
-        it.list = makeList(field, t.items, valuesOf(item, t.items.size(), 0), parent);
-    } else {
-        it.spin = new SpinField(field, t.min, t.max, t.step, t.decimals, parent);
-        it.spin->setMinimumWidth(80);
-    }
+    static_cast<OpItemControls&>(it) = makeOpItemControls(item, "ck", parent);
+    if (it.spin) it.spin->setMinimumWidth(80);
 }
 
-void OperationItems::create(OpItem item, QGridLayout* grid, int row, QWidget* parent,
-                            std::uint16_t testStartCode) {
-    const ItemText& t = textOf(item);
+void OperationItems::create(OpItem item, QGridLayout* grid, int row, QWidget* parent) {
     Item& it = (*this)[item];
     auto* rowWidget = new QWidget(parent);
-    rowWidget->setObjectName(tickName(item) + "Row");
     auto* h = new QHBoxLayout(rowWidget);
     h->setContentsMargins(0, 0, 0, 0);
-    it.tick = makeCheck(tickName(item), QString::fromUtf8(t.caption), rowWidget);
+    static_cast<OpItemControls&>(it) = makeOpItemControls(item, "ck", rowWidget);
+    rowWidget->setObjectName(it.tick->objectName() + "Row");
     h->addWidget(it.tick, 1);
-    const QString field = forms::opItemSpec(item).field;
-    if (t.kind == Kind::List) {
-        it.list =
-            makeList(field, t.items, valuesOf(item, t.items.size(), testStartCode), rowWidget);
+    if (it.list) {
         it.list->setFixedWidth(110);
         h->addWidget(it.list);
-    } else if (t.kind == Kind::Spin) {
-        it.spin = new SpinField(field, t.min, t.max, t.step, t.decimals, rowWidget);
+    } else if (!it.day) {
         it.spin->setFixedWidth(110);
         h->addWidget(it.spin);
     } else {
-        it.spin = new SpinField("spinStartMonth", 1, 12, 1, 0, rowWidget);
-        it.day = new SpinField("spinStartDay", 1, 31, 1, 0, rowWidget);
-        it.hour = new SpinField("spinStartHour", 0, 23, 1, 0, rowWidget);
         for (SpinField* s : {it.spin, it.day, it.hour}) {
             s->setFixedWidth(52);
             h->addWidget(s);
@@ -395,54 +60,32 @@ void OperationItems::create(OpItem item, QGridLayout* grid, int row, QWidget* pa
     it.row = rowWidget;
     grid->addWidget(rowWidget, row, 0);
     // Hidden items exist and load, but are not shown.
-    if (t.hidden) rowWidget->setVisible(false);
+    if (forms::opItemSpec(item).hidden) rowWidget->setVisible(false);
 }
 
 void OperationItems::load(const device::DeviceSnapshot& snap, int userLevel, bool tcpDialog) {
     const double vmax = forms::voltageMaximum(userLevel);
-    const bool high = userLevel >= 1;
-    if (Item& fl = (*this)[OpItem::FloatVoltage]; fl.spin) {
-        fl.spin->setMaximum(vmax);
-        fl.tick->setText(QString::fromUtf8(high ? kFloatCaptionHigh : kFloatCaptionUser));
-    }
-    if (Item& eq = (*this)[OpItem::EqualiseVoltage]; eq.spin) {
-        eq.spin->setMaximum(vmax);
-        eq.tick->setText(QString::fromUtf8(high ? kEqualiseCaptionHigh : kEqualiseCaptionUser));
+    for (OpItem item : {OpItem::FloatVoltage, OpItem::EqualiseVoltage}) {
+        if (Item& v = (*this)[item]; v.spin) {
+            v.spin->setMaximum(vmax);
+            v.tick->setText(u(forms::opItemCaption(item, userLevel)));
+        }
     }
     for (OpItem item : order_) {
         Item& it = (*this)[item];
         const auto reg = forms::opItemSpec(item).reg;
+        const auto value = [&snap](int r) { return static_cast<std::uint16_t>(snap.reg(r)); };
         if (item == OpItem::PeriodicDischargeStart) {
-            const int month = snap.reg(reg);
-            it.day->setMaximum(forms::startDayMaximum(month));
-            it.spin->loadWhole(month);
-            it.day->loadWhole(snap.reg(reg + 1));
-            it.hour->loadWhole(snap.reg(reg + 2));
-            continue;
-        }
-        const forms::OpDisplay d =
-            forms::displayOpRegister(item, static_cast<std::uint16_t>(snap.reg(reg)), tcpDialog);
-        if (it.list) {
-            it.list->setCurrentIndex(d.index);
-        } else if (d.whole) {
-            it.spin->loadWhole(*d.whole);
+            loadStartTime(it, value(reg), value(reg + 1), value(reg + 2));
         } else {
-            it.spin->loadText(QString::fromStdString(d.text));
+            loadOpItem(it, value(reg), tcpDialog);
         }
     }
 }
 
 forms::OperationForm OperationItems::form() const {
     forms::OperationForm f;
-    for (OpItem item : order_) {
-        const Item& it = (*this)[item];
-        forms::OpField& field = f[item];
-        field.ticked = it.tick->isChecked();
-        if (it.list) field.index = it.list->currentIndex();
-        if (it.spin) field.text = it.spin->fieldText();
-        if (it.day) field.text2 = it.day->fieldText();
-        if (it.hour) field.text3 = it.hour->fieldText();
-    }
+    for (OpItem item : order_) f[item] = readOpItem((*this)[item]);
     return f;
 }
 
@@ -471,7 +114,7 @@ QGroupBox* OperationDialogBase::buildCompensationGroup() {
     const QStringList names = {"edtCompVoltHigh", "edtCompVoltMid", "edtCompVoltLow",
                                "edtLowestTemp", "edtHighestTemp"};
     for (int i = 0; i < 5; ++i) compDisplays_[i] = displayField(names[i], g);
-    auto* ref = new QLabel("25", g);
+    auto* ref = new QLabel(g);
     ref->setObjectName("lblRefTemp");
     ref->setAlignment(Qt::AlignCenter);
     auto unit = [g](const char* text) {
@@ -487,7 +130,7 @@ QGroupBox* OperationDialogBase::buildCompensationGroup() {
     grid->addWidget(cells.spin, 1, 4);
     grid->addWidget(unit("Cell"), 1, 5);
     // The compensated voltages over the temperatures they apply to.
-    grid->addWidget(new CompensationGraph(g), 2, 1, 1, 4);
+    grid->addWidget(new CompensationGraph("imgCompensationGraph", g), 2, 1, 1, 4);
     grid->addWidget(compDisplays_[0], 3, 1);
     grid->addWidget(compDisplays_[1], 3, 2, 1, 2);
     grid->addWidget(compDisplays_[2], 3, 4);
@@ -502,15 +145,13 @@ QGroupBox* OperationDialogBase::buildCompensationGroup() {
     grid->setRowStretch(6, 1);
 
     const auto& snap = host().snapshot();
-    const std::array<int, 3> volts = {0x3B, 0x3C, 0x3D};
-    for (int i = 0; i < 3; ++i) {
-        compDisplays_[i]->setText(
-            QString::fromStdString(device::FormatHundredthsUnit(snap.reg(volts[i]), 'V')));
-    }
-    compDisplays_[3]->setText(QString::fromStdString(
-        forms::formatSignedPlain(static_cast<std::uint16_t>(snap.reg(0x3E))) + " C"));
-    compDisplays_[4]->setText(QString::fromStdString(
-        forms::formatSignedPlain(static_cast<std::uint16_t>(snap.reg(0x41))) + " C"));
+    std::array<std::uint16_t, 5> values{};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<std::uint16_t>(snap.reg(forms::kCompensationDisplayRegisters[i]));
+    const forms::CompensationDisplay shown = forms::compensationDisplay(values);
+    for (std::size_t i = 0; i < compDisplays_.size(); ++i)
+        compDisplays_[i]->setText(u(shown.texts[i]));
+    ref->setText(u(shown.reference));
     return g;
 }
 
@@ -558,13 +199,13 @@ QLabel* addChargeLabel(OperationItems& items, QWidget* parent) {
 }
 
 QGroupBox* itemGroup(const char* caption, const QString& name, OperationItems& items,
-                     std::span<const OpItem> list, QWidget* parent, std::uint16_t code) {
+                     std::span<const OpItem> list, QWidget* parent) {
     auto* g = new QGroupBox(QString::fromUtf8(caption), parent);
     g->setObjectName(name);
     auto* grid = new QGridLayout(g);
     grid->setVerticalSpacing(3);
     int row = 0;
-    for (OpItem item : list) items.create(item, grid, row++, g, code);
+    for (OpItem item : list) items.create(item, grid, row++, g);
     grid->setRowStretch(row, 1);
     return g;
 }
@@ -599,9 +240,8 @@ TfrmPoint_Setting::TfrmPoint_Setting(DialogHost& host, std::uint16_t testStartCo
     setWindowTitle(QString::fromUtf8(kPointCaption));
     items_.setOrder(forms::kPointSettingItems);
 
-    auto* left = itemGroup(kOperationGroup, "gbOperation", items_, kPointOperationColumn, this,
-                           testStartCode);
-    auto* right = itemGroup(kAlarmGroup, "gbAlarm", items_, kPointAlarmColumn, this, testStartCode);
+    auto* left = itemGroup(kOperationGroup, "gbOperation", items_, kPointOperationColumn, this);
+    auto* right = itemGroup(kAlarmGroup, "gbAlarm", items_, kPointAlarmColumn, this);
     chargeLabel_ = addChargeLabel(items_, this);
     auto* comp = buildCompensationGroup();
     auto* rightColumn = new QVBoxLayout;
@@ -662,8 +302,7 @@ TfrmTCP_Alarm_Point::TfrmTCP_Alarm_Point(DialogHost& host, std::uint16_t testSta
     setWindowTitle(QString::fromUtf8(kTcpCaption));
     items_.setOrder(forms::kTcpBatteryTestItems);
 
-    auto* group =
-        itemGroup(kOperationGroup, "gbOperation", items_, kTcpColumn, this, testStartCode);
+    auto* group = itemGroup(kOperationGroup, "gbOperation", items_, kTcpColumn, this);
     chargeLabel_ = addChargeLabel(items_, this);
     auto* comp = buildCompensationGroup();
     auto* ok = makeButton("btnOK", QString::fromUtf8(kOkText), this);

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/forms/operation_settings.h"
+#include "gui/common/op_item_controls.h"
 #include "gui/dialogs/dialog_support.h"
 
 class QGridLayout;
@@ -17,12 +18,7 @@ namespace mvr::gui {
 // The tick box and value control(s) of every item of one dialog.
 class OperationItems {
 public:
-    struct Item {
-        QCheckBox* tick = nullptr;
-        SpinField* spin = nullptr;  // the start month for the start-time item
-        SpinField* day = nullptr;
-        SpinField* hour = nullptr;
-        QComboBox* list = nullptr;
+    struct Item : OpItemControls {
         QWidget* row = nullptr;  // hidden items hide this
     };
 
@@ -30,8 +26,7 @@ public:
     const Item& operator[](forms::OpItem i) const { return items_[static_cast<int>(i)]; }
 
     // Creates the item's controls and adds them as one row of `grid`.
-    void create(forms::OpItem item, QGridLayout* grid, int row, QWidget* parent,
-                std::uint16_t testStartCode);
+    void create(forms::OpItem item, QGridLayout* grid, int row, QWidget* parent);
     // Item 10-14 controls inside the compensation group.
     void createBare(forms::OpItem item, QWidget* parent);
     void load(const device::DeviceSnapshot& snap, int userLevel, bool tcpDialog);

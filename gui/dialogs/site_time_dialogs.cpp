@@ -205,6 +205,8 @@ TfrmSetTime::TfrmSetTime(DialogHost& host, QWidget* parent)
     hour_ = new SpinField("spinedtHour", 0, 23, 1, 0, timeGroup);
     minute_ = new SpinField("spinedtMIn", 0, 59, 1, 0, timeGroup);
     second_ = new SpinField("spinedtSec", 0, 59, 1, 0, timeGroup);
+    // The clock's fields take their minimum back when left empty.
+    for (SpinField* f : {year_, hour_, minute_, second_}) f->setMinimumWhenLeftEmpty(true);
     const std::array<std::pair<SpinField*, const char*>, 3> fields = {
         {{hour_, kHourLabel}, {minute_, kMinuteLabel}, {second_, kSecondLabel}}};
     for (auto [field, label] : fields) {

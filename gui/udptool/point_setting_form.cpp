@@ -2,18 +2,19 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/udp/settings_payloads.h"
+#include "gui/common/compensation_graph.h"
 #include "gui/common/error_box.h"
+#include "gui/common/spin_field.h"
+#include "gui/common/text.h"
 #include "gui/udptool/dialog_frame.h"
 
 namespace mvr::gui::udptool {
@@ -25,77 +26,6 @@ const char* const kCaption = "운용/알람 설정 ";
 const char* const kCompensationGroup = "온도보상 그래프 ";
 const char* const kMilliVolt = "mV ";
 const char* const kCell = "Cell";
-
-struct ListSpec {
-    OpItem item;
-    std::vector<const char*> entries;
-};
-const ListSpec kLists[] = {
-    {OpItem::ChargeMode, {"Auto", "Manual FL", "Manual EQ"}},
-    {OpItem::BatteryCapacity, {"40AH", "65AH", "100AH", "150AH", "200AH"}},
-    {OpItem::ChargeCurrentLimit,
-     {"0 C", "0.05C", "0.1 C", "0.15C", "0.2 C", "0.25C", "0.3 C", "0.35C", "0.4 C"}},
-    {OpItem::ManualDischargeTest, {"시험 시작", "시험 중지"}},
-    {OpItem::BqlAlarmRelease, {"해제 "}},
-    {OpItem::CompensationUse, {"Unused", "Used"}},
-    {OpItem::BqlBatteryCut, {"미사용", "사용"}},
-};
-
-struct SpinSpec {
-    OpItem item;
-    double minimum, maximum, step;
-    int decimals;
-};
-const SpinSpec kSpins[] = {
-    {OpItem::FloatVoltage, 43.0, 60.0, 0.1, 1},
-    {OpItem::EqualiseVoltage, 44.0, 60.0, 0.1, 1},
-    {OpItem::DischargeTestVoltage, 40.0, 50.0, 0.1, 1},
-    {OpItem::DischargeTestTime, 1, 100, 1, 0},
-    {OpItem::BqlDiagnosisTime, 7, 240, 1, 0},
-    {OpItem::CompensationSlope, 1, 100, 0.1, 1},
-    {OpItem::CompensationCells, 1, 100, 1, 0},
-    {OpItem::CompensationLowTemp, -999, 999, 1, 0},
-    {OpItem::CompensationHighTemp, -999, 999, 1, 0},
-};
-
-QString u(const char* s) { return QString::fromUtf8(s); }
-
-// "spinFloatVoltage" -> "chkFloatVoltage"
-QString tickName(const char* field) {
-    QString f = QString::fromLatin1(field);
-    int i = 0;
-    while (i < f.size() && f[i].isLower()) ++i;
-    return "chk" + f.mid(i);
-}
-
-// The compensation curve: high voltage at the low temperature, middle at 25 C, low at the high.
-class CompensationGraph final : public QWidget {
-public:
-    explicit CompensationGraph(QWidget* parent) : QWidget(parent) {
-        setObjectName("imgCompGraph");
-        setFixedSize(230, 120);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Qt::white);
-        p.setPen(QPen(Qt::gray, 1));
-        const int left = 20, right = width() - 10, top = 10, bottom = height() - 18;
-        p.drawLine(left, bottom, right, bottom);
-        p.drawLine(left, top, left, bottom);
-        p.setPen(QPen(QColor(0, 0, 0x80), 2));
-        const int x1 = left + 30, x2 = (left + right) / 2, x3 = right - 30;
-        p.drawLine(left, top + 10, x1, top + 10);
-        p.drawLine(x1, top + 10, x3, bottom - 20);
-        p.drawLine(x3, bottom - 20, right, bottom - 20);
-        p.setPen(QPen(Qt::gray, 1, Qt::DashLine));
-        p.drawLine(x2, top, x2, bottom);
-        p.setPen(Qt::black);
-        p.drawText(QRect(x2 - 20, bottom + 2, 40, 14), Qt::AlignCenter, "25 C");
-        p.drawText(QRect(0, top, left - 2, 14), Qt::AlignRight, "V");
-    }
-};
 
 }  // namespace
 
@@ -110,29 +40,18 @@ TfrmPoint_Setting::TfrmPoint_Setting(mvr::udp::UdpEngine& engine, quint16 testSt
     auto* grid = new QGridLayout(left);
     grid->setVerticalSpacing(3);
 
-    struct Row {
-        OpItem item;
-        const char* caption;
-    };
-    const Row rows[] = {
-        {OpItem::ChargeMode, "충전모드 "},
-        {OpItem::FloatVoltage, "부동(FL) 전압 (43.0 ~ 60.0V)"},
-        {OpItem::EqualiseVoltage, "균등(EQ) 전압 (44.0 ~ 60.0V)"},
-        {OpItem::BatteryCapacity, "축전지 용량 (Ah)"},
-        {OpItem::ChargeCurrentLimit, "충전전류 제한 (0C ~ 0.4C) "},
-        {OpItem::ManualDischargeTest, "Battery 수동방전 시험 "},
-        {OpItem::DischargeTestVoltage, "Battery 방전시험 전압 (40.0 ~ 50.0V)"},
-        {OpItem::DischargeTestTime, "Battery 방전시험 시간 (1 ~ 100분)"},
-        {OpItem::BqlAlarmRelease, "BQL 경보 해제 "},
-        {OpItem::BqlDiagnosisTime, "BQL 진단시간 (7시간 ~ 240시간)"},
-        {OpItem::BqlBatteryCut, "BQL Alarm 발생 후 Battery 차단 기능"},
+    const OpItem rows[] = {
+        OpItem::ChargeMode,           OpItem::FloatVoltage,       OpItem::EqualiseVoltage,
+        OpItem::BatteryCapacity,      OpItem::ChargeCurrentLimit, OpItem::ManualDischargeTest,
+        OpItem::DischargeTestVoltage, OpItem::DischargeTestTime,  OpItem::BqlAlarmRelease,
+        OpItem::BqlDiagnosisTime,     OpItem::BqlBatteryCut,
     };
     int r = 0;
-    for (const Row& row : rows) {
-        Item& it = add(row.item, row.caption);
+    for (const OpItem item : rows) {
+        OpItemControls& it = add(item);
         grid->addWidget(it.tick, r, 0);
         grid->addWidget(it.list ? static_cast<QWidget*>(it.list) : it.spin, r, 1);
-        if (row.item == OpItem::ChargeCurrentLimit) {
+        if (item == OpItem::ChargeCurrentLimit) {
             lblChargeCurrent_ = new QLabel("15A", left);
             lblChargeCurrent_->setObjectName("lblChargeCurrent");
             lblChargeCurrent_->setMinimumWidth(40);
@@ -150,53 +69,36 @@ TfrmPoint_Setting::TfrmPoint_Setting(mvr::udp::UdpEngine& engine, quint16 testSt
     btnExit_ = buttons.exit;
 
     fillFromStatus();
-    for (OpItem i : {OpItem::BatteryCapacity, OpItem::ChargeCurrentLimit}) {
-        for (auto& it : items_)
-            if (it.item == i && it.list)
-                connect(it.list, &QComboBox::currentIndexChanged, this,
-                        &TfrmPoint_Setting::updateChargeCurrentLabel);
-    }
+    for (OpItem i : {OpItem::BatteryCapacity, OpItem::ChargeCurrentLimit})
+        connect(find(i)->list, &QComboBox::currentIndexChanged, this,
+                &TfrmPoint_Setting::updateChargeCurrentLabel);
     updateChargeCurrentLabel();
     connect(btnSet_, &QPushButton::clicked, this, &TfrmPoint_Setting::applySettings);
 }
 
-TfrmPoint_Setting::Item& TfrmPoint_Setting::add(OpItem item, const char* caption) {
-    Item& it = items_[static_cast<std::size_t>(itemCount_++)];
-    it.item = item;
-    const char* field = mvr::forms::opItemSpec(item).field;
-    it.tick = new QCheckBox(u(caption), this);
-    it.tick->setObjectName(tickName(field));
-    for (const auto& l : kLists) {
-        if (l.item != item) continue;
-        it.list = new QComboBox(this);
-        it.list->setObjectName(field);
-        for (const char* e : l.entries) it.list->addItem(u(e));
-        it.list->setCurrentIndex(-1);
-        it.list->setMinimumWidth(100);
-    }
-    for (const auto& s : kSpins) {
-        if (s.item != item) continue;
-        auto* spin = new QDoubleSpinBox(this);
-        spin->setObjectName(field);
-        spin->setLocale(QLocale::c());
-        spin->setRange(s.minimum, s.maximum);
-        spin->setSingleStep(s.step);
-        spin->setDecimals(s.decimals);
-        spin->setMinimumWidth(100);
-        it.spin = spin;
-    }
+OpItemControls& TfrmPoint_Setting::add(OpItem item) {
+    OpItemControls& it = items_[static_cast<std::size_t>(itemCount_++)];
+    it = makeOpItemControls(item, "chk", this);
+    QWidget* value = it.list ? static_cast<QWidget*>(it.list) : it.spin;
+    value->setMinimumWidth(100);
     return it;
+}
+
+const OpItemControls* TfrmPoint_Setting::find(OpItem item) const {
+    for (const auto& it : items_)
+        if (it.tick && it.item == item) return &it;
+    return nullptr;
 }
 
 QWidget* TfrmPoint_Setting::buildCompensationGroup() {
     auto* group = new QGroupBox(u(kCompensationGroup), this);
     group->setObjectName("gbCompensation");
     auto* grid = new QGridLayout(group);
-    Item& use = add(OpItem::CompensationUse, "");
-    Item& slope = add(OpItem::CompensationSlope, "");
-    Item& cells = add(OpItem::CompensationCells, "");
-    Item& low = add(OpItem::CompensationLowTemp, "");
-    Item& high = add(OpItem::CompensationHighTemp, "");
+    OpItemControls& use = add(OpItem::CompensationUse);
+    OpItemControls& slope = add(OpItem::CompensationSlope);
+    OpItemControls& cells = add(OpItem::CompensationCells);
+    OpItemControls& low = add(OpItem::CompensationLowTemp);
+    OpItemControls& high = add(OpItem::CompensationHighTemp);
     grid->addWidget(use.tick, 0, 0);
     grid->addWidget(use.list, 0, 1);
     grid->addWidget(slope.tick, 1, 0);
@@ -220,14 +122,15 @@ QWidget* TfrmPoint_Setting::buildCompensationGroup() {
     auto* volts = new QVBoxLayout;
     for (std::size_t i = 0; i < 3; ++i) volts->addWidget(compensationTexts_[i]);
     graphRow->addLayout(volts);
-    graphRow->addWidget(new CompensationGraph(group));
+    auto* graph = new CompensationGraph("imgCompGraph", group);
+    graph->setFixedSize(230, 120);
+    graphRow->addWidget(graph);
     grid->addLayout(graphRow, 3, 0, 1, 4);
 
     auto* temps = new QGridLayout;
-    auto* reference = text("mskTC", 40);
-    reference->setText("25");
+    reference_ = text("mskTC", 40);
     temps->addWidget(compensationTexts_[3], 0, 0);
-    temps->addWidget(reference, 0, 2);
+    temps->addWidget(reference_, 0, 2);
     temps->addWidget(compensationTexts_[4], 0, 4);
     temps->addWidget(low.tick, 1, 0);
     temps->addWidget(low.spin, 1, 1);
@@ -239,57 +142,38 @@ QWidget* TfrmPoint_Setting::buildCompensationGroup() {
 }
 
 QCheckBox* TfrmPoint_Setting::tick(OpItem item) const {
-    for (const auto& it : items_)
-        if (it.item == item) return it.tick;
-    return nullptr;
+    const OpItemControls* it = find(item);
+    return it ? it->tick : nullptr;
 }
 
 void TfrmPoint_Setting::fillFromStatus() {
+    const mvr::forms::CompensationDisplay none;
+    reference_->setText(u(none.reference));
     const auto& status = engine_.lastStatus();
     if (!status) return;
     const auto& g = status->settings;
     for (auto& it : items_) {
-        const int word = mvr::udp::SettingsWordOf(it.item);
-        if (word < 0) continue;
-        const auto shown =
-            mvr::forms::displayOpRegister(it.item, g[static_cast<std::size_t>(word)]);
-        if (it.list) {
-            it.list->setCurrentIndex(shown.index);
-        } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(it.spin)) {
-            if (shown.whole)
-                spin->setValue(static_cast<double>(*shown.whole));
-            else
-                spin->setValue(QString::fromStdString(shown.text).toDouble());
-        }
+        const int word = mvr::forms::opItemSpec(it.item).udpWord;
+        if (word >= 0) loadOpItem(it, g[static_cast<std::size_t>(word)]);
     }
     const auto c = mvr::udp::CompensationDisplayFrom(g);
     const std::string* texts[] = {&c.high, &c.middle, &c.low, &c.lowest, &c.highest};
-    for (std::size_t i = 0; i < 5; ++i)
-        compensationTexts_[i]->setText(QString::fromStdString(*texts[i]));
+    for (std::size_t i = 0; i < 5; ++i) compensationTexts_[i]->setText(u(*texts[i]));
 }
 
 void TfrmPoint_Setting::updateChargeCurrentLabel() {
-    int capacity = -1, limit = -1;
-    for (const auto& it : items_) {
-        if (it.item == OpItem::BatteryCapacity) capacity = it.list->currentIndex();
-        if (it.item == OpItem::ChargeCurrentLimit) limit = it.list->currentIndex();
-    }
     lblChargeCurrent_->setText(
-        QString::fromStdString(mvr::forms::chargeCurrentLabel(capacity, limit)));
+        u(mvr::forms::chargeCurrentLabel(find(OpItem::BatteryCapacity)->list->currentIndex(),
+                                         find(OpItem::ChargeCurrentLimit)->list->currentIndex())));
 }
 
 void TfrmPoint_Setting::applySettings() {
     mvr::forms::OperationForm form;
-    for (const auto& it : items_) {
-        auto& f = form[it.item];
-        f.ticked = it.tick->isChecked();
-        if (it.list) f.index = it.list->currentIndex();
-        if (auto* spin = qobject_cast<QDoubleSpinBox*>(it.spin))
-            f.text = QString::number(spin->value(), 'f', spin->decimals()).toStdString();
-    }
+    // The fields as typed: an emptied one is a conversion error, not its old value.
+    for (const auto& it : items_) form[it.item] = readOpItem(it);
     const auto result = mvr::udp::BuildOperationPayload(form, testStartCode_);
     if (!result) {
-        showApplicationError(QString::fromStdString(result.error().message()), this);
+        showApplicationError(u(result.error().message()), this);
         return;
     }
     for (const auto& it : items_) it.tick->setChecked(false);

@@ -6,10 +6,9 @@
 
 #include "core/forms/operation_settings.h"
 #include "core/udp/udp_engine.h"
+#include "gui/common/op_item_controls.h"
 
-class QAbstractSpinBox;
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -28,22 +27,18 @@ public:
     QCheckBox* tick(mvr::forms::OpItem item) const;
 
 private:
-    struct Item {
-        mvr::forms::OpItem item;
-        QCheckBox* tick = nullptr;
-        QComboBox* list = nullptr;
-        QAbstractSpinBox* spin = nullptr;
-    };
-    Item& add(mvr::forms::OpItem item, const char* caption);
+    OpItemControls& add(mvr::forms::OpItem item);
+    const OpItemControls* find(mvr::forms::OpItem item) const;
     void fillFromStatus();
     void updateChargeCurrentLabel();
     QWidget* buildCompensationGroup();
 
     mvr::udp::UdpEngine& engine_;
     quint16 testStartCode_;
-    std::array<Item, 16> items_{};
+    std::array<OpItemControls, 16> items_{};
     int itemCount_ = 0;
     QLabel* lblChargeCurrent_ = nullptr;
+    QLineEdit* reference_ = nullptr;                 // mskTC
     std::array<QLineEdit*, 5> compensationTexts_{};  // edtCompV_H/M/L, mskTC_L1, mskTC_H2
     QPushButton* btnSet_ = nullptr;
     QPushButton* btnExit_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace mvr::forms {
@@ -170,6 +171,30 @@ TEST(OperationForm, TcpDialogItemsAndLabels) {
     EXPECT_EQ(voltageMaximum(0), 56.0);
     EXPECT_EQ(voltageMaximum(1), 60.0);
     EXPECT_EQ(voltageMaximum(2), 60.0);
+}
+
+TEST(OperationDisplay, CompensationGroupShowsItsFiveRegisters) {
+    const CompensationDisplay d = compensationDisplay({5640, 5400, 5160, 0xFFF6, 50});
+    EXPECT_EQ(d.texts,
+              (std::array<std::string, 5>{"56.40 V", "54.00 V", "51.60 V", "-10 C", "50 C"}));
+    EXPECT_EQ(d.reference, "25");
+}
+
+// What the backup and the UDP dialog take from the item table.
+TEST(OperationItemTable, BackupKeysAndUdpWords) {
+    std::vector<std::string> keys;
+    for (const OpItemSpec& spec : kOpItems) {
+        const bool command =
+            spec.encoding == OpEncoding::TestCommand || spec.encoding == OpEncoding::ReleaseOnly;
+        EXPECT_EQ(spec.backupKey == nullptr, command) << spec.field;
+        if (spec.backupKey) keys.push_back(spec.backupKey);
+    }
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+    EXPECT_EQ(keys.size(), 34u);
+    EXPECT_EQ(opItemSpec(OpItem::CompensationLowTemp).udpWord, 39);
+    EXPECT_EQ(opItemCaption(OpItem::FloatVoltage, 0), "부동(FL) 전압 (43.0 ~ 56.0V)");
+    EXPECT_EQ(opItemCaption(OpItem::FloatVoltage, 1), "부동(FL) 전압 (43.0 ~ 60.0V)");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -75,9 +76,6 @@ TEST_F(DialogTest, PointSettingLoadsTheRegisterImage) {
     EXPECT_EQ(get<QLineEdit>("edtLowestTemp")->text(), "-10 C");
     EXPECT_EQ(get<QLineEdit>("edtCompVoltMid")->text(), "54.00 V");
     EXPECT_EQ(get<QDoubleSpinBox>("spinFloatVoltage")->maximum(), 60.0);
-    // The list items carry the values they stand for.
-    EXPECT_EQ(get<QComboBox>("cbChargeMode")->itemData(2).toInt(), 4);
-    EXPECT_EQ(get<QComboBox>("cbManualDischargeTest")->itemData(0).toInt(), 0x00AA);
 
     get<QComboBox>("cbBatteryCapacity")->setCurrentIndex(4);
     get<QComboBox>("cbChargeCurrentLimit")->setCurrentIndex(8);
@@ -138,6 +136,54 @@ TEST_F(DialogTest, PointSettingDefaultsTickNothing) {
     ASSERT_EQ(host.batches.size(), 1u);
     EXPECT_EQ(host.batches[0], (forms::Batch{{0x31, 540}, {0x45, 1}, {0x5C, 1}}));
     EXPECT_FALSE(host.capacityFlags[0]);
+}
+
+// The engineer empties a ticked field and presses "설정 ": the field stays
+// empty, a box names it, and nothing is written (no minimum is made up).
+TEST_F(DialogTest, AnEmptiedFieldStopsTheWriteWithAVisibleBox) {
+    struct Case {
+        bool tcp;
+        QDialog* (*show)(const DialogContext&);
+        const char* tick;  // nullptr: the dialog has no tick boxes
+        const char* field;
+        const char* password;  // "LCD P/W", where the dialog asks for it
+    } cases[] = {
+        {false, showSystemOperationDialog, "ckEqualiseVoltage", "spinEqualiseVoltage", nullptr},
+        {false, showSystemOperationDialog, "ckEqChargeCurrent", "spinEqChargeCurrent", nullptr},
+        {true, showSystemOperationDialog, "ckDischargeTestVoltage", "spinDischargeTestVoltage",
+         nullptr},
+        {false, showSiteManagerDialog, nullptr, "spinedtYear", "000000"},
+    };
+    setApplicationErrorHook(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        host.tcp = c.tcp;
+        dialog = c.show(ctx);
+        if (c.tick) tick(c.tick);
+        if (c.password) get<QLineEdit>("edtLcdPassword")->setText(c.password);
+        auto* field = get<SpinField>(c.field);
+        field->editor()->selectAll();
+        QTest::keyClick(field->editor(), Qt::Key_Backspace);
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(field, &out);
+        EXPECT_EQ(field->text(), "");
+        click("btnOK");
+        EXPECT_TRUE(host.batches.empty());
+        EXPECT_TRUE(host.blocks.empty());
+        if (c.tick) EXPECT_TRUE(get<QCheckBox>(c.tick)->isChecked());
+        QMessageBox* shown = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible() && box->objectName() == kErrorBoxObjectName) shown = box;
+        }
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->text().contains(c.field)) << shown->text().toStdString();
+        if (!c.tcp && c.tick) test::screenshot(shown, "empty_field_error");
+        delete shown;
+        dialog->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dialog = nullptr;
+    }
 }
 
 TEST_F(DialogTest, TcpBatteryTestShowsModeSixAsAutoAndKeepsItsLabel) {

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -11,6 +12,7 @@
 
 #include "core/udp/firmware_update.h"
 #include "core/udp/frames.h"
+#include "gui/common/spin_field.h"
 #include "gui/udptool/acl_setting_form.h"
 #include "gui/udptool/alarm_define_form.h"
 #include "gui/udptool/ip_setting_form.h"
@@ -186,6 +188,47 @@ TEST_F(UdpDialogTest, PointDialogFillsFromTheSettingsBlockAndSendsTheTickedItems
     dialog->reject();
     QTRY_COMPARE_WITH_TIMEOUT(form->engine().lastStatus()->settings[6], std::uint16_t(543),
                               kWaitMs);
+}
+
+TEST_F(UdpDialogTest, PointDialogSendsWhatIsTypedAndRefusesAnEmptiedField) {
+    mvr::gui::setApplicationErrorHook({});
+    form->openPointSetting();
+    auto* dialog = form->findChild<mvr::gui::udptool::TfrmPoint_Setting*>();
+    ASSERT_NE(dialog, nullptr);
+    auto type = [&](const char* name, const QString& text) {
+        auto* field = child<mvr::gui::SpinField>(name, dialog);
+        field->editor()->selectAll();
+        QTest::keyClick(field->editor(), Qt::Key_Backspace);
+        QTest::keyClicks(field->editor(), text);
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(field, &out);
+        return field;
+    };
+    // The compensation temperatures reach as far as a signed register, as in the main tool.
+    EXPECT_EQ(type("spinCompensationHighTemp", "1000")->text(), "1000.0");
+    dialog->tick(mvr::forms::OpItem::CompensationHighTemp)->setChecked(true);
+    dialog->applySettings();
+    waitFor(CommandCode::OperationSettings);
+    EXPECT_EQ(sentHex(controller.last),
+              "CC CC AA AA 00 98 56 78 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+              "00 00 00 00 00 00 00 00 00 00 00 03 E8 00 00");
+
+    // Emptied: the field stays empty, a box names it, nothing waits to be sent.
+    EXPECT_EQ(type("spinFloatVoltage", "")->text(), "");
+    dialog->tick(mvr::forms::OpItem::FloatVoltage)->setChecked(true);
+    dialog->applySettings();
+    EXPECT_EQ(form->engine().requestState(), mvr::udp::kStateParked);
+    EXPECT_TRUE(dialog->tick(mvr::forms::OpItem::FloatVoltage)->isChecked());
+    QMessageBox* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (box && box->isVisible() && box->objectName() == mvr::gui::kErrorBoxObjectName)
+            shown = box;
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->text().contains("spinFloatVoltage")) << shown->text().toStdString();
+    delete shown;
+    dialog->reject();
 }
 
 TEST_F(UdpDialogTest, FirmwareImageReachesTheControllerInOrder) {
