@@ -11,7 +11,11 @@
 #include <csignal>
 #include <cstdio>
 
+#include <memory>
+#include <vector>
+
 #include "core/version.h"
+#include "sim/transport/fleet.h"
 #include "sim/transport/sim_server.h"
 
 namespace {
@@ -123,6 +127,10 @@ int main(int argc, char** argv) {
          "frame is refused with result 2."},
         {"firmware-out", "Write each firmware image received to FILE.", "file"},
         {"exit-with-parent", "End when the process that started the simulator ends."},
+        {"fleet",
+         "Serve N independent controllers (own seeds, plants and some faults) on consecutive\n"
+         "TCP ports from --tcp (and UDP ports from --udp); prints one \"fleet K: ...\" line each.",
+         "n"},
     });
     p.process(app);
     if (!p.positionalArguments().isEmpty())
@@ -195,6 +203,39 @@ int main(int argc, char** argv) {
         if (::getppid() == 1) return 0;
     }
 
+    auto endpoint = [](const QHostAddress& a, quint16 port) {
+        return QString("%1:%2").arg(a.toString()).arg(port);
+    };
+    if (p.isSet("fleet")) {
+        const int count = int(whole(p, "fleet", 1, 1, 5000));
+        if (o.serial) usageError("--fleet serves TCP and UDP only");
+        std::vector<std::unique_ptr<mvr::sim::SimServer>> fleet;
+        for (const mvr::sim::FleetMember& m : mvr::sim::PlanFleet(o, count)) {
+            auto server = std::make_unique<mvr::sim::SimServer>(m.server);
+            QString error;
+            if (!server->start(&error)) {
+                std::fprintf(stderr, "mvr2700-sim: controller %d: %s\n", m.index,
+                             error.toLocal8Bit().constData());
+                return 1;
+            }
+            mvr::sim::PrepareFleetModel(server->model(), m);
+            QObject::connect(server.get(), &mvr::sim::SimServer::line, &out);
+            QString line = QString("fleet %1:").arg(m.index);
+            if (o.tcp) line += " tcp " + endpoint(m.server.tcpAddress, server->tcpPort());
+            if (o.udp) line += " udp " + endpoint(m.server.udpAddress, server->udpPort());
+            out(line + " (" + QString::fromStdString(m.description) + ")");
+            fleet.push_back(std::move(server));
+        }
+        out("ready");
+        const int sfd = ::signalfd(-1, &stopSignals, SFD_NONBLOCK | SFD_CLOEXEC);
+        QSocketNotifier stopNotifier(sfd, QSocketNotifier::Read);
+        QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app,
+                         [] { QCoreApplication::quit(); });
+        const int rc = app.exec();
+        ::close(sfd);
+        return rc;
+    }
+
     mvr::sim::SimServer server(o);
     QObject::connect(&server, &mvr::sim::SimServer::line, &out);
     QString error;
@@ -202,9 +243,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mvr2700-sim: %s\n", error.toLocal8Bit().constData());
         return 1;
     }
-    auto endpoint = [](const QHostAddress& a, quint16 port) {
-        return QString("%1:%2").arg(a.toString()).arg(port);
-    };
     if (o.tcp) out("tcp: " + endpoint(o.tcpAddress, server.tcpPort()));
     if (o.udp) out("udp: " + endpoint(o.udpAddress, server.udpPort()));
     if (o.serial) out("serial: " + server.serialPath());

@@ -177,6 +177,10 @@ void setRange(std::array<std::uint16_t, 128>& block, std::uint16_t firstReg,
 
 ControllerModel::ControllerModel(ModelOptions options)
     : options_(options), clock_(options.start), rng_(options.seed) {
+    acVolts_ = options_.startAcVolts;
+    loadAmps_ = options_.startLoadAmps;
+    temp1_ = options_.startTemp1;
+    temp2_ = options_.startTemp2;
     restoreEnvironmentDefaults();
     restoreConfigurationDefaults();
 

@@ -70,6 +70,15 @@ struct ModelOptions {
     // repeated end frame is then refused (result 2), as field controllers do.
     bool updateEndAnswerLostOnce = false;
     SimClock::Fields start{2025, 8, 7, 9, 30, 0};
+    // Where the plant starts; a fleet gives each of its controllers its own.
+    double startAcVolts = 221.0;
+    double startLoadAmps = 38.0;
+    double startTemp1 = 25.0;
+    double startTemp2 = 26.0;
+    // Faults held for the whole run: status bits a rectifier always reports
+    // (0x2A/0x2B and the 0x44 flags), temperature sensors that read open.
+    std::array<std::uint16_t, 2> rectifierFaults{};
+    std::array<bool, 2> sensorOpen{};
 };
 
 // One dry-contact relay as the controller keeps it.

@@ -84,8 +84,9 @@ void ControllerModel::runPlant(double dt) {
     };
     walk(acVolts_, 0.6, 216.0, 226.0);
     walk(loadAmps_, 0.4, 30.0, 46.0);
-    walk(temp1_, 0.05, 18.0, 32.0);
-    walk(temp2_, 0.05, 18.0, 32.0);
+    // A plant set up hot stays hot.
+    walk(temp1_, 0.05, std::min(18.0, options_.startTemp1 - 7), std::max(32.0, options_.startTemp1 + 7));
+    walk(temp2_, 0.05, std::min(18.0, options_.startTemp2 - 7), std::max(32.0, options_.startTemp2 + 7));
     walk(controllerTemp_, 0.08, 28.0, 42.0);
 
     const std::uint16_t capIndex = s[regs::kCapacity];
@@ -150,6 +151,8 @@ void ControllerModel::runPlant(double dt) {
     s[regs::kBatteryTemp1] = s16(temp1_ + cal[7]);
     s[regs::kBatteryTemp2] = s16(temp2_ + cal[8]);
     s[regs::kControllerTemp] = s16(controllerTemp_);
+    for (int i = 0; i < 2; ++i)
+        if (options_.sensorOpen[i]) s[regs::kBatteryTemp1 + i] = 125;
     s[regs::kCurrentLimiting] = limiting ? 1 : 0;
     s[regs::kReferenceVoltage] = u16(reference * 10.0);
     s[regs::kDaValue] = u16(reference * 10.0 * 4.1);
@@ -166,6 +169,7 @@ void ControllerModel::runPlant(double dt) {
         const bool inUse = (used >> u) & 1;
         std::uint16_t status = 0;
         if (inUse && !acPresent_) status |= 0x04;  // AF: no AC input
+        if (inUse) status |= options_.rectifierFaults[u];
         s[regs::kRect1Status + u] = status;
         r.flags = status;
         r.dcVoltage = rectifiersUp && inUse ? u16(busVolts * 10.0) : 0;

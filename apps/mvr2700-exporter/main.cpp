@@ -1,0 +1,92 @@
+// mvr2700-exporter: a Prometheus multi-target exporter for MVR-2700
+// controllers.  Prometheus names the controller in each scrape
+// (/probe?target=tcp://10.1.2.3:5020); the exporter reads it once with the
+// command line's request driver, closes the link again and answers in the
+// Prometheus text format.  /metrics carries the exporter's own metrics.
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+
+#include "core/version.h"
+#include "platform/fleet/exporter_metrics.h"
+#include "platform/fleet/exporter_settings.h"
+#include "platform/fleet/http_frontend.h"
+#include "platform/fleet/probe_host.h"
+
+namespace {
+
+void logLine(const std::string& text) {
+    std::fprintf(stderr, "mvr2700-exporter: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Stop signals arrive through a descriptor, so shutdown runs in the event loop.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("MVR-2700");
+    QCoreApplication::setApplicationName(mvr::fleet::kExporterProgram);
+    QCoreApplication::setApplicationVersion(mvr::kToolsVersion);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Prometheus exporter for MVR-2700 controllers.\n"
+        "Serves GET /probe?target=tcp://HOST:PORT (also udp://HOST:PORT and\n"
+        "serial:///dev/...): reads that controller once within the scrape time-out and\n"
+        "answers in the Prometheus text format. GET /metrics: the exporter's own metrics.");
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption({"settings", "Settings file (default ~/.config/MVR-2700/mvr2700-exporter.ini).",
+                      "FILE"});
+    mvr::fleet::ExporterSettings::addOptions(parser);
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty()) {
+        logLine("unexpected argument " + parser.positionalArguments().first().toStdString() +
+                " (see --help)");
+        return 2;
+    }
+
+    mvr::fleet::ExporterSettings settings(parser.value("settings"));
+    if (!settings.ok())
+        logLine("warning: cannot write the settings file " + settings.fileName().toStdString() +
+                "; using defaults");
+    QString why;
+    if (!settings.applyOptions(parser, &why)) {
+        logLine(why.toStdString());
+        return 2;
+    }
+
+    mvr::fleet::ExporterMetrics metrics;
+    mvr::fleet::ProbeHost host(settings.probe(), metrics);
+    host.onFailure = [](const std::string& line) { logLine(line); };
+    mvr::fleet::HttpFrontend http(settings.http(), host, metrics);
+    std::string error;
+    if (!http.start(&error)) {
+        logLine(error);
+        return 1;
+    }
+    std::printf("listening: %s port %d\n", settings.http().listen.c_str(), http.port());
+    std::fflush(stdout);
+
+    const int sfd = ::signalfd(-1, &stopSignals, SFD_NONBLOCK | SFD_CLOEXEC);
+    QSocketNotifier stopNotifier(sfd, QSocketNotifier::Read);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app,
+                     [] { QCoreApplication::quit(); });
+    const int rc = app.exec();
+    http.stop();
+    ::close(sfd);
+    return rc;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// A controller's reading as Prometheus metric families: names in base units,
+// labels for the repeating parts (sensor, unit, alarm, contact), a state set
+// for the charge mode and one info series.  Plain data; the exporter hands it
+// to the Prometheus client library for the text format.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/fleet/plant_reading.h"
+
+namespace mvr::fleet {
+
+enum class MetricKind { Gauge, Counter };
+
+struct MetricSample {
+    std::vector<std::pair<std::string, std::string>> labels;
+    double value = 0;
+};
+
+struct MetricFamilyData {
+    std::string name;
+    std::string help;
+    MetricKind kind = MetricKind::Gauge;
+    std::vector<MetricSample> samples;
+};
+
+// The charge-mode states by controller code (1-6).
+const std::vector<std::pair<int, std::string>>& ChargeModeStates();
+
+// mvr2700_up and mvr2700_probe_duration_seconds; the only families of a failed probe.
+std::vector<MetricFamilyData> ProbeStatusMetrics(bool up, double durationSeconds);
+
+// Everything the reading holds, in a fixed order; families without samples are left out.
+std::vector<MetricFamilyData> ControllerMetrics(const PlantReading& reading);
+
+}  // namespace mvr::fleet

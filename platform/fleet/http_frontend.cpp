@@ -1,0 +1,144 @@
+#include "platform/fleet/http_frontend.h"
+
+#include <civetweb.h>
+
+#include <QMetaObject>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+
+#include "platform/fleet/text_format.h"
+
+namespace mvr::fleet {
+namespace {
+
+constexpr int kMinBudgetMs = 100;
+// The worker waits a little past the budget: the read's own deadline answers first.
+constexpr int kWorkerGraceMs = 2000;
+
+bool isGet(const mg_request_info* ri) {
+    return std::strcmp(ri->request_method, "GET") == 0 || std::strcmp(ri->request_method, "HEAD") == 0;
+}
+
+int sendText(mg_connection* conn, const char* type, const std::string& body) {
+    mg_send_http_ok(conn, type, static_cast<long long>(body.size()));
+    if (std::strcmp(mg_get_request_info(conn)->request_method, "HEAD") != 0)
+        mg_write(conn, body.data(), body.size());
+    return 200;
+}
+
+const char* kIndexPage =
+    "<html><head><title>MVR-2700 exporter</title></head><body>\n"
+    "<h1>MVR-2700 exporter</h1>\n"
+    "<p><a href=\"/metrics\">/metrics</a>: the exporter's own metrics.</p>\n"
+    "<p>/probe?target=tcp://HOST:PORT (or udp://HOST:PORT, serial:///dev/...): "
+    "reads one controller.</p>\n"
+    "</body></html>\n";
+
+}  // namespace
+
+HttpFrontend::HttpFrontend(HttpSettings settings, ProbeHost& host, ExporterMetrics& metrics)
+    : settings_(std::move(settings)), host_(host), metrics_(metrics) {}
+
+HttpFrontend::~HttpFrontend() {
+    if (ctx_) mg_stop(ctx_);
+}
+
+int HttpFrontend::BudgetMs(const char* header, const HttpSettings& s) {
+    double ms = s.defaultTimeoutMs;
+    if (header && *header) {
+        char* end = nullptr;
+        const double seconds = std::strtod(header, &end);
+        if (end != header && std::isfinite(seconds) && seconds > 0) ms = seconds * 1000.0;
+    }
+    ms -= s.timeoutOffsetMs;
+    if (ms > s.maxTimeoutMs) ms = s.maxTimeoutMs;
+    if (ms < kMinBudgetMs) ms = kMinBudgetMs;
+    return static_cast<int>(ms);
+}
+
+bool HttpFrontend::start(std::string* error) {
+    static const bool initialised = [] {
+        mg_init_library(0);
+        return true;
+    }();
+    (void)initialised;
+    const std::string threads = std::to_string(settings_.threads);
+    const char* options[] = {"listening_ports", settings_.listen.c_str(), "num_threads",
+                             threads.c_str(),   "enable_keep_alive",      "yes",
+                             nullptr};
+    mg_callbacks callbacks{};
+    ctx_ = mg_start(&callbacks, this, options);
+    if (!ctx_) {
+        if (error) *error = "cannot listen on " + settings_.listen;
+        return false;
+    }
+    mg_server_port ports[4];
+    const int n = mg_get_server_ports(ctx_, 4, ports);
+    port_ = n > 0 ? ports[0].port : 0;
+    mg_set_request_handler(ctx_, "/probe$", &HttpFrontend::onProbe, this);
+    mg_set_request_handler(ctx_, "/metrics$", &HttpFrontend::onMetrics, this);
+    mg_set_request_handler(ctx_, "/$", &HttpFrontend::onIndex, this);
+    return true;
+}
+
+void HttpFrontend::stop() {
+    stopping_ = true;
+    host_.abortAll();
+    if (ctx_) {
+        mg_stop(ctx_);
+        ctx_ = nullptr;
+    }
+}
+
+int HttpFrontend::onIndex(mg_connection* conn, void*) {
+    return sendText(conn, "text/html; charset=utf-8", kIndexPage);
+}
+
+int HttpFrontend::onMetrics(mg_connection* conn, void* self) {
+    auto* me = static_cast<HttpFrontend*>(self);
+    if (!isGet(mg_get_request_info(conn))) return mg_send_http_error(conn, 405, "GET only"), 405;
+    return sendText(conn, kTextFormatContentType, me->metrics_.text());
+}
+
+int HttpFrontend::onProbe(mg_connection* conn, void* self) {
+    return static_cast<HttpFrontend*>(self)->probe(conn);
+}
+
+int HttpFrontend::probe(mg_connection* conn) {
+    const mg_request_info* ri = mg_get_request_info(conn);
+    if (!isGet(ri)) return mg_send_http_error(conn, 405, "GET only"), 405;
+    const char* query = ri->query_string ? ri->query_string : "";
+    char buffer[1024];
+    const int n = mg_get_var(query, std::strlen(query), "target", buffer, sizeof buffer);
+    const TargetParse parsed = ParseProbeTarget(n >= 0 ? std::string_view(buffer, n) : "");
+    if (!parsed.target) {
+        metrics_.badRequest();
+        mg_send_http_error(conn, 400, "%s\n", parsed.error.c_str());
+        return 400;
+    }
+    if (stopping_) return mg_send_http_error(conn, 503, "stopping\n"), 503;
+
+    const int budget =
+        BudgetMs(mg_get_header(conn, "X-Prometheus-Scrape-Timeout-Seconds"), settings_);
+    auto promise = std::make_shared<std::promise<ProbeResultPtr>>();
+    std::future<ProbeResultPtr> future = promise->get_future();
+    ProbeHost* host = &host_;
+    const ProbeTarget target = *parsed.target;
+    QMetaObject::invokeMethod(
+        host,
+        [host, target, budget, promise] {
+            host->probe(target, budget, [promise](ProbeResultPtr r) { promise->set_value(std::move(r)); });
+        },
+        Qt::QueuedConnection);
+    if (future.wait_for(std::chrono::milliseconds(budget + kWorkerGraceMs)) !=
+        std::future_status::ready) {
+        return mg_send_http_error(conn, 503, "the probe did not end in time\n"), 503;
+    }
+    const ProbeResultPtr result = future.get();
+    return sendText(conn, kTextFormatContentType, result->text);
+}
+
+}  // namespace mvr::fleet

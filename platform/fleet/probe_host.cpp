@@ -1,0 +1,93 @@
+#include "platform/fleet/probe_host.h"
+
+#include <QTimer>
+
+#include "core/fleet/controller_metrics.h"
+#include "platform/fleet/text_format.h"
+
+namespace mvr::fleet {
+
+ProbeHost::ProbeHost(ProbeSettings settings, ExporterMetrics& metrics)
+    : settings_(settings), metrics_(metrics), udp_(settings.udpLocalPort) {}
+
+ProbeHost::~ProbeHost() { abortAll(); }
+
+std::unique_ptr<ControllerReader> ProbeHost::makeReader(const ProbeTarget& target) {
+    if (target.kind == TargetKind::Udp)
+        return std::make_unique<UdpReader>(target, settings_.timings, udp_);
+    std::unique_ptr<StreamLink> link;
+    if (auto it = openLinks_.find(target.key()); it != openLinks_.end()) {
+        link = std::move(it->second);
+        openLinks_.erase(it);
+    }
+    return std::make_unique<StreamReader>(target, settings_.timings, std::move(link));
+}
+
+void ProbeHost::probe(const ProbeTarget& target, int budgetMs, Callback done) {
+    const std::string key = target.key();
+    if (auto it = pending_.find(key); it != pending_.end()) {
+        it->second.waiters.push_back(std::move(done));
+        metrics_.probeShared();
+        return;
+    }
+    Pending& p = pending_[key];
+    p.target = target;
+    p.waiters.push_back(std::move(done));
+    p.started.start();
+    p.reader = makeReader(target);
+    metrics_.setInFlight(static_cast<double>(pending_.size()));
+    p.reader->start(budgetMs, [this, key](ReadOutcome outcome) { finished(key, std::move(outcome)); });
+}
+
+void ProbeHost::finished(const std::string& key, ReadOutcome outcome) {
+    auto it = pending_.find(key);
+    if (it == pending_.end()) return;
+    Pending p = std::move(it->second);
+    pending_.erase(it);
+    metrics_.setInFlight(static_cast<double>(pending_.size()));
+
+    auto result = std::make_shared<ProbeResult>();
+    result->up = outcome.ok();
+    result->failure = outcome.failure;
+    result->error = outcome.error;
+    result->seconds = static_cast<double>(p.started.nsecsElapsed()) / 1e9;
+    std::vector<MetricFamilyData> families = ProbeStatusMetrics(result->up, result->seconds);
+    if (result->up) {
+        auto more = ControllerMetrics(outcome.reading);
+        families.insert(families.end(), std::make_move_iterator(more.begin()),
+                        std::make_move_iterator(more.end()));
+    }
+    result->text = ToTextFormat(families);
+    metrics_.probeFinished(outcome.failure, result->seconds);
+    if (!result->up && onFailure) onFailure(key + ": " + outcome.error);
+
+    if (auto* stream = dynamic_cast<StreamReader*>(p.reader.get())) {
+        auto link = stream->takeLink();
+        if (link && settings_.keepOpen && result->up && link->isOpen())
+            openLinks_[key] = std::move(link);
+        else if (link)
+            link->close();  // frees the controller for the engineer on site
+        // Deleted after the event that got us here has unwound.
+        if (link) link.release()->deleteLater();
+    }
+    p.reader.release()->deleteLater();
+    const ProbeResultPtr shared = result;
+    for (Callback& cb : p.waiters) cb(shared);
+}
+
+void ProbeHost::abortAll() {
+    auto pending = std::move(pending_);
+    pending_.clear();
+    for (auto& [key, p] : pending) {
+        auto result = std::make_shared<ProbeResult>();
+        result->failure = ReadFailure::Timeout;
+        result->error = "the exporter is stopping";
+        result->seconds = static_cast<double>(p.started.nsecsElapsed()) / 1e9;
+        result->text = ToTextFormat(ProbeStatusMetrics(false, result->seconds));
+        p.reader.reset();
+        for (Callback& cb : p.waiters) cb(result);
+    }
+    openLinks_.clear();
+}
+
+}  // namespace mvr::fleet

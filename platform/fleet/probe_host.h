@@ -1,0 +1,69 @@
+#pragma once
+// All probes of the exporter on one event loop: each target read once at a
+// time (concurrent probes of it wait for the same read), the connection
+// closed after the read unless the operator keeps it open, the result turned
+// into the text Prometheus scrapes.
+#include <QElapsedTimer>
+#include <QObject>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/fleet/probe_target.h"
+#include "platform/fleet/controller_reader.h"
+#include "platform/fleet/exporter_metrics.h"
+#include "platform/fleet/stream_reader.h"
+#include "platform/fleet/udp_reader.h"
+
+namespace mvr::fleet {
+
+struct ProbeSettings {
+    StreamTimings timings;
+    bool keepOpen = false;  // keep serial/TCP links open between probes
+    quint16 udpLocalPort = 1000;
+};
+
+struct ProbeResult {
+    bool up = false;
+    ReadFailure failure = ReadFailure::None;
+    std::string error;
+    double seconds = 0;
+    std::string text;  // the exposition
+};
+using ProbeResultPtr = std::shared_ptr<const ProbeResult>;
+
+class ProbeHost final : public QObject {
+public:
+    using Callback = std::function<void(ProbeResultPtr)>;
+    ProbeHost(ProbeSettings settings, ExporterMetrics& metrics);
+    ~ProbeHost() override;
+
+    // On the event loop's thread.  `done` runs once, from the event loop.
+    void probe(const ProbeTarget& target, int budgetMs, Callback done);
+    // Ends every running read, answering its probes as failed (shutdown).
+    void abortAll();
+    int readsInFlight() const { return static_cast<int>(pending_.size()); }
+    int openLinks() const { return static_cast<int>(openLinks_.size()); }
+    // A line per failed read, for the program's log.
+    std::function<void(const std::string&)> onFailure;
+
+private:
+    struct Pending {
+        ProbeTarget target;
+        std::unique_ptr<ControllerReader> reader;
+        std::vector<Callback> waiters;
+        QElapsedTimer started;
+    };
+    void finished(const std::string& key, ReadOutcome outcome);
+    std::unique_ptr<ControllerReader> makeReader(const ProbeTarget& target);
+
+    ProbeSettings settings_;
+    ExporterMetrics& metrics_;
+    UdpPort udp_;
+    std::map<std::string, Pending> pending_;
+    std::map<std::string, std::unique_ptr<StreamLink>> openLinks_;
+};
+
+}  // namespace mvr::fleet

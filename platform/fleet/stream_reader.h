@@ -1,0 +1,82 @@
+#pragma once
+// A serial or TCP controller read with the command line's request driver and
+// status job: one request in flight, resent after its time-out, bounded by
+// retries and by the probe's budget.
+#include <QElapsedTimer>
+#include <QSerialPort>
+#include <QTcpSocket>
+#include <QTimer>
+#include <memory>
+
+#include "core/cli/jobs.h"
+#include "core/cli/request_driver.h"
+#include "core/device/device_snapshot.h"
+#include "core/fleet/probe_target.h"
+#include "core/link/frame_sink.h"
+#include "platform/fleet/controller_reader.h"
+
+namespace mvr::fleet {
+
+struct StreamTimings {
+    int requestTimeoutMs = 1000;
+    int retries = 3;
+};
+
+// The open wire of one target.  Kept between probes only when the operator
+// asked for it; by default each probe opens and closes its own.
+class StreamLink final : public QObject, public link::FrameSink {
+    Q_OBJECT
+public:
+    explicit StreamLink(ProbeTarget target);
+    ~StreamLink() override;
+    StreamLink(const StreamLink&) = delete;
+    StreamLink& operator=(const StreamLink&) = delete;
+
+    const ProbeTarget& target() const { return target_; }
+    bool isOpen() const;
+    // Starts opening; opened() or failed() follows (at once when already open).
+    void open();
+    void close();
+    void writeFrame(std::span<const std::uint8_t> bytes) override;
+    std::function<void(std::span<const std::uint8_t>)> onBytes;
+
+signals:
+    void opened();
+    void failed(const QString& message);
+
+private:
+    void readAll();
+
+    ProbeTarget target_;
+    std::unique_ptr<QTcpSocket> tcp_;
+    std::unique_ptr<QSerialPort> serial_;
+};
+
+class StreamReader final : public ControllerReader {
+public:
+    // link: an open link to reuse, or null to open a new one.
+    StreamReader(ProbeTarget target, StreamTimings timings, std::unique_ptr<StreamLink> link = {});
+    ~StreamReader() override;
+    void start(int budgetMs, Done done) override;
+    // The link after the read, for a caller that keeps it open; null once taken.
+    std::unique_ptr<StreamLink> takeLink();
+
+private:
+    void begin();
+    void check();
+    void finish(ReadFailure failure, std::string error);
+
+    ProbeTarget target_;
+    StreamTimings timings_;
+    std::unique_ptr<StreamLink> link_;
+    device::DeviceSnapshot snapshot_;
+    std::unique_ptr<cli::RequestDriver> driver_;
+    std::unique_ptr<cli::StatusJob> job_;
+    QElapsedTimer clock_;
+    QTimer tick_;
+    QTimer deadline_;
+    Done done_;
+    bool finished_ = false;
+};
+
+}  // namespace mvr::fleet
