@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth
   python3 python3-pymodbus python3-serial-asyncio python3-serial unzip valgrind
   help2man dpkg-dev file lintian desktop-file-utils appstream
+  prometheus-cpp-dev libcivetweb-dev prometheus
 )
 
 missing=()

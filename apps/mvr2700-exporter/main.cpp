@@ -49,8 +49,8 @@ int main(int argc, char** argv) {
         "answers in the Prometheus text format. GET /metrics: the exporter's own metrics.");
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOption({"settings", "Settings file (default ~/.config/MVR-2700/mvr2700-exporter.ini).",
-                      "FILE"});
+    parser.addOption(
+        {"settings", "Settings file (default ~/.config/MVR-2700/mvr2700-exporter.ini).", "FILE"});
     mvr::fleet::ExporterSettings::addOptions(parser);
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {

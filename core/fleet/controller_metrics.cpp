@@ -35,8 +35,8 @@ void push(std::vector<MetricFamilyData>& out, MetricFamilyData f) {
 
 const std::vector<std::pair<int, std::string>>& ChargeModeStates() {
     static const std::vector<std::pair<int, std::string>> kStates = {
-        {1, "auto_float"},   {2, "auto_equalise"}, {3, "manual_float"},
-        {4, "manual_equalise"}, {5, "temperature"}, {6, "bql"},
+        {1, "auto_float"},      {2, "auto_equalise"}, {3, "manual_float"},
+        {4, "manual_equalise"}, {5, "temperature"},   {6, "bql"},
     };
     return kStates;
 }
@@ -60,11 +60,13 @@ std::vector<MetricFamilyData> ControllerMetrics(const PlantReading& r) {
              "Battery current; positive while charging, negative while discharging.",
              r.batteryCurrent);
     {
-        auto f = family("mvr2700_battery_temperature_celsius",
-                        "Battery temperature per sensor; absent when the sensor is open or not fitted.");
+        auto f =
+            family("mvr2700_battery_temperature_celsius",
+                   "Battery temperature per sensor; absent when the sensor is open or not fitted.");
         for (int i = 0; i < 2; ++i)
             if (r.batteryTemperature[i])
-                f.samples.push_back({{{"sensor", std::to_string(i + 1)}}, *r.batteryTemperature[i]});
+                f.samples.push_back(
+                    {{{"sensor", std::to_string(i + 1)}}, *r.batteryTemperature[i]});
         push(out, std::move(f));
     }
     addGauge(out, "mvr2700_controller_temperature_celsius", "Controller internal temperature.",
@@ -111,7 +113,8 @@ std::vector<MetricFamilyData> ControllerMetrics(const PlantReading& r) {
     }
     {
         auto f = family("mvr2700_relay_active", "1 while the summary alarm relay is set.");
-        for (const auto& x : r.relays) f.samples.push_back({{{"relay", x.name}}, x.active ? 1.0 : 0.0});
+        for (const auto& x : r.relays)
+            f.samples.push_back({{{"relay", x.name}}, x.active ? 1.0 : 0.0});
         push(out, std::move(f));
     }
 
@@ -120,7 +123,8 @@ std::vector<MetricFamilyData> ControllerMetrics(const PlantReading& r) {
         auto volts = family("mvr2700_rectifier_voltage_volts", "Rectifier unit DC voltage.");
         auto amps = family("mvr2700_rectifier_current_amperes", "Rectifier unit DC current.");
         auto temp = family("mvr2700_rectifier_temperature_celsius", "Rectifier unit temperature.");
-        auto fault = family("mvr2700_rectifier_fault", "1 while the rectifier unit reports the fault.");
+        auto fault =
+            family("mvr2700_rectifier_fault", "1 while the rectifier unit reports the fault.");
         auto info = family("mvr2700_rectifier_info", "Rectifier unit id and firmware, always 1.");
         for (const auto& x : r.rectifiers) {
             const std::string unit = std::to_string(x.unit);

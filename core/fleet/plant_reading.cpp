@@ -36,10 +36,11 @@ struct FlagName {
     const char* name;
 };
 // The 0x44 record's flags (bit 8: communication failure).
-constexpr FlagName kRecordFlags[] = {{1, "SB"}, {2, "AF"}, {4, "OV"}, {5, "OT"},
+constexpr FlagName kRecordFlags[] = {{1, "SB"}, {2, "AF"}, {4, "OV"},  {5, "OT"},
                                      {6, "FF"}, {7, "UV"}, {8, "COMM"}};
 // The UDP reply's unit flags.
-constexpr FlagName kUdpFlags[] = {{2, "AF"}, {4, "UV"}, {5, "OT"}, {6, "FF"}, {7, "OV"}, {0, "ETC"}};
+constexpr FlagName kUdpFlags[] = {{2, "AF"}, {4, "UV"}, {5, "OT"},
+                                  {6, "FF"}, {7, "OV"}, {0, "ETC"}};
 
 constexpr const char* kRelayNames[] = {"ac_fail", "dc_fail", "battery_fail", "module_fail",
                                        "integrated"};
@@ -109,8 +110,8 @@ PlantReading ReadingFromSnapshot(const device::DeviceSnapshot& s, SnapshotParts 
         }
     }
 
-    r.bqlSinceAcRestoreSeconds =
-        static_cast<double>(s.reg(reg::kAcRestoreCountHigh)) * 65536.0 + s.reg(reg::kAcRestoreCountLow);
+    r.bqlSinceAcRestoreSeconds = static_cast<double>(s.reg(reg::kAcRestoreCountHigh)) * 65536.0 +
+                                 s.reg(reg::kAcRestoreCountLow);
     r.bqlNormalOperationSeconds =
         static_cast<double>(s.reg(reg::kNormalCountHigh)) * 65536.0 + s.reg(reg::kNormalCountLow);
     r.bqlDiagnosisTimeSeconds = s.reg(reg::kBqlDiagnosisTime) * 3600.0;
@@ -122,17 +123,17 @@ PlantReading ReadingFromSnapshot(const device::DeviceSnapshot& s, SnapshotParts 
         namespace si = device::sysinfo;
         const auto& info = s.systemInfo;
         addInfo(r, "firmware", tenthsText(info[si::kFirmwareVersion]));
-        addInfo(r, "firmware_date", twoDigits(info[si::kFirmwareYear]) + "-" +
-                                        twoDigits(info[si::kFirmwareMonth]) + "-" +
-                                        twoDigits(info[si::kFirmwareDay]));
+        addInfo(r, "firmware_date",
+                twoDigits(info[si::kFirmwareYear]) + "-" + twoDigits(info[si::kFirmwareMonth]) +
+                    "-" + twoDigits(info[si::kFirmwareDay]));
         addInfo(r, "hardware", std::to_string(info[si::kHardwareVersion]));
         const int number = info[si::kSerialNumber] << 16 | info[si::kSerialNumber + 1] << 8 |
                            info[si::kSerialNumber + 2];
         addInfo(r, "serial",
                 twoDigits(info[si::kSerialPrefix]) + device::FormatDecimalPadded(number, 6));
-        addInfo(r, "installed", twoDigits(info[si::kInstallYear]) + "-" +
-                                    twoDigits(info[si::kInstallMonth]) + "-" +
-                                    twoDigits(info[si::kInstallDay]));
+        addInfo(r, "installed",
+                twoDigits(info[si::kInstallYear]) + "-" + twoDigits(info[si::kInstallMonth]) + "-" +
+                    twoDigits(info[si::kInstallDay]));
     }
     if (parts.identity) addInfo(r, "mac", macWithColons(s.networkIdentity.MacText));
     std::string deviceId = device::FormatHexDigits(s.reg(reg::kDeviceId) & 0xFF, 2) +
@@ -203,8 +204,8 @@ std::optional<PlantReading> ReadingFromUdpStatus(std::span<const std::uint8_t> d
     r.watchdogCount = w[55];
 
     addInfo(r, "firmware", tenthsText(w[22] >> 8));
-    addInfo(r, "firmware_date", twoDigits(w[22] & 0xFF) + "-" + twoDigits(w[23] >> 8) + "-" +
-                                    twoDigits(w[23] & 0xFF));
+    addInfo(r, "firmware_date",
+            twoDigits(w[22] & 0xFF) + "-" + twoDigits(w[23] >> 8) + "-" + twoDigits(w[23] & 0xFF));
     std::string mac;
     for (int i = 56; i <= 61; ++i)
         mac += (i > 56 ? ":" : "") + device::FormatHexDigits(w[i] & 0xFF, 2);

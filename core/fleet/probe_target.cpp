@@ -52,9 +52,12 @@ TargetParse refuse(std::string why) { return {std::nullopt, std::move(why)}; }
 
 std::string ProbeTarget::key() const {
     switch (kind) {
-        case TargetKind::Tcp: return "tcp://" + host + ":" + std::to_string(port);
-        case TargetKind::Udp: return "udp://" + host + ":" + std::to_string(port);
-        case TargetKind::Serial: return "serial://" + device;
+        case TargetKind::Tcp:
+            return "tcp://" + host + ":" + std::to_string(port);
+        case TargetKind::Udp:
+            return "udp://" + host + ":" + std::to_string(port);
+        case TargetKind::Serial:
+            return "serial://" + device;
     }
     return {};
 }
@@ -63,7 +66,8 @@ TargetParse ParseProbeTarget(std::string_view text) {
     if (text.empty()) return refuse("no target given (?target=tcp://HOST:PORT)");
     const auto scheme = text.find("://");
     if (scheme == std::string_view::npos)
-        return refuse("target needs a scheme: tcp://HOST:PORT, udp://HOST:PORT or serial:///dev/...");
+        return refuse(
+            "target needs a scheme: tcp://HOST:PORT, udp://HOST:PORT or serial:///dev/...");
     const std::string_view name = text.substr(0, scheme);
     const std::string_view rest = text.substr(scheme + 3);
     ProbeTarget t;

@@ -23,7 +23,7 @@ ExporterMetrics::ExporterMetrics()
                     .Help("Time one read of a controller took.")
                     .Register(*registry_)
                     .Add({}, prometheus::Histogram::BucketBoundaries{0.01, 0.025, 0.05, 0.1, 0.25,
-                                                                      0.5, 1, 2.5, 5, 10, 30})),
+                                                                     0.5, 1, 2.5, 5, 10, 30})),
       shared_(prometheus::BuildCounter()
                   .Name("mvr2700_exporter_shared_probes_total")
                   .Help("Probes answered by a read of the same target already running.")

@@ -34,8 +34,8 @@ const Key kKeys[] = {
      60000},
     {"probe/requestTimeoutMs", "request-timeout", "MS", "Wait for one reply before resending.",
      Kind::Number, 1000, 10, 60000},
-    {"probe/retries", "retries", "N", "Resends of one request before the read fails.",
-     Kind::Number, 3, 0, 20},
+    {"probe/retries", "retries", "N", "Resends of one request before the read fails.", Kind::Number,
+     3, 0, 20},
     {"probe/keepOpen", "keep-open", "yes|no",
      "Keep serial and TCP links open between probes (the controller takes one TCP client).",
      Kind::Flag, false},
@@ -94,14 +94,16 @@ QString ListenAddress(const QString& text) {
 }
 
 ExporterSettings::ExporterSettings(const QString& file) {
-    store_ = file.isEmpty() ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                          "MVR-2700", kExporterProgram)
-                            : std::make_unique<QSettings>(file, QSettings::IniFormat);
+    store_ = file.isEmpty()
+                 ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                               "MVR-2700", kExporterProgram)
+                 : std::make_unique<QSettings>(file, QSettings::IniFormat);
     bool added = false;
     for (const Key& k : kKeys) {
         if (!store_->contains(k.path)) {
-            store_->setValue(k.path, k.kind == Kind::Flag ? QVariant(k.defaultValue.toBool() ? "yes" : "no")
-                                                          : k.defaultValue);
+            store_->setValue(k.path, k.kind == Kind::Flag
+                                         ? QVariant(k.defaultValue.toBool() ? "yes" : "no")
+                                         : k.defaultValue);
             added = true;
         }
     }

@@ -19,7 +19,8 @@ constexpr int kMinBudgetMs = 100;
 constexpr int kWorkerGraceMs = 2000;
 
 bool isGet(const mg_request_info* ri) {
-    return std::strcmp(ri->request_method, "GET") == 0 || std::strcmp(ri->request_method, "HEAD") == 0;
+    return std::strcmp(ri->request_method, "GET") == 0 ||
+           std::strcmp(ri->request_method, "HEAD") == 0;
 }
 
 int sendText(mg_connection* conn, const char* type, const std::string& body) {
@@ -66,8 +67,12 @@ bool HttpFrontend::start(std::string* error) {
     }();
     (void)initialised;
     const std::string threads = std::to_string(settings_.threads);
-    const char* options[] = {"listening_ports", settings_.listen.c_str(), "num_threads",
-                             threads.c_str(),   "enable_keep_alive",      "yes",
+    const char* options[] = {"listening_ports",
+                             settings_.listen.c_str(),
+                             "num_threads",
+                             threads.c_str(),
+                             "enable_keep_alive",
+                             "yes",
                              nullptr};
     mg_callbacks callbacks{};
     ctx_ = mg_start(&callbacks, this, options);
@@ -130,7 +135,8 @@ int HttpFrontend::probe(mg_connection* conn) {
     QMetaObject::invokeMethod(
         host,
         [host, target, budget, promise] {
-            host->probe(target, budget, [promise](ProbeResultPtr r) { promise->set_value(std::move(r)); });
+            host->probe(target, budget,
+                        [promise](ProbeResultPtr r) { promise->set_value(std::move(r)); });
         },
         Qt::QueuedConnection);
     if (future.wait_for(std::chrono::milliseconds(budget + kWorkerGraceMs)) !=

@@ -36,7 +36,8 @@ void ProbeHost::probe(const ProbeTarget& target, int budgetMs, Callback done) {
     p.started.start();
     p.reader = makeReader(target);
     metrics_.setInFlight(static_cast<double>(pending_.size()));
-    p.reader->start(budgetMs, [this, key](ReadOutcome outcome) { finished(key, std::move(outcome)); });
+    p.reader->start(budgetMs,
+                    [this, key](ReadOutcome outcome) { finished(key, std::move(outcome)); });
 }
 
 void ProbeHost::finished(const std::string& key, ReadOutcome outcome) {

@@ -4,12 +4,18 @@ namespace mvr::fleet {
 
 const char* ReadFailureLabel(ReadFailure f) {
     switch (f) {
-        case ReadFailure::None: return "none";
-        case ReadFailure::Link: return "link";
-        case ReadFailure::NoReply: return "no_reply";
-        case ReadFailure::BadReply: return "bad_reply";
-        case ReadFailure::Refused: return "refused";
-        case ReadFailure::Timeout: return "timeout";
+        case ReadFailure::None:
+            return "none";
+        case ReadFailure::Link:
+            return "link";
+        case ReadFailure::NoReply:
+            return "no_reply";
+        case ReadFailure::BadReply:
+            return "bad_reply";
+        case ReadFailure::Refused:
+            return "refused";
+        case ReadFailure::Timeout:
+            return "timeout";
     }
     return "none";
 }
@@ -149,10 +155,17 @@ void StreamReader::begin() {
 void StreamReader::check() {
     if (finished_ || !driver_) return;
     switch (driver_->failure()) {
-        case cli::Failure::None: break;
-        case cli::Failure::NoReply: finish(ReadFailure::NoReply, driver_->failureText()); return;
-        case cli::Failure::BadReply: finish(ReadFailure::BadReply, driver_->failureText()); return;
-        case cli::Failure::Refused: finish(ReadFailure::Refused, driver_->failureText()); return;
+        case cli::Failure::None:
+            break;
+        case cli::Failure::NoReply:
+            finish(ReadFailure::NoReply, driver_->failureText());
+            return;
+        case cli::Failure::BadReply:
+            finish(ReadFailure::BadReply, driver_->failureText());
+            return;
+        case cli::Failure::Refused:
+            finish(ReadFailure::Refused, driver_->failureText());
+            return;
     }
     if (!driver_->done()) return;
     SnapshotParts parts;

@@ -35,7 +35,9 @@ bool UdpPort::subscribe(const QHostAddress& from, quint16 port, Handler handler)
     return handlers_.emplace(key(from, port), std::move(handler)).second;
 }
 
-void UdpPort::unsubscribe(const QHostAddress& from, quint16 port) { handlers_.erase(key(from, port)); }
+void UdpPort::unsubscribe(const QHostAddress& from, quint16 port) {
+    handlers_.erase(key(from, port));
+}
 
 void UdpPort::readPending() {
     while (socket_.hasPendingDatagrams()) {
@@ -66,8 +68,9 @@ UdpReader::UdpReader(ProbeTarget target, StreamTimings timings, UdpPort& port)
         sendRequest();
     });
     deadline_.setSingleShot(true);
-    connect(&deadline_, &QTimer::timeout, this,
-            [this] { finish({ReadFailure::Timeout, "scrape time-out during status request", {}}); });
+    connect(&deadline_, &QTimer::timeout, this, [this] {
+        finish({ReadFailure::Timeout, "scrape time-out during status request", {}});
+    });
 }
 
 UdpReader::~UdpReader() {
@@ -122,7 +125,8 @@ void UdpReader::begin(const QHostAddress& address) {
 
 void UdpReader::sendRequest() {
     ++attempts_;
-    port_.send(address_, static_cast<quint16>(target_.port), udp::Status_request(port_.seq_.draw()));
+    port_.send(address_, static_cast<quint16>(target_.port),
+               udp::Status_request(port_.seq_.draw()));
 }
 
 void UdpReader::finish(ReadOutcome outcome) {

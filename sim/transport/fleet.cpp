@@ -7,18 +7,21 @@ namespace {
 
 const char* describe(FleetFault f) {
     switch (f) {
-        case FleetFault::None: return "healthy";
-        case FleetFault::AcFailed: return "AC failed";
-        case FleetFault::BatteryHot: return "battery hot";
-        case FleetFault::RectifierFault: return "rectifier 1 over-temperature";
-        case FleetFault::SensorOpen: return "battery sensor 2 open";
+        case FleetFault::None:
+            return "healthy";
+        case FleetFault::AcFailed:
+            return "AC failed";
+        case FleetFault::BatteryHot:
+            return "battery hot";
+        case FleetFault::RectifierFault:
+            return "rectifier 1 over-temperature";
+        case FleetFault::SensorOpen:
+            return "battery sensor 2 open";
     }
     return "healthy";
 }
 
-quint16 offsetPort(quint16 base, int k) {
-    return base == 0 ? 0 : static_cast<quint16>(base + k);
-}
+quint16 offsetPort(quint16 base, int k) { return base == 0 ? 0 : static_cast<quint16>(base + k); }
 
 }  // namespace
 
@@ -46,9 +49,9 @@ std::vector<FleetMember> PlanFleet(const ServerOptions& base, int count) {
         mo.startTemp1 = pick(21, 28);
         mo.startTemp2 = mo.startTemp1 + pick(0, 2);
         // About half the sites have something wrong, as a fleet would on a bad day.
-        static constexpr FleetFault kFaults[] = {FleetFault::None,         FleetFault::None,
-                                                 FleetFault::None,         FleetFault::AcFailed,
-                                                 FleetFault::BatteryHot,   FleetFault::RectifierFault,
+        static constexpr FleetFault kFaults[] = {FleetFault::None,       FleetFault::None,
+                                                 FleetFault::None,       FleetFault::AcFailed,
+                                                 FleetFault::BatteryHot, FleetFault::RectifierFault,
                                                  FleetFault::SensorOpen};
         m.fault = k == 0 ? FleetFault::None : kFaults[pick(0, 6)];
         switch (m.fault) {
@@ -56,10 +59,15 @@ std::vector<FleetMember> PlanFleet(const ServerOptions& base, int count) {
                 mo.startTemp1 = pick(48, 55);
                 mo.startTemp2 = mo.startTemp1 - 1;
                 break;
-            case FleetFault::RectifierFault: mo.rectifierFaults[0] = 0x20; break;
-            case FleetFault::SensorOpen: mo.sensorOpen[1] = true; break;
+            case FleetFault::RectifierFault:
+                mo.rectifierFaults[0] = 0x20;
+                break;
+            case FleetFault::SensorOpen:
+                mo.sensorOpen[1] = true;
+                break;
             case FleetFault::AcFailed:
-            case FleetFault::None: break;
+            case FleetFault::None:
+                break;
         }
         m.description = describe(m.fault);
         fleet.push_back(std::move(m));
