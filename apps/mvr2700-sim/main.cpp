@@ -10,7 +10,6 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
-
 #include <memory>
 #include <vector>
 

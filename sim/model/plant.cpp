@@ -85,8 +85,10 @@ void ControllerModel::runPlant(double dt) {
     walk(acVolts_, 0.6, 216.0, 226.0);
     walk(loadAmps_, 0.4, 30.0, 46.0);
     // A plant set up hot stays hot.
-    walk(temp1_, 0.05, std::min(18.0, options_.startTemp1 - 7), std::max(32.0, options_.startTemp1 + 7));
-    walk(temp2_, 0.05, std::min(18.0, options_.startTemp2 - 7), std::max(32.0, options_.startTemp2 + 7));
+    walk(temp1_, 0.05, std::min(18.0, options_.startTemp1 - 7),
+         std::max(32.0, options_.startTemp1 + 7));
+    walk(temp2_, 0.05, std::min(18.0, options_.startTemp2 - 7),
+         std::max(32.0, options_.startTemp2 + 7));
     walk(controllerTemp_, 0.08, 28.0, 42.0);
 
     const std::uint16_t capIndex = s[regs::kCapacity];
