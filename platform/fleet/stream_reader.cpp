@@ -139,8 +139,8 @@ void StreamReader::begin() {
     if (finished_) return;
     const link::LinkMode mode =
         target_.kind == TargetKind::Serial ? link::LinkMode::Serial : link::LinkMode::Tcp;
-    driver_ = std::make_unique<cli::RequestDriver>(
-        *link_, cli::DriverSettings{mode, timings_.requestTimeoutMs, timings_.retries});
+    driver_ = std::make_unique<link::RequestDriver>(
+        *link_, link::DriverSettings{mode, timings_.requestTimeoutMs, timings_.retries});
     job_ = std::make_unique<cli::StatusJob>(snapshot_);
     link_->onBytes = [this](std::span<const std::uint8_t> b) {
         if (!driver_) return;
@@ -155,15 +155,15 @@ void StreamReader::begin() {
 void StreamReader::check() {
     if (finished_ || !driver_) return;
     switch (driver_->failure()) {
-        case cli::Failure::None:
+        case link::Failure::None:
             break;
-        case cli::Failure::NoReply:
+        case link::Failure::NoReply:
             finish(ReadFailure::NoReply, driver_->failureText());
             return;
-        case cli::Failure::BadReply:
+        case link::Failure::BadReply:
             finish(ReadFailure::BadReply, driver_->failureText());
             return;
-        case cli::Failure::Refused:
+        case link::Failure::Refused:
             finish(ReadFailure::Refused, driver_->failureText());
             return;
     }

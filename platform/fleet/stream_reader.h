@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "core/cli/jobs.h"
-#include "core/cli/request_driver.h"
+#include "core/link/request_driver.h"
 #include "core/device/device_snapshot.h"
 #include "core/fleet/probe_target.h"
 #include "core/link/frame_sink.h"
@@ -70,7 +70,7 @@ private:
     StreamTimings timings_;
     std::unique_ptr<StreamLink> link_;
     device::DeviceSnapshot snapshot_;
-    std::unique_ptr<cli::RequestDriver> driver_;
+    std::unique_ptr<link::RequestDriver> driver_;
     std::unique_ptr<cli::StatusJob> job_;
     QElapsedTimer clock_;
     QTimer tick_;
