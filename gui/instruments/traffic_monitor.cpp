@@ -1,18 +1,24 @@
 #include "gui/instruments/traffic_monitor.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "gui/common/error_box.h"
+#include "gui/instruments/traffic_monitor_model.h"
 #include "gui/instruments/traffic_tap.h"
 #include "platform/export/spreadsheet_writer.h"
 
@@ -23,6 +29,7 @@ constexpr const char* kCaption = "Traffic monitor";
 constexpr const char* kPause = "Pause";
 constexpr const char* kResume = "Resume";
 constexpr const char* kClear = "Clear";
+constexpr const char* kCopy = "Copy";
 constexpr const char* kSave = "Save...";
 constexpr const char* kShow = "Show:";
 constexpr const char* kStatsTitle = "Link statistics";
@@ -55,7 +62,9 @@ TfrmTrafficMonitor::TfrmTrafficMonitor(TrafficTap& tap, QString saveFolder, QWid
     btnClear_->setObjectName("btnClear");
     btnSave_ = new QPushButton(kSave, this);
     btnSave_->setObjectName("btnSave");
-    for (QPushButton* b : {btnPause_, btnClear_, btnSave_}) {
+    btnCopy_ = new QPushButton(kCopy, this);
+    btnCopy_->setObjectName("btnCopy");
+    for (QPushButton* b : {btnPause_, btnClear_, btnCopy_, btnSave_}) {
         b->setAutoDefault(false);
         top->addWidget(b);
     }
@@ -73,12 +82,39 @@ TfrmTrafficMonitor::TfrmTrafficMonitor(TrafficTap& tap, QString saveFolder, QWid
     outer->addLayout(top);
 
     auto* body = new QHBoxLayout;
-    memTraffic_ = new QPlainTextEdit(this);
-    memTraffic_->setObjectName("memTraffic");
-    memTraffic_->setReadOnly(true);
-    memTraffic_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memTraffic_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    body->addWidget(memTraffic_, 1);
+    model_ = new TrafficTableModel(tap_.log(), this);
+    tblTraffic_ = new QTableView(this);
+    tblTraffic_->setObjectName("tblTraffic");
+    tblTraffic_->setModel(model_);
+    tblTraffic_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tblTraffic_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tblTraffic_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblTraffic_->setWordWrap(false);
+    tblTraffic_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    tblTraffic_->setShowGrid(false);
+    tblTraffic_->setAlternatingRowColors(true);
+    tblTraffic_->setTextElideMode(Qt::ElideRight);
+    tblTraffic_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tblTraffic_->verticalHeader()->hide();
+    // One height for every row: the view lays out thousands of rows without asking each.
+    tblTraffic_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tblTraffic_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    QHeaderView* head = tblTraffic_->horizontalHeader();
+    head->setSectionResizeMode(QHeaderView::Interactive);
+    head->setStretchLastSection(true);  // the bytes take what is left, cut at the right
+    const QFontMetrics fm(font());
+    tblTraffic_->setColumnWidth(TrafficTableModel::Time, fm.horizontalAdvance("00:00:00.000") + 14);
+    tblTraffic_->setColumnWidth(TrafficTableModel::Direction, fm.horizontalAdvance("Dir") + 18);
+    tblTraffic_->setColumnWidth(TrafficTableModel::Length, fm.horizontalAdvance("Length") + 14);
+    tblTraffic_->setColumnWidth(TrafficTableModel::Decoding, 340);
+    auto* copy = new QAction(kCopy, tblTraffic_);
+    copy->setObjectName("actCopy");
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(copy, &QAction::triggered, this, &TfrmTrafficMonitor::copySelection);
+    tblTraffic_->addAction(copy);
+    tblTraffic_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    body->addWidget(tblTraffic_, 1);
     auto* side = new QVBoxLayout;
     auto* title = new QLabel(QString("<b>%1</b>").arg(kStatsTitle), this);
     side->addWidget(title);
@@ -104,6 +140,7 @@ TfrmTrafficMonitor::TfrmTrafficMonitor(TrafficTap& tap, QString saveFolder, QWid
     connect(btnPause_, &QPushButton::toggled, this, &TfrmTrafficMonitor::setPaused);
     connect(btnClear_, &QPushButton::clicked, this, &TfrmTrafficMonitor::onClear);
     connect(btnSave_, &QPushButton::clicked, this, &TfrmTrafficMonitor::onSave);
+    connect(btnCopy_, &QPushButton::clicked, this, &TfrmTrafficMonitor::copySelection);
 
     observer_ = tap_.observe([this] { dirty_ = true; });
     tmrRefresh_->start();
@@ -138,38 +175,45 @@ void TfrmTrafficMonitor::refresh() {
     lblStatus_->setText(
         QString(kFramesShown).arg(log.size()).arg(log.capacity()).arg(log.dropped()) + savedNote_);
     if (paused()) return;
-    // A clear or a ring that moved past what is shown: start again from the ring.
-    const std::uint64_t oldest = log.lastSerial() - log.size() + 1;
-    if (shownSerial_ > log.lastSerial() || shownSerial_ + 1 < oldest)
-        rebuild();
+    // At the end the view follows new frames; scrolled back, the rows in view
+    // stay in view, also when the ring drops the oldest above them.
+    QScrollBar* bar = tblTraffic_->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    const int before = bar->value();
+    const int gone = model_->follow();
+    if (atEnd)
+        tblTraffic_->scrollToBottom();
     else
-        appendNew();
+        bar->setValue(std::max(0, before - gone));  // one step per row
 }
 
 void TfrmTrafficMonitor::rebuild() {
-    memTraffic_->clear();
-    const auto& log = tap_.log();
-    memTraffic_->setMaximumBlockCount(static_cast<int>(log.capacity()) + 1);
-    shownSerial_ = log.lastSerial() - log.size();
-    appendNew();
+    if (model_->kinds() != kindMask())
+        model_->setKinds(kindMask());
+    else
+        model_->rebuild();
+    tblTraffic_->scrollToBottom();
 }
 
-void TfrmTrafficMonitor::appendNew() {
-    const auto& log = tap_.log();
-    const std::uint64_t first = log.lastSerial() - log.size() + 1;
-    const unsigned mask = kindMask();
-    QString lines;
-    for (std::uint64_t s = std::max(first, shownSerial_ + 1); s <= log.lastSerial(); ++s) {
-        const auto& e = log.at(static_cast<std::size_t>(s - first));
-        if (!(mask & instruments::kindBit(e.kind))) continue;
-        if (!lines.isEmpty()) lines += '\n';
-        lines += QString::fromStdString(instruments::formatEntry(e));
-    }
-    shownSerial_ = log.lastSerial();
-    if (!lines.isEmpty()) memTraffic_->appendPlainText(lines);
+QString TfrmTrafficMonitor::shownText() const {
+    QStringList lines;
+    for (int r = 0; r < model_->rowCount(); ++r) lines << model_->lineText(r);
+    return lines.join('\n');
 }
 
-QString TfrmTrafficMonitor::shownText() const { return memTraffic_->toPlainText(); }
+QString TfrmTrafficMonitor::selectedText() const {
+    QList<int> rows;
+    for (const QModelIndex& i : tblTraffic_->selectionModel()->selectedRows()) rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    QStringList lines;
+    for (int r : rows) lines << model_->lineText(r);
+    return lines.join('\n');
+}
+
+void TfrmTrafficMonitor::copySelection() {
+    const QString text = selectedText();
+    if (!text.isEmpty()) QApplication::clipboard()->setText(text + '\n');
+}
 
 QString TfrmTrafficMonitor::saveTo(const QString& folder, QString* error) {
     const QString name =

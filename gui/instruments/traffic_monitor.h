@@ -1,7 +1,8 @@
 #pragma once
 // TfrmTrafficMonitor: the non-modal traffic monitor of both tools.  Every frame
-// of the tap with its time, direction, decoding and bytes; pause, filter by
-// kind, clear, save to a text file, and the link statistics beside it.
+// of the tap in a table (time, direction, length, decoding, bytes); pause,
+// filter by kind, clear, copy and save as text, and the link statistics beside
+// it.  The table follows new frames only while it is scrolled to the end.
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -11,13 +12,14 @@
 
 class QCheckBox;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
+class QTableView;
 class QTimer;
 
 namespace mvr::gui {
 
 class TrafficTap;
+class TrafficTableModel;
 
 class TfrmTrafficMonitor final : public QWidget {
 public:
@@ -35,11 +37,15 @@ public:
     QString saveTo(const QString& folder, QString* error = nullptr);
     // Brings the view and the statistics up to date now instead of at the next refresh.
     void refresh();
+    // The shown rows as the lines they are copied and saved as.
     QString shownText() const;
+    // The selected rows as text lines, as "Copy" puts them on the clipboard.
+    QString selectedText() const;
+    void copySelection();
+    QTableView* table() const { return tblTraffic_; }
 
 private:
     void rebuild();
-    void appendNew();
     void onSave();
     void onClear();
     unsigned kindMask() const;
@@ -49,13 +55,14 @@ private:
     QString savedNote_;
     int observer_ = 0;
     bool dirty_ = false;
-    std::uint64_t shownSerial_ = 0;
 
     QPushButton* btnPause_;
     QPushButton* btnClear_;
     QPushButton* btnSave_;
+    QPushButton* btnCopy_;
     std::array<QCheckBox*, instruments::kFrameKindCount> cbKinds_{};
-    QPlainTextEdit* memTraffic_;
+    TrafficTableModel* model_;
+    QTableView* tblTraffic_;
     QLabel* lblStats_;
     QLabel* lblStatus_;
     QTimer* tmrRefresh_;
