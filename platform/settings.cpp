@@ -44,6 +44,10 @@ const OptionInfo kOptions[] = {
      "No reply for this long marks the values stale.", true, true},
     {SettingKey::TrafficMonitorFrames, "monitor-frames", "N",
      "Frames the traffic monitor keeps.", true, true},
+    {SettingKey::FastLogTransfer, "fast-log-transfer", "",
+     "Read log records one at a time, each as soon as the last is answered, instead of at "
+     "the poll rate.",
+     true, false},
 };
 
 bool usedBy(SettingKey key, Program program) {
@@ -51,6 +55,8 @@ bool usedBy(SettingKey key, Program program) {
         case SettingKey::TcpHost:
         case SettingKey::TcpPort:
         case SettingKey::SerialPort:
+            return program == Program::MainTool;
+        case SettingKey::FastLogTransfer:
             return program == Program::MainTool;
         case SettingKey::UdpHost:
         case SettingKey::UdpPort:
@@ -70,6 +76,15 @@ bool isNumberKey(SettingKey key) {
     return isPortKey(key) || key == SettingKey::TestStartCode ||
            key == SettingKey::WriteAckTimeoutMs || key == SettingKey::StaleTimeoutMs ||
            key == SettingKey::TrafficMonitorFrames;
+}
+
+bool isFlagKey(SettingKey key) { return key == SettingKey::FastLogTransfer; }
+
+std::optional<bool> toFlag(const QVariant& v) {
+    const QString t = v.toString().trimmed().toLower();
+    if (t == "true" || t == "1" || t == "on" || t == "yes") return true;
+    if (t == "false" || t == "0" || t == "off" || t == "no") return false;
+    return std::nullopt;
 }
 
 // Decimal, or hexadecimal with 0x.
@@ -136,6 +151,7 @@ const std::vector<SettingInfo>& allSettings() {
         {SettingKey::WriteAckTimeoutMs, "timeouts/writeAckMs", 3000},
         {SettingKey::StaleTimeoutMs, "timeouts/staleMs", 5000},
         {SettingKey::TrafficMonitorFrames, "tool/trafficMonitorFrames", 5000},
+        {SettingKey::FastLogTransfer, "tool/fastLogTransfer", false},
     };
     return kAll;
 }
@@ -185,6 +201,11 @@ Settings::Settings(Program program, const QString& programName, const QString& f
 
 std::optional<QVariant> Settings::validated(SettingKey key, const QVariant& raw) const {
     if (!raw.isValid()) return std::nullopt;
+    if (isFlagKey(key)) {
+        const auto f = toFlag(raw);
+        if (!f) return std::nullopt;
+        return QVariant(*f);
+    }
     if (isNumberKey(key)) {
         const auto n = toNumber(raw);
         if (!n) return std::nullopt;
@@ -220,6 +241,12 @@ int Settings::number(SettingKey key) const {
     if (auto it = overrides_.find(key); it != overrides_.end()) return it->second.toInt();
     if (auto v = validated(key, store_->value(settingInfo(key).path))) return v->toInt();
     return settingInfo(key).defaultValue.toInt();
+}
+
+bool Settings::flag(SettingKey key) const {
+    if (auto it = overrides_.find(key); it != overrides_.end()) return it->second.toBool();
+    if (auto v = validated(key, store_->value(settingInfo(key).path))) return v->toBool();
+    return settingInfo(key).defaultValue.toBool();
 }
 
 QString Settings::exportFolder() const {
@@ -262,6 +289,10 @@ bool Settings::applyOptions(const QCommandLineParser& parser, QString* error) {
     for (const auto& o : kOptions) {
         const QString name = QString::fromUtf8(o.name);
         if (!parser.optionNames().contains(name)) continue;
+        if (isFlagKey(o.key)) {  // a switch: given means on
+            setOverride(o.key, true);
+            continue;
+        }
         const QString value = parser.value(name);
         if (o.key == SettingKey::TcpHost || o.key == SettingKey::UdpHost) {
             const SettingKey portKey =

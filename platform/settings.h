@@ -30,6 +30,7 @@ enum class SettingKey {
     WriteAckTimeoutMs,  // a write not acknowledged in time ends its batch
     StaleTimeoutMs,     // no reply for this long: values are shown as stale
     TrafficMonitorFrames,  // frames the traffic monitor keeps (a ring)
+    FastLogTransfer,       // log records asked one at a time as each answer arrives; off
 };
 
 struct SettingInfo {
@@ -67,6 +68,7 @@ public:
     // The override if any, else the file's value when it is valid, else the default.
     QString text(SettingKey key) const;
     int number(SettingKey key) const;
+    bool flag(SettingKey key) const;
     quint16 port(SettingKey key) const { return static_cast<quint16>(number(key)); }
     // The export and text-log folder, resolved and created.
     QString exportFolder() const;

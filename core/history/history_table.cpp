@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace mvr::history {
 
@@ -119,6 +120,14 @@ std::string ExportTitle(HistoryKind kind, std::string_view productName) {
             break;
     }
     return t + " Alarm Log Data";
+}
+
+std::string PartialTitleMark(int received, int total) {
+    return " (partial: " + std::to_string(received) + " of " + std::to_string(total) + ")";
+}
+
+std::string PartialFileMark(int received, int total) {
+    return " (partial " + std::to_string(received) + " of " + std::to_string(total) + ")";
 }
 
 std::string ExportFileStem(HistoryKind kind, int hour, int minute, int second,

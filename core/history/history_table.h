@@ -41,6 +41,11 @@ std::string ExportTitle(HistoryKind kind, std::string_view productName = kProduc
 std::string ExportFileStem(HistoryKind kind, int hour, int minute, int second,
                            std::string_view productName = kProductName);
 
+// What marks an export of a stopped transfer: " (partial: 61 of 245)" after the
+// title, " (partial 61 of 245)" after the file name (no colon, for every file system).
+std::string PartialTitleMark(int received, int total);
+std::string PartialFileMark(int received, int total);
+
 // "stem.ext" for n <= 1, "stem (n).ext" after: a later file never replaces an earlier one.
 std::string NumberedFileName(std::string_view stem, std::string_view extension, int n);
 

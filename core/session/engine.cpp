@@ -34,6 +34,7 @@ struct Engine::Impl final : device::DispatchTarget, link::RequestPort {
         : sink(s),
           ui(u),
           settings(st),
+          fastLogWanted(st.fastLogTransfer),
           fastLogJob(*this),
           fastLog(static_cast<link::RequestPort&>(*this),
                   {link::LinkMode::Serial, st.fastLogTimeoutMs, -1}) {}
@@ -41,6 +42,7 @@ struct Engine::Impl final : device::DispatchTarget, link::RequestPort {
     link::FrameSink& sink;
     UiPort& ui;
     EngineSettings settings;
+    bool fastLogWanted;  // applied when a transfer starts
     link::TcpLinkControl* tcp = nullptr;
     DialogListener* dialog = nullptr;
     LogListener* logListener = nullptr;
@@ -603,6 +605,7 @@ void Engine::setLogListener(LogListener* listener) { impl_->logListener = listen
 void Engine::startLogTransfer(int logType) {
     auto& d = *impl_;
     if (logType < 1 || logType > 3) return;
+    d.settings.fastLogTransfer = d.fastLogWanted;
     d.log.LogCurrent = 1;
     d.log.LogTotal = 0;
     d.log.LogActive = true;
@@ -666,5 +669,9 @@ bool Engine::isStale() const { return impl_->stale; }
 int Engine::timer1IntervalMs() const { return impl_->timer1Interval; }
 bool Engine::timer1Enabled() const { return impl_->timer1Enabled; }
 const EngineSettings& Engine::settings() const { return impl_->settings; }
+void Engine::setFastLogTransfer(bool on) {
+    impl_->fastLogWanted = on;
+    if (!impl_->log.LogActive) impl_->settings.fastLogTransfer = on;
+}
 
 }  // namespace mvr::session

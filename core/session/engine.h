@@ -140,6 +140,8 @@ public:
     int timer1IntervalMs() const;
     bool timer1Enabled() const;
     const EngineSettings& settings() const;
+    // Fast log transfer for the next transfer on; a running one keeps the way it started.
+    void setFastLogTransfer(bool on);
 
 private:
     struct Impl;

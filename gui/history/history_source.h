@@ -14,6 +14,12 @@ public:
     // The viewer is closing: leave the transfer, resume status polling.  `closeButton`
     // is true for "Close", false for any other way the window was closed.
     virtual void viewerClosed(bool closeButton) = 0;
+
+    // Fast log transfer (records asked one at a time as each answer arrives),
+    // where the transfer offers it; a change counts from the next transfer.
+    virtual bool offersFastTransfer() const { return false; }
+    virtual bool fastTransfer() const { return false; }
+    virtual void setFastTransfer(bool) {}
 };
 
 }  // namespace mvr::gui

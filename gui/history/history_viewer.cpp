@@ -1,5 +1,6 @@
 #include "gui/history/history_viewer.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QTableView>
 #include <QThread>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <memory>
 
 #include "gui/common/colours.h"
@@ -42,6 +44,20 @@ const char* const kSavedText = "The log was saved as";
 const char* const kOpenFailed = "The file could not be opened";
 const char* const kOpenFilter = "Log exports (*.xlsx *.csv)";
 const char* const kOtherLog = "The file holds another kind of log";
+const char* const kFastCaption = "Fast log transfer";
+const char* const kFastHint =
+    "Ask for each record as soon as the last one is answered instead of at the poll rate; "
+    "counts from the next New Request";
+const char* const kModeFast = "Fast transfer";
+const char* const kModePaced = "Transfer at the poll rate";
+const char* const kModePlain = "Transfer";
+const char* const kStateCounting = "asking for the record count";
+const char* const kStateReading = "%1 of %2 records read";
+const char* const kStateComplete = "all %1 records read";
+const char* const kStateEmpty = "the log holds no record";
+const char* const kStateStopped = "stopped after %1 of %2 records; an export is marked partial";
+const char* const kStateStoppedEarly = "stopped before the record count arrived";
+const char* const kStateOpened = "opened %1";
 
 using mvr::history::HistoryKind;
 
@@ -160,6 +176,24 @@ void HistoryViewer::buildWindow() {
     grid_->horizontalHeader()->setStretchLastSection(false);
     outer->addWidget(grid_, 1);
 
+    auto* bottom = new QWidget(this);
+    bottom->setObjectName("pnlTransfer");
+    auto* line = new QHBoxLayout(bottom);
+    line->setContentsMargins(4, 1, 4, 1);
+    line->setSpacing(12);
+    cbFast_ = new QCheckBox(QString::fromLatin1(kFastCaption), bottom);
+    cbFast_->setObjectName("cbFastLogTransfer");
+    cbFast_->setToolTip(QString::fromLatin1(kFastHint));
+    cbFast_->hide();  // until a source offers it
+    lblTransfer_ = new QLabel(bottom);
+    lblTransfer_->setObjectName("lblTransfer");
+    line->addWidget(cbFast_);
+    line->addWidget(lblTransfer_, 1);
+    outer->addWidget(bottom);
+    connect(cbFast_, &QCheckBox::toggled, this, [this](bool on) {
+        if (source_) source_->setFastTransfer(on);
+    });
+
     connect(bbtFileSave_, &QPushButton::clicked, this, &HistoryViewer::startSave);
     connect(bbtFileOpen_, &QPushButton::clicked, this, &HistoryViewer::chooseFile);
     connect(bbtReqStop_, &QPushButton::clicked, this, &HistoryViewer::requestStop);
@@ -177,8 +211,27 @@ void HistoryViewer::writeHeadings() {
     model_->setHeadings(headings);
 }
 
+void HistoryViewer::setSource(HistorySource* source) {
+    source_ = source;
+    const bool offered = source_ && source_->offersFastTransfer();
+    cbFast_->setVisible(offered);
+    if (offered) {
+        const QSignalBlocker quiet(cbFast_);
+        cbFast_->setChecked(source_->fastTransfer());
+    }
+}
+
+QString HistoryViewer::transferText() const { return lblTransfer_->text(); }
+
+void HistoryViewer::showTransfer(const QString& state) {
+    const bool offered = source_ && source_->offersFastTransfer();
+    const char* mode = !offered ? kModePlain : usedFast_ ? kModeFast : kModePaced;
+    lblTransfer_->setText(QString::fromLatin1(mode) + ": " + state);
+}
+
 void HistoryViewer::setIdleButtons(bool canSave) {
     running_ = false;
+    cbFast_->setEnabled(true);
     bbtReqStop_->setEnabled(false);
     bbtNewInfo_->setEnabled(true);
     bbtClose_->setEnabled(true);
@@ -188,6 +241,12 @@ void HistoryViewer::setIdleButtons(bool canSave) {
 
 void HistoryViewer::transferStarted() {
     running_ = true;
+    total_ = 0;
+    titleMark_.clear();
+    fileMark_.clear();
+    usedFast_ = source_ && source_->offersFastTransfer() && source_->fastTransfer();
+    cbFast_->setEnabled(false);  // the mode holds for the whole transfer
+    showTransfer(QString::fromLatin1(kStateCounting));
     model_->clear(mvr::history::kInitialGridRows - 1);
     gauge_->setValue(0);
     labAlarm_->setText(QString::fromUtf8(kTotalPrefix));
@@ -198,7 +257,11 @@ void HistoryViewer::transferStarted() {
     bbtClose_->setEnabled(true);
 }
 
-void HistoryViewer::setRecordCount(int total) { model_->setRecordRows(total); }
+void HistoryViewer::setRecordCount(int total) {
+    total_ = total;
+    model_->setRecordRows(total);
+    if (total > 0) showTransfer(QString::fromLatin1(kStateReading).arg(0).arg(total));
+}
 
 void HistoryViewer::setProgress(int percent, int total) {
     gauge_->setValue(std::clamp(percent, 0, 100));
@@ -207,6 +270,8 @@ void HistoryViewer::setProgress(int percent, int total) {
 
 void HistoryViewer::setRecord(int row, const std::vector<std::string>& cells) {
     model_->setRecord(row, cells);
+    if (running_ && total_ > 0)
+        showTransfer(QString::fromLatin1(kStateReading).arg(model_->filledRowCount()).arg(total_));
 }
 
 void HistoryViewer::recordsArriving() {
@@ -214,11 +279,30 @@ void HistoryViewer::recordsArriving() {
     bbtClose_->setEnabled(false);
 }
 
-void HistoryViewer::transferComplete() { setIdleButtons(true); }
+void HistoryViewer::transferComplete() {
+    setIdleButtons(true);
+    showTransfer(QString::fromLatin1(kStateComplete).arg(model_->filledRowCount()));
+}
 
-void HistoryViewer::transferEmpty() { setIdleButtons(false); }
+void HistoryViewer::transferEmpty() {
+    setIdleButtons(false);
+    showTransfer(QString::fromLatin1(kStateEmpty));
+}
 
-void HistoryViewer::transferStopped() { setIdleButtons(model_->filledRowCount() > 0); }
+void HistoryViewer::transferStopped() {
+    const int received = model_->filledRowCount();
+    // Rows read so far are worth saving, but never under the name of the whole log.
+    if (total_ > 0 && received < total_) {
+        titleMark_ = mvr::history::PartialTitleMark(received, total_);
+        fileMark_ = mvr::history::PartialFileMark(received, total_);
+        showTransfer(QString::fromLatin1(kStateStopped).arg(received).arg(total_));
+    } else if (total_ == 0) {
+        showTransfer(QString::fromLatin1(kStateStoppedEarly));
+    } else {
+        showTransfer(QString::fromLatin1(kStateComplete).arg(received));
+    }
+    setIdleButtons(received > 0);
+}
 
 void HistoryViewer::requestStop() {
     if (!running_) return;
@@ -236,13 +320,13 @@ int HistoryViewer::gridRowCount() const { return model_->rowCount() + 1; }
 QString HistoryViewer::cellText(int row, int column) const { return model_->cell(row, column); }
 
 mvr::history::HistoryTable HistoryViewer::table() const {
-    return {mvr::history::ExportTitle(kind_), layout_.headings, model_->filledRows()};
+    return {mvr::history::ExportTitle(kind_) + titleMark_, layout_.headings, model_->filledRows()};
 }
 
 QString HistoryViewer::exportStem() const {
     const QTime now = clock_().time();
     return QString::fromStdString(
-        mvr::history::ExportFileStem(kind_, now.hour(), now.minute(), now.second()));
+        mvr::history::ExportFileStem(kind_, now.hour(), now.minute(), now.second()) + fileMark_);
 }
 
 bool HistoryViewer::saveFile() {
@@ -329,6 +413,19 @@ bool HistoryViewer::openFile(const QString& path) {
         return false;
     }
     const auto& rows = result.table->rows;
+    // A partial export opened again stays marked when it is saved again.
+    const std::string title = mvr::history::ExportTitle(kind_);
+    const std::string& read = result.table->title;
+    titleMark_.clear();
+    fileMark_.clear();
+    int received = 0, total = 0;
+    if (read.size() > title.size() && read.compare(0, title.size(), title) == 0 &&
+        std::sscanf(read.c_str() + title.size(), " (partial: %d of %d)", &received, &total) == 2) {
+        titleMark_ = mvr::history::PartialTitleMark(received, total);
+        fileMark_ = mvr::history::PartialFileMark(received, total);
+    }
+    total_ = static_cast<int>(rows.size());
+    lblTransfer_->setText(QString::fromLatin1(kStateOpened).arg(QFileInfo(path).fileName()));
     model_->clear(static_cast<int>(rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i)
         model_->setRecord(static_cast<int>(i + 1), rows[i]);

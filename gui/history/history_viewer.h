@@ -11,6 +11,7 @@
 
 #include "core/history/history_table.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMessageBox;
@@ -39,7 +40,7 @@ public:
     mvr::history::HistoryKind kind() const { return kind_; }
 
     // Not owned; told of New Request, Stop Request and closing.
-    void setSource(HistorySource* source) { source_ = source; }
+    void setSource(HistorySource* source);
     // Folder the exports are saved in (the settings' export folder).
     void setExportFolder(const QString& folder) { exportFolder_ = folder; }
     QString exportFolder() const { return exportFolder_; }
@@ -91,6 +92,10 @@ public:
     // Path of the last successful export (empty before).
     QString lastSavedPath() const { return lastSavedPath_; }
     bool transferRunning() const { return running_; }
+    // A stopped transfer left fewer rows than the log holds; its export says so.
+    bool partial() const { return !titleMark_.empty(); }
+    // The line under the grid: how the transfer runs or ran and how far it got.
+    QString transferText() const;
 
 signals:
     void exported(const QString& path);
@@ -112,6 +117,7 @@ private:
     void leave(bool closeButton);
     QString exportStem() const;
     void finishSave(const mvr::platform::SaveResult& result);
+    void showTransfer(const QString& state);
 
     mvr::history::HistoryKind kind_;
     mvr::history::ViewerLayout layout_;
@@ -123,6 +129,10 @@ private:
     bool running_ = false;
     bool left_ = false;
     int filledRows_ = 0;
+    int total_ = 0;          // records the log holds, once the count arrived
+    bool usedFast_ = false;  // the running or last transfer's mode
+    std::string titleMark_;  // " (partial: 61 of 245)" or empty
+    std::string fileMark_;   // " (partial 61 of 245)" or empty
 
     HistoryGridModel* model_ = nullptr;
     QTableView* grid_ = nullptr;
@@ -135,6 +145,8 @@ private:
     QPushButton* bitBtn2_ = nullptr;
     QProgressBar* gauge_ = nullptr;
     QLabel* labAlarm_ = nullptr;
+    QCheckBox* cbFast_ = nullptr;
+    QLabel* lblTransfer_ = nullptr;
     QMessageBox* message_ = nullptr;
     QThread* saver_ = nullptr;
 };

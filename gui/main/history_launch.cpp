@@ -27,6 +27,9 @@ public:
         engine_.startLogTransfer(logType_);
     }
     void stopTransfer() override { engine_.stopLogTransfer(); }
+    bool offersFastTransfer() const override { return true; }
+    bool fastTransfer() const override { return engine_.settings().fastLogTransfer; }
+    void setFastTransfer(bool on) override { engine_.setFastLogTransfer(on); }
     void viewerClosed(bool closeButton) override {
         if (detach()) engine_.closeLogViewer(closeButton);
     }

@@ -111,6 +111,7 @@ TMain_Form::TMain_Form(platform::Settings& settings, platform::AccountStore& acc
     session::EngineSettings es;
     es.writeTimeoutMs = settings_.number(SettingKey::WriteAckTimeoutMs);
     es.staleTimeoutMs = settings_.number(SettingKey::StaleTimeoutMs);
+    es.fastLogTransfer = settings_.flag(SettingKey::FastLogTransfer);
     engine_ = std::make_unique<session::Engine>(*this, *this, es);
     dialogHost_ = std::make_unique<EngineDialogHost>(*engine_);
 

@@ -125,6 +125,9 @@ TEST_F(HistoryEndToEnd, EachLogIsReadExportedAndReadBack) {
                   std::to_string(kRecords) + "개 데이터\r저장됨!!");
         auto* save = viewer->findChild<QPushButton*>("bbtFileSave");
         ASSERT_TRUE(save && save->isEnabled());
+        // The harness's engine reads fast; the viewer says so under the grid.
+        EXPECT_EQ(viewer->transferText(),
+                  QString("Fast transfer: all %1 records read").arg(kRecords));
 
         test::saveScreenshot(viewer, c.screenshot);
 
@@ -181,7 +184,18 @@ TEST_F(HistoryEndToEnd, StopRequestAbandonsATransferAndKeepsItsRows) {
     ASSERT_TRUE(test::EngineHarness::waitUntil([&] { return harness_->statusBlocks > before; },
                                                kHangGuardMs));
     EXPECT_EQ(viewer->table().rows.size(), kept);
+    // The rows so far are saved under a title and a name that say they are not the whole log.
+    const std::string mark = " of " + std::to_string(kRecords) + ")";
+    EXPECT_EQ(viewer->table().title,
+              "MVR-2700 Alarm Log Data (partial: " + std::to_string(kept) + mark);
+    EXPECT_TRUE(viewer->transferText().startsWith(
+        QString("Fast transfer: stopped after %1 of %2 records").arg(kept).arg(kRecords)));
     EXPECT_TRUE(viewer->saveFile());
+    EXPECT_TRUE(
+        QFileInfo(viewer->lastSavedPath())
+            .fileName()
+            .endsWith(QString::fromStdString(" (partial " + std::to_string(kept) + mark + ".xlsx")))
+        << viewer->lastSavedPath().toStdString();
     viewer->close();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -232,6 +233,118 @@ TEST(HistoryViewerExport, SavesTheGridAndTellsThePath) {
         EXPECT_EQ(back.table->rows[24][1], Record(25)[1]);
         Box(*v)->close();
     }
+}
+
+TEST(HistoryViewerExport, AStoppedTransferIsMarkedPartialInTitleAndFileName) {
+    QTemporaryDir dir;
+    struct Case {
+        HistoryKind kind;
+        int total;
+        int received;  // then Stop Request
+        const char* title;
+        const char* file;
+    };
+    const Case cases[] = {
+        {HistoryKind::DataLog, 245, 61, "MVR-2700 Alarm Log Data (partial: 61 of 245)",
+         "MVR-2700 Alarm Log(142530) (partial 61 of 245).xlsx"},
+        {HistoryKind::EventLog, 3, 1, "MVR-2700 Event Log Data (partial: 1 of 3)",
+         "MVR-2700 Event Log(142530) (partial 1 of 3).xlsx"},
+        {HistoryKind::UdpAlarmLog, 40, 39, "MVR-2700 Log Data (partial: 39 of 40)",
+         "MVR-2700(142530) (partial 39 of 40).xlsx"},
+        // Stopped after the last record came in: the whole log, under its own name.
+        {HistoryKind::AlarmLog, 5, 5, "MVR-2700 Alarm Log Data", "MVR-2700 Alarm Log(142530).xlsx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::unique_ptr<HistoryViewer> v(CreateHistoryViewer(c.kind, nullptr));
+        RecordingSource src;
+        v->setSource(&src);
+        v->setExportFolder(dir.path());
+        v->setClock([] { return QDateTime(QDate(2025, 8, 7), QTime(14, 25, 30)); });
+        v->show();
+        v->requestNew();
+        v->setRecordCount(c.total);
+        for (int r = 1; r <= c.received; ++r) {
+            v->setRecord(r, Record(r));
+            v->recordsArriving();
+        }
+        Button(*v, "bbtReqStop")->click();
+        EXPECT_EQ(v->partial(), c.received < c.total);
+        auto* line = v->findChild<QLabel*>("lblTransfer");
+        ASSERT_TRUE(line && line->isVisible());
+        if (v->partial())
+            EXPECT_EQ(line->text(), QString("Transfer: stopped after %1 of %2 records; an export "
+                                            "is marked partial")
+                                        .arg(c.received)
+                                        .arg(c.total));
+        Button(*v, "bbtFileSave")->click();
+        const QString path = QDir(dir.path()).absoluteFilePath(c.file);
+        EXPECT_EQ(v->lastSavedPath(), path);
+        const auto back = mvr::platform::ReadSpreadsheet(path);
+        ASSERT_TRUE(back.table) << back.reason.toStdString();
+        EXPECT_EQ(back.table->title, c.title);
+        EXPECT_EQ(back.table->rows.size(), static_cast<std::size_t>(c.received));
+        if (Box(*v)) Box(*v)->close();
+
+        // Opened again and saved again, a partial export keeps its mark.
+        std::unique_ptr<HistoryViewer> again(CreateHistoryViewer(c.kind, nullptr));
+        again->setExportFolder(dir.path());
+        again->setClock([] { return QDateTime(QDate(2025, 8, 7), QTime(15, 0, 0)); });
+        ASSERT_TRUE(again->openFile(path));
+        EXPECT_EQ(again->table().title, c.title);
+        EXPECT_EQ(again->partial(), c.received < c.total);
+    }
+}
+
+// A source that offers fast log transfer, as the main tool's engine does.
+struct FastCapableSource final : HistorySource {
+    bool fast = false;
+    int starts = 0;
+    void startTransfer() override { ++starts; }
+    void stopTransfer() override {}
+    void viewerClosed(bool) override {}
+    bool offersFastTransfer() const override { return true; }
+    bool fastTransfer() const override { return fast; }
+    void setFastTransfer(bool on) override { fast = on; }
+};
+
+TEST(HistoryViewerTransfer, FastTransferIsTickedHereAndTheModeUsedIsShown) {
+    TfrmHistory v;
+    FastCapableSource src;
+    v.setSource(&src);
+    v.show();
+    auto* fast = v.findChild<QCheckBox*>("cbFastLogTransfer");
+    auto* line = v.findChild<QLabel*>("lblTransfer");
+    ASSERT_TRUE(fast && line);
+    ASSERT_TRUE(fast->isVisible());
+    EXPECT_FALSE(fast->isChecked());  // off unless the settings say otherwise
+
+    v.requestNew();
+    EXPECT_EQ(line->text(), "Transfer at the poll rate: asking for the record count");
+    EXPECT_FALSE(fast->isEnabled());  // a transfer keeps the mode it started with
+    v.setRecordCount(2);
+    v.setRecord(1, Record(1));
+    EXPECT_EQ(line->text(), "Transfer at the poll rate: 1 of 2 records read");
+    v.setRecord(2, Record(2));
+    v.transferComplete();
+    EXPECT_EQ(line->text(), "Transfer at the poll rate: all 2 records read");
+    EXPECT_TRUE(fast->isEnabled());
+
+    fast->click();
+    EXPECT_TRUE(src.fast);
+    EXPECT_EQ(line->text(), "Transfer at the poll rate: all 2 records read");  // the last one's
+    Transfer(v, 3);
+    EXPECT_EQ(line->text(), "Fast transfer: all 3 records read");
+    test::saveScreenshot(&v, "history_fast_transfer");
+
+    // The UDP tool's transfer has no fast mode: no box, and no mode named.
+    TfrmHistory udp(HistoryKind::UdpAlarmLog);
+    RecordingSource plain;
+    udp.setSource(&plain);
+    udp.show();
+    EXPECT_FALSE(udp.findChild<QCheckBox*>("cbFastLogTransfer")->isVisible());
+    Transfer(udp, 2);
+    EXPECT_EQ(udp.findChild<QLabel*>("lblTransfer")->text(), "Transfer: all 2 records read");
 }
 
 TEST(HistoryViewerExport, ALargeLogIsWrittenBehindAWindowThatKeepsAnswering) {

@@ -69,6 +69,46 @@ TEST(Settings, CommandLineOverridesAreNotWrittenBack) {
     EXPECT_EQ(raw.value("controller/tcpPort").toInt(), 502);
 }
 
+TEST(Settings, FastLogTransferIsOffUnlessTheFileOrTheCommandLineTurnsItOn) {
+    struct Case {
+        const char* fileValue;  // nullptr: the key as first written
+        bool option;            // --fast-log-transfer given
+        bool expected;
+    };
+    const Case cases[] = {
+        {nullptr, false, false}, {"true", false, true}, {"maybe", false, false},
+        {"false", true, true},   {nullptr, true, true},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("x.ini");
+        if (c.fileValue)
+            QSettings(file, QSettings::IniFormat).setValue("tool/fastLogTransfer", c.fileValue);
+        Settings s(Program::MainTool, "MVR-2700", file);
+        QCommandLineParser parser;
+        Settings::addOptions(parser, Program::MainTool);
+        QStringList args{"prog"};
+        if (c.option) args << "--fast-log-transfer";
+        ASSERT_TRUE(parser.parse(args));
+        QString error;
+        ASSERT_TRUE(s.applyOptions(parser, &error)) << error.toStdString();
+        EXPECT_EQ(s.flag(SettingKey::FastLogTransfer), c.expected)
+            << (c.fileValue ? c.fileValue : "-") << " " << c.option;
+        if (!c.fileValue)  // written with its default, never with the override
+            EXPECT_EQ(
+                QSettings(file, QSettings::IniFormat).value("tool/fastLogTransfer").toString(),
+                "false");
+    }
+    // The UDP tool reads no log this way: it neither offers the option nor writes the key.
+    QTemporaryDir dir;
+    Settings udp(Program::UdpTool, "MVR-2700_UDP", dir.filePath("u.ini"));
+    QCommandLineParser parser;
+    Settings::addOptions(parser, Program::UdpTool);
+    EXPECT_FALSE(parser.parse({"prog", "--fast-log-transfer"}));
+    EXPECT_FALSE(
+        QSettings(dir.filePath("u.ini"), QSettings::IniFormat).contains("tool/fastLogTransfer"));
+}
+
 TEST(Settings, BadCommandLineValuesAreRefusedWithTheOption) {
     const QStringList bad[] = {
         {"prog", "--tcp-host", "127.0.0.1:70000"}, {"prog", "--tcp-host", "host name"},
