@@ -1,14 +1,20 @@
 #include "core/instruments/config_backup.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
 #include <map>
 
+#include "core/device/alarm_catalogue.h"
 #include "core/device/device_snapshot.h"
+#include "core/device/formatters.h"
+#include "core/device/register_map.h"
 #include "core/forms/alarm_settings.h"
 #include "core/forms/network_settings.h"
 #include "core/forms/operation_settings.h"
+#include "core/forms/site_settings.h"
+#include "core/util/sha256.h"
 
 namespace mvr::instruments {
 namespace {
@@ -19,55 +25,95 @@ struct OpName {
     OpItem item;
     const char* key;
     const char* label;
+    const char* unit;                       // after the value, as the dialog's caption gives it
+    std::vector<const char*> entries = {};  // list items, by the dialog's index
+    int decimals = 0;                       // of a signed field
 };
 
 // The operation and alarm points a backup keeps.  The manual discharge test and
 // the BQL alarm release are commands, not settings, and are left out.
-const std::array<OpName, 34> kOpNames = {{
-    {OpItem::ChargeMode, "ChargeMode", "Charge mode"},
-    {OpItem::FloatVoltage, "FloatVoltage", "Float voltage"},
-    {OpItem::EqualiseVoltage, "EqualiseVoltage", "Equalise voltage"},
-    {OpItem::EqChargeCurrent, "EqChargeCurrent", "Equalise charge current"},
-    {OpItem::EqEndCurrent, "EqEndCurrent", "Equalise end current"},
-    {OpItem::EqEndTime, "EqEndTime", "Equalise end time"},
-    {OpItem::EqChargePeriod, "EqChargePeriod", "Equalise charge period"},
-    {OpItem::BatteryCapacity, "BatteryCapacity", "Battery capacity"},
-    {OpItem::ChargeCurrentLimit, "ChargeCurrentLimit", "Charge current limit"},
-    {OpItem::CompensationUse, "CompensationUse", "Temperature compensation"},
-    {OpItem::CompensationSlope, "CompensationSlope", "Compensation slope"},
-    {OpItem::CompensationCells, "CompensationCells", "Compensation cells"},
-    {OpItem::CompensationLowTemp, "CompensationLowTemp", "Compensation low temperature"},
-    {OpItem::CompensationHighTemp, "CompensationHighTemp", "Compensation high temperature"},
-    {OpItem::AlarmSound, "AlarmSound", "Alarm sound"},
-    {OpItem::DataLogPeriod, "DataLogPeriod", "Data log period"},
-    {OpItem::BlvdOff, "BlvdOff", "BLVD off voltage"},
-    {OpItem::DischargeTestVoltage, "DischargeTestVoltage", "Discharge test voltage"},
-    {OpItem::DischargeTestTime, "DischargeTestTime", "Discharge test time"},
-    {OpItem::PeriodicDischarge, "PeriodicDischarge", "Periodic discharge"},
-    {OpItem::PeriodicDischargeStart, "PeriodicDischargeStart", "Periodic discharge start"},
-    {OpItem::BqlBatteryCut, "BqlBatteryCut", "BQL battery cut-off"},
-    {OpItem::AcVoltHigh, "AcVoltHigh", "AC voltage high"},
-    {OpItem::AcVoltLow, "AcVoltLow", "AC voltage low"},
-    {OpItem::DcVoltHigh, "DcVoltHigh", "DC voltage high"},
-    {OpItem::DcVoltLow, "DcVoltLow", "DC voltage low"},
-    {OpItem::BatteryVoltLow, "BatteryVoltLow", "Battery voltage low"},
-    {OpItem::BatteryHighTemp1, "BatteryHighTemp1", "Battery 1 high temperature"},
-    {OpItem::BatteryHighTemp2, "BatteryHighTemp2", "Battery 2 high temperature"},
-    {OpItem::ControllerHighTemp, "ControllerHighTemp", "Controller high temperature"},
-    {OpItem::DcOverProtect, "DcOverProtect", "DC over-voltage protection"},
-    {OpItem::DcOverCurrent, "DcOverCurrent", "DC over-current"},
-    {OpItem::DcLowCurrent, "DcLowCurrent", "DC low current"},
-    {OpItem::BqlDiagnosisTime, "BqlDiagnosisTime", "BQL diagnosis time"},
-}};
+const std::vector<OpName>& opNames() {
+    static const std::vector<OpName> names = {
+        {OpItem::ChargeMode, "ChargeMode", "Charge mode", "", {"Auto", "Manual FL", "Manual EQ"}},
+        {OpItem::FloatVoltage, "FloatVoltage", "Float voltage", " V"},
+        {OpItem::EqualiseVoltage, "EqualiseVoltage", "Equalise voltage", " V"},
+        {OpItem::EqChargeCurrent, "EqChargeCurrent", "Equalise charge current", " A"},
+        {OpItem::EqEndCurrent, "EqEndCurrent", "Equalise end current", " A"},
+        {OpItem::EqEndTime, "EqEndTime", "Equalise end time", " h"},
+        {OpItem::EqChargePeriod, "EqChargePeriod", "Equalise charge period", " days"},
+        {OpItem::BatteryCapacity,
+         "BatteryCapacity",
+         "Battery capacity",
+         "",
+         {"40AH", "65AH", "100AH", "150AH", "200AH"}},
+        {OpItem::ChargeCurrentLimit,
+         "ChargeCurrentLimit",
+         "Charge current limit",
+         "",
+         {"0 C", "0.05C", "0.1 C", "0.15C", "0.2 C", "0.25C", "0.3 C", "0.35C", "0.4 C"}},
+        {OpItem::CompensationUse,
+         "CompensationUse",
+         "Temperature compensation",
+         "",
+         {"Unused", "Used"}},
+        {OpItem::CompensationSlope, "CompensationSlope", "Compensation slope", ""},
+        {OpItem::CompensationCells, "CompensationCells", "Compensation cells", ""},
+        {OpItem::CompensationLowTemp,
+         "CompensationLowTemp",
+         "Compensation low temperature",
+         " C",
+         {},
+         1},
+        {OpItem::CompensationHighTemp,
+         "CompensationHighTemp",
+         "Compensation high temperature",
+         " C",
+         {},
+         1},
+        {OpItem::AlarmSound, "AlarmSound", "Alarm sound", "", {"OFF", "ON"}},
+        {OpItem::DataLogPeriod,
+         "DataLogPeriod",
+         "Data log period",
+         "",
+         {"OFF", "1 Min", "10 Min", "30 Min", "1 Hour"}},
+        {OpItem::BlvdOff, "BlvdOff", "BLVD off voltage", " V"},
+        {OpItem::DischargeTestVoltage, "DischargeTestVoltage", "Discharge test voltage", " V"},
+        {OpItem::DischargeTestTime, "DischargeTestTime", "Discharge test time", " min"},
+        {OpItem::PeriodicDischarge,
+         "PeriodicDischarge",
+         "Periodic discharge",
+         "",
+         {"OFF", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}},
+        {OpItem::PeriodicDischargeStart, "PeriodicDischargeStart", "Periodic discharge start", ""},
+        {OpItem::BqlBatteryCut, "BqlBatteryCut", "BQL battery cut-off", "", {"미사용", "사용"}},
+        {OpItem::AcVoltHigh, "AcVoltHigh", "AC voltage high", " V"},
+        {OpItem::AcVoltLow, "AcVoltLow", "AC voltage low", " V"},
+        {OpItem::DcVoltHigh, "DcVoltHigh", "DC voltage high", " V"},
+        {OpItem::DcVoltLow, "DcVoltLow", "DC voltage low", " V"},
+        {OpItem::BatteryVoltLow, "BatteryVoltLow", "Battery voltage low", " V"},
+        {OpItem::BatteryHighTemp1, "BatteryHighTemp1", "Battery 1 high temperature", " C"},
+        {OpItem::BatteryHighTemp2, "BatteryHighTemp2", "Battery 2 high temperature", " C"},
+        {OpItem::ControllerHighTemp, "ControllerHighTemp", "Controller high temperature", " C"},
+        {OpItem::DcOverProtect, "DcOverProtect", "DC over-voltage protection", " V"},
+        {OpItem::DcOverCurrent, "DcOverCurrent", "DC over-current", " A"},
+        {OpItem::DcLowCurrent, "DcLowCurrent", "DC low current", " A"},
+        {OpItem::BqlDiagnosisTime, "BqlDiagnosisTime", "BQL diagnosis time", ""},
+    };
+    return names;
+}
 
 const std::array<const char*, 5> kGroupKeys = {"AC", "DC", "BATT", "ENV", "RECT"};
 const std::array<const char*, 3> kStateTexts = {"not used", "normally closed", "normally open"};
+const std::array<const char*, 4> kSpeedTexts = {"Auto", "10M", "100M", "1G"};
+const std::array<const char*, 2> kAclUseTexts = {"미사용", "사용"};
 
 const OpName* opName(const std::string& key) {
-    for (const OpName& n : kOpNames)
+    for (const OpName& n : opNames())
         if (key == std::string("op.") + n.key) return &n;
     return nullptr;
 }
+
+int opRegisterCount(OpItem item) { return item == OpItem::PeriodicDischargeStart ? 3 : 1; }
 
 std::vector<long> numbers(const std::string& text) {
     std::vector<long> out;
@@ -82,36 +128,6 @@ std::vector<long> numbers(const std::string& text) {
         i += used;
         if (i < text.size() && text[i] != ',') return {};
         ++i;
-    }
-    return out;
-}
-
-// The field as the operation dialog fills it on opening, from register values.
-forms::OpField fieldFrom(OpItem item, const std::vector<long>& regs) {
-    forms::OpField f;
-    f.ticked = true;
-    if (regs.empty()) return f;
-    if (item == OpItem::PeriodicDischargeStart) {
-        if (regs.size() < 3) return f;
-        f.text = std::to_string(regs[0]);
-        f.text2 = std::to_string(regs[1]);
-        f.text3 = std::to_string(regs[2]);
-        return f;
-    }
-    const forms::OpDisplay d = forms::displayOpRegister(item, static_cast<std::uint16_t>(regs[0]));
-    f.index = d.index;
-    f.text = d.whole ? std::to_string(*d.whole) : d.text;
-    return f;
-}
-
-std::string joinWrites(const forms::Batch& writes) {
-    // The batch lists the registers in the dialog's order; a value reads by register.
-    std::map<std::uint16_t, std::uint16_t> byReg;
-    for (const auto& w : writes) byReg[w.reg] = w.value;
-    std::string out;
-    for (const auto& [reg, value] : byReg) {
-        if (!out.empty()) out += ',';
-        out += std::to_string(value);
     }
     return out;
 }
@@ -341,8 +357,6 @@ private:
     std::size_t pos_ = 0;
 };
 
-constexpr const char* kFormat = "mvr2700-configuration";
-
 device::NetworkIdentity identityOf(const ConfigBackup& b, const device::NetworkIdentity& fallback) {
     device::NetworkIdentity id = fallback;
     auto get = [&b](const std::string& key, std::string& into) {
@@ -363,6 +377,169 @@ device::NetworkIdentity identityOf(const ConfigBackup& b, const device::NetworkI
     return id;
 }
 
+constexpr const char* kFormat = "mvr2700-configuration";
+constexpr int kVersion = 2;
+
+std::string joined(const std::vector<long>& v) {
+    std::string out;
+    for (long x : v) out += (out.empty() ? "" : ",") + std::to_string(x);
+    return out;
+}
+
+std::string listText(const std::vector<const char*>& entries, int index, long raw) {
+    if (index >= 0 && index < static_cast<int>(entries.size())) return entries[index];
+    // The dialog would show no selection: say so rather than guess.
+    return std::to_string(raw) + " (not in the dialog's list)";
+}
+
+// What the dialog would write back for a register it shows: a list shows some
+// values as another entry (charge mode 2 as "Auto", written as 1).
+std::optional<std::uint16_t> dialogWouldWrite(OpItem item, const forms::OpDisplay& d) {
+    forms::OperationForm form;
+    forms::OpField& f = form[item];
+    f.ticked = true;
+    f.index = d.index;
+    f.text = d.whole ? std::to_string(*d.whole) : d.text;
+    const OpItem only[] = {item};
+    const auto batch = forms::buildOperationBatch(form, only, 0);
+    if (!batch || batch.value().writes.size() != 1) return std::nullopt;
+    return batch.value().writes[0].value;
+}
+
+std::string withDecimals(std::string text, int decimals) {
+    if (decimals <= 0 || text.find('.') != std::string::npos) return text;
+    return text + "." + std::string(static_cast<std::size_t>(decimals), '0');
+}
+
+std::string opText(const OpName& n, const std::vector<long>& regs) {
+    if (regs.empty()) return {};
+    if (n.item == OpItem::PeriodicDischargeStart) {
+        if (regs.size() < 3) return joined(regs);
+        return "month " + std::to_string(regs[0]) + ", day " + std::to_string(regs[1]) + ", " +
+               std::to_string(regs[2]) + " h";
+    }
+    const auto raw = static_cast<std::uint16_t>(regs[0]);
+    const forms::OpDisplay d = forms::displayOpRegister(n.item, raw);
+    if (!n.entries.empty()) {
+        std::string text = listText(n.entries, d.index, regs[0]);
+        const auto written = d.index >= 0 ? dialogWouldWrite(n.item, d) : std::nullopt;
+        if (written && *written != raw) text += " (register holds " + std::to_string(raw) + ")";
+        return text;
+    }
+    if (d.whole) return std::to_string(*d.whole) + n.unit;
+    if (!d.text.empty()) return withDecimals(d.text, n.decimals) + n.unit;
+    return std::to_string(regs[0]);
+}
+
+std::string alarmNames(int group, std::uint16_t mask) {
+    std::string out;
+    for (int bit = 0; bit < 16; ++bit) {
+        if (!(mask >> bit & 1)) continue;
+        const std::string_view name = device::AlarmCatalogue::name(group + 1, bit);
+        out += out.empty() ? "" : ", ";
+        out += name.empty() ? "bit " + std::to_string(bit) : std::string(name);
+    }
+    return out.empty() ? "(none)" : out;
+}
+
+std::string pairNames(const std::string& raw) {
+    const device::DryContactMap map = alarmsOf(raw);
+    std::string out;
+    for (const auto& a : map.alarms) {
+        const std::string_view name = device::AlarmCatalogue::name(a.group, a.bit);
+        out += out.empty() ? "" : ", ";
+        out += name.empty() ? std::to_string(a.group) + ":" + std::to_string(a.bit)
+                            : std::string(name);
+    }
+    return out.empty() ? "(none)" : out;
+}
+
+std::string quadOf(long high, long low) {
+    return std::to_string(high >> 8 & 0xFF) + "." + std::to_string(high & 0xFF) + "." +
+           std::to_string(low >> 8 & 0xFF) + "." + std::to_string(low & 0xFF);
+}
+
+std::string serialText(long prefix, long number) {
+    return device::FormatZeroPadded(static_cast<int>(prefix % 100), 2) +
+           device::FormatZeroPadded(static_cast<int>(number % 1000000), 6);
+}
+
+// The text the dialogs show for a raw value; every item kind in one place.
+std::string textOf(const std::string& key, const std::string& value) {
+    const auto v = numbers(value);
+    if (const OpName* n = opName(key)) return v.empty() ? value : opText(*n, v);
+    if (key.rfind("inuse.", 0) == 0) {
+        for (int g = 0; g < 5; ++g)
+            if (key == std::string("inuse.") + kGroupKeys[g]) {
+                const auto bytes = bytesOfHex(value.substr(value.rfind('x') + 1));
+                if (bytes.size() != 2) return value;
+                return alarmNames(g, static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]));
+            }
+        return value;
+    }
+    if (key.size() > 6 && key.rfind("dry.", 0) == 0) {
+        const std::string part = key.substr(6);
+        if (part == "state")
+            return v.size() == 1 && v[0] >= 0 && v[0] <= 2 ? kStateTexts[v[0]] : value;
+        if (part == "name") {
+            const auto bytes = bytesOfHex(value);
+            return std::string(bytes.begin(), bytes.end());
+        }
+        return pairNames(value);
+    }
+    if (key.rfind("net.snmp", 0) == 0) {
+        const std::size_t bar = value.find('|');
+        if (bar != std::string::npos) return value.substr(0, bar) + " " + value.substr(bar + 1);
+        return value;
+    }
+    if (key == "acl.speed")
+        return v.size() == 1 ? listText({kSpeedTexts.begin(), kSpeedTexts.end()},
+                                        static_cast<int>(v[0]), v[0])
+                             : value;
+    if (key == "acl.use") return v.size() == 1 ? kAclUseTexts[v[0] ? 1 : 0] : value;
+    if (key == "acl.deviceId" && v.size() == 3)
+        return device::FormatHexDigits(static_cast<int>(v[0] & 0xFF), 2) +
+               device::FormatHexDigits(static_cast<int>(v[1]), 4) +
+               device::FormatHexDigits(static_cast<int>(v[2]), 4);
+    if (key.rfind("acl.range", 0) == 0 && v.size() == 4) {
+        if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) return "(none)";
+        return quadOf(v[0], v[1]) + " ~ " + quadOf(v[2], v[3]);
+    }
+    if (key == "site.installed" && v.size() == 3) {
+        if (v[0] == 0 && v[1] == 0 && v[2] == 0) return "(none)";
+        return "20" + device::FormatZeroPadded(static_cast<int>(v[0]), 2) + "-" +
+               device::FormatZeroPadded(static_cast<int>(v[1]), 2) + "-" +
+               device::FormatZeroPadded(static_cast<int>(v[2]), 2);
+    }
+    if (key == "site.serial" && v.size() == 2) return serialText(v[0], v[1]);
+    return value;
+}
+
+void add(ConfigBackup& b, std::string key, std::string value) {
+    std::string text = textOf(key, value);
+    b.items.push_back({std::move(key), std::move(value), std::move(text)});
+}
+
+// One field of the digest: its length first, so no value can pass for another.
+void digestField(std::string& out, const std::string& s) {
+    out += std::to_string(s.size());
+    out += ':';
+    out += s;
+}
+
+std::string digestOf(const ConfigBackup& b) {
+    std::string text = kFormat;
+    for (const std::string* s :
+         {&b.savedAt, &b.identity.serial, &b.identity.firmware, &b.identity.mac, &b.identity.ip})
+        digestField(text, *s);
+    for (const ConfigItem& i : b.items) {
+        digestField(text, i.key);
+        digestField(text, i.value);
+        digestField(text, i.text);
+    }
+    return "sha256:" + util::Sha256Hex(text);
+}
+
 }  // namespace
 
 const ConfigItem* ConfigBackup::find(const std::string& key) const {
@@ -371,59 +548,74 @@ const ConfigItem* ConfigBackup::find(const std::string& key) const {
     return nullptr;
 }
 
+const std::vector<NotHeld>& configNotHeld() {
+    static const std::vector<NotHeld> list = {
+        {"measurement calibration",
+         "a calibration is a reference measurement made on site, not a stored setting"},
+        {"alarm test", "a test mode the controller leaves by itself, not a setting"},
+        {"date and time", "the clock is set from the PC, not restored"},
+        {"front-panel password", "a secret: never written to a file"},
+        {"operation commands", "the manual discharge test and the BQL alarm release are commands"},
+    };
+    return list;
+}
+
 ConfigBackup captureConfig(const device::DeviceSnapshot& snapshot, std::string savedAt) {
     ConfigBackup b;
     b.savedAt = std::move(savedAt);
-    const auto& si = snapshot.systemInfo;
-    namespace s = device::sysinfo;
-    const unsigned serial =
-        si[s::kSerialNumber] << 16 | si[s::kSerialNumber + 1] << 8 | si[s::kSerialNumber + 2];
-    b.serial = std::to_string(si[s::kSerialPrefix]) + "-" + std::to_string(serial);
-    char fw[48];
-    std::snprintf(fw, sizeof fw, "V%d.%d (%02d-%02d-%02d)", si[s::kFirmwareVersion] / 10,
-                  si[s::kFirmwareVersion] % 10, si[s::kFirmwareYear], si[s::kFirmwareMonth],
-                  si[s::kFirmwareDay]);
-    b.firmware = fw;
-    b.mac = snapshot.networkIdentity.MacText;
+    const forms::SiteDisplay site = forms::displaySystemInfo(snapshot.systemInfo);
+    b.identity.serial = site.serial;
+    b.identity.firmware = site.firmware;
+    b.identity.mac = snapshot.networkIdentity.MacText;
+    b.identity.ip = snapshot.networkIdentity.IpText;
 
-    for (const OpName& n : kOpNames) {
+    for (const OpName& n : opNames()) {
         const forms::OpItemSpec& spec = forms::opItemSpec(n.item);
-        std::vector<long> regs{snapshot.reg(spec.reg)};
-        if (n.item == OpItem::PeriodicDischargeStart) {
-            regs.push_back(snapshot.reg(spec.reg + 1));
-            regs.push_back(snapshot.reg(spec.reg + 2));
-        }
-        forms::OperationForm form;
-        form[n.item] = fieldFrom(n.item, regs);
-        const OpItem only[] = {n.item};
-        const auto batch = forms::buildOperationBatch(form, only, 0);
-        // A register the dialog could not show (no list entry) is kept as it is.
-        std::string value;
-        if (batch && !batch.value().writes.empty()) {
-            value = joinWrites(batch.value().writes);
-        } else {
-            for (long r : regs) value += (value.empty() ? "" : ",") + std::to_string(r);
-        }
-        b.items.push_back({std::string("op.") + n.key, value});
+        std::vector<long> regs;
+        for (int i = 0; i < opRegisterCount(n.item); ++i)
+            regs.push_back(snapshot.reg(spec.reg + i));
+        add(b, std::string("op.") + n.key, joined(regs));
     }
     for (int g = 0; g < 5; ++g)
-        b.items.push_back({std::string("inuse.") + kGroupKeys[g],
-                           hex4(snapshot.reg(forms::kAlarmsInUseBase + g))});
+        add(b, std::string("inuse.") + kGroupKeys[g],
+            hex4(snapshot.reg(forms::kAlarmsInUseBase + g)));
     for (int k = 1; k <= device::DeviceSnapshot::kDryContactCount; ++k) {
         const std::string p = "dry." + std::to_string(k) + ".";
-        b.items.push_back(
-            {p + "state", std::to_string(static_cast<int>(forms::contactStateOf(snapshot, k)))});
-        b.items.push_back({p + "name", hexOf(snapshot.dryContact(k)->nameBytes())});
-        b.items.push_back({p + "alarms", alarmsText(*snapshot.dryContactMap(k))});
+        add(b, p + "state", std::to_string(static_cast<int>(forms::contactStateOf(snapshot, k))));
+        add(b, p + "name", hexOf(snapshot.dryContact(k)->nameBytes()));
+        add(b, p + "alarms", alarmsText(*snapshot.dryContactMap(k)));
     }
     const auto& id = snapshot.networkIdentity;
-    b.items.push_back({"net.mac", id.MacText});
-    b.items.push_back({"net.ip", id.IpText});
-    b.items.push_back({"net.mask", id.SubnetMaskText});
-    b.items.push_back({"net.gateway", id.GatewayText});
+    add(b, "net.mac", id.MacText);
+    add(b, "net.ip", id.IpText);
+    add(b, "net.mask", id.SubnetMaskText);
+    add(b, "net.gateway", id.GatewayText);
     for (int i = 0; i < 5; ++i)
-        b.items.push_back({"net.snmp" + std::to_string(i + 1),
-                           id.SnmpManager[i].IpText + "|" + id.SnmpManager[i].AccessText});
+        add(b, "net.snmp" + std::to_string(i + 1),
+            id.SnmpManager[i].IpText + "|" + id.SnmpManager[i].AccessText);
+
+    namespace r = device::reg;
+    add(b, "acl.speed", std::to_string(snapshot.reg(r::kEthernetSpeed)));
+    add(b, "acl.deviceId",
+        joined({snapshot.reg(r::kDeviceId), snapshot.reg(r::kDeviceId + 1),
+                snapshot.reg(r::kDeviceId + 2)}));
+    add(b, "acl.use", std::to_string(snapshot.reg(r::kAclEnabled)));
+    for (int n = 1; n <= r::kAclRangeCount; ++n) {
+        const int first = r::aclAddedRangeStart(n);
+        add(b, "acl.range" + std::to_string(n),
+            joined({snapshot.reg(first), snapshot.reg(first + 1), snapshot.reg(first + 2),
+                    snapshot.reg(first + 3)}));
+    }
+
+    namespace s = device::sysinfo;
+    const auto& si = snapshot.systemInfo;
+    add(b, "site.hardware", std::to_string(si[s::kHardwareVersion]));
+    add(b, "site.installed",
+        joined({si[s::kInstallYear], si[s::kInstallMonth], si[s::kInstallDay]}));
+    add(b, "site.serial",
+        joined({si[s::kSerialPrefix], static_cast<long>(si[s::kSerialNumber]) << 16 |
+                                          si[s::kSerialNumber + 1] << 8 |
+                                          si[s::kSerialNumber + 2]}));
     return b;
 }
 
@@ -435,65 +627,62 @@ std::string configItemLabel(const std::string& key) {
         const std::string what = part == "state" ? "state" : part == "name" ? "name" : "alarms";
         return "Dry contact #" + key.substr(4, 1) + " " + what;
     }
-    static const std::map<std::string, std::string> net = {{"net.mac", "MAC address"},
-                                                           {"net.ip", "IP address"},
-                                                           {"net.mask", "Subnet mask"},
-                                                           {"net.gateway", "Gateway"}};
-    if (auto i = net.find(key); i != net.end()) return i->second;
+    static const std::map<std::string, std::string> named = {
+        {"net.mac", "MAC address"},
+        {"net.ip", "IP address"},
+        {"net.mask", "Subnet mask"},
+        {"net.gateway", "Gateway"},
+        {"acl.speed", "Ethernet speed"},
+        {"acl.deviceId", "Device ID"},
+        {"acl.use", "ACL applied"},
+        {"site.hardware", "Hardware version"},
+        {"site.installed", "Date of manufacture"},
+        {"site.serial", "Serial number"}};
+    if (auto i = named.find(key); i != named.end()) return i->second;
     if (key.rfind("net.snmp", 0) == 0) return "SNMP manager " + key.substr(8);
+    if (key.rfind("acl.range", 0) == 0) return "ACL range #" + key.substr(9);
     return key;
 }
 
-std::string configItemText(const std::string& key, const std::string& value) {
-    if (const OpName* n = opName(key)) {
-        const auto regs = numbers(value);
-        if (regs.empty()) return value;
-        if (n->item == OpItem::PeriodicDischargeStart && regs.size() == 3)
-            return std::to_string(regs[0]) + "/" + std::to_string(regs[1]) + " " +
-                   std::to_string(regs[2]) + "h";
-        const forms::OpDisplay d =
-            forms::displayOpRegister(n->item, static_cast<std::uint16_t>(regs[0]));
-        if (!d.text.empty()) return d.text;
-        return value;
-    }
-    if (key.size() > 6 && key.rfind("dry.", 0) == 0) {
-        const std::string part = key.substr(6);
-        if (part == "state") {
-            const auto v = numbers(value);
-            return v.size() == 1 && v[0] >= 0 && v[0] <= 2 ? kStateTexts[v[0]] : value;
-        }
-        if (part == "name") {
-            const auto bytes = bytesOfHex(value);
-            return std::string(bytes.begin(), bytes.end());
-        }
-        return value.empty() ? "(none)" : value;
-    }
-    if (key.rfind("net.snmp", 0) == 0) {
-        const std::size_t bar = value.find('|');
-        if (bar != std::string::npos) return value.substr(0, bar) + " " + value.substr(bar + 1);
-    }
-    return value;
+bool isIdentityItem(const std::string& key) {
+    return key == "net.mac" || key == "net.ip" || key == "net.mask" || key == "net.gateway" ||
+           key == "acl.deviceId" || key.rfind("site.", 0) == 0;
 }
 
 std::string toJson(const ConfigBackup& b) {
     std::string out = "{\n  \"format\": ";
     appendJsonString(out, kFormat);
-    out += ",\n  \"version\": 1,\n  \"saved\": ";
+    out += ",\n  \"version\": " + std::to_string(kVersion) + ",\n  \"saved\": ";
     appendJsonString(out, b.savedAt);
     out += ",\n  \"controller\": {\n    \"serial\": ";
-    appendJsonString(out, b.serial);
+    appendJsonString(out, b.identity.serial);
     out += ",\n    \"firmware\": ";
-    appendJsonString(out, b.firmware);
+    appendJsonString(out, b.identity.firmware);
     out += ",\n    \"mac\": ";
-    appendJsonString(out, b.mac);
+    appendJsonString(out, b.identity.mac);
+    out += ",\n    \"ip\": ";
+    appendJsonString(out, b.identity.ip);
+    out += "\n  },\n  \"not_held\": {";
+    const auto& notHeld = configNotHeld();
+    for (std::size_t i = 0; i < notHeld.size(); ++i) {
+        out += i ? ",\n    " : "\n    ";
+        appendJsonString(out, notHeld[i].what);
+        out += ": ";
+        appendJsonString(out, notHeld[i].why);
+    }
     out += "\n  },\n  \"items\": {";
     for (std::size_t i = 0; i < b.items.size(); ++i) {
         out += i ? ",\n    " : "\n    ";
         appendJsonString(out, b.items[i].key);
-        out += ": ";
+        out += ": {\"value\": ";
         appendJsonString(out, b.items[i].value);
+        out += ", \"text\": ";
+        appendJsonString(out, b.items[i].text);
+        out += "}";
     }
-    out += "\n  }\n}\n";
+    out += "\n  },\n  \"digest\": ";
+    appendJsonString(out, digestOf(b));
+    out += "\n}\n";
     return out;
 }
 
@@ -504,30 +693,71 @@ std::optional<ConfigBackup> fromJson(std::string_view json, std::string* error) 
     };
     std::map<std::string, std::string> flat;
     JsonReader reader(json);
-    if (!reader.parse(flat)) return fail(reader.error());
+    if (!reader.parse(flat)) return fail(reader.error() + " (the file is damaged or cut short)");
     if (flat["format"] != kFormat) return fail("not an MVR-2700 configuration file");
+    const std::string& version = flat["version"];
+    if (version != "1" && version != std::to_string(kVersion))
+        return fail("configuration file version " + version + " is not known to this tool");
     ConfigBackup b;
     b.savedAt = flat["saved"];
-    b.serial = flat["controller.serial"];
-    b.firmware = flat["controller.firmware"];
-    b.mac = flat["controller.mac"];
+    b.identity.serial = flat["controller.serial"];
+    b.identity.firmware = flat["controller.firmware"];
+    b.identity.mac = flat["controller.mac"];
+    b.identity.ip = flat["controller.ip"];
     // Item order is that of a fresh capture, so files from any writer compare alike.
     const ConfigBackup reference = captureConfig(device::DeviceSnapshot{}, "");
+    std::vector<std::string> missing;
     for (const ConfigItem& r : reference.items) {
-        if (auto i = flat.find("items." + r.key); i != flat.end())
-            b.items.push_back({r.key, i->second});
+        if (version == "1") {
+            if (auto i = flat.find("items." + r.key); i != flat.end())
+                b.items.push_back({r.key, i->second, textOf(r.key, i->second)});
+            continue;
+        }
+        const auto value = flat.find("items." + r.key + ".value");
+        const auto text = flat.find("items." + r.key + ".text");
+        if (value == flat.end() || text == flat.end()) {
+            missing.push_back(r.key);
+            continue;
+        }
+        b.items.push_back({r.key, value->second, text->second});
     }
     if (b.items.empty()) return fail("the file holds no configuration items");
+    if (version == "1") {
+        // Written before files carried a digest: shown, never trusted by default.
+        b.verified = false;
+        b.identity.serial = "";  // that writer's serial text was ambiguous ("25-123")
+        if (const auto serial = flat.find("controller.serial"); serial != flat.end()) {
+            const std::size_t dash = serial->second.find('-');
+            const auto prefix = numbers(serial->second.substr(0, dash));
+            const auto number = dash == std::string::npos
+                                    ? std::vector<long>{}
+                                    : numbers(serial->second.substr(dash + 1));
+            b.identity.serial = prefix.size() == 1 && number.size() == 1
+                                    ? serialText(prefix[0], number[0])
+                                    : serial->second;
+        }
+        return b;
+    }
+    if (!missing.empty())
+        return fail("the file is incomplete: " + std::to_string(missing.size()) +
+                    " items are missing (" + configItemLabel(missing.front()) +
+                    (missing.size() > 1 ? ", ...)" : ")") + "; nothing can be restored from it");
+    if (flat["digest"].empty())
+        return fail("the file carries no digest; nothing can be restored from it");
+    if (flat["digest"] != digestOf(b))
+        return fail(
+            "the file's digest does not match its contents: it was edited or damaged after it "
+            "was saved; nothing can be restored from it");
     return b;
 }
 
 std::vector<CompareRow> compareConfig(const ConfigBackup& file, const ConfigBackup& current) {
     std::vector<CompareRow> rows;
     for (const ConfigItem& f : file.items) {
-        CompareRow row{f.key, configItemLabel(f.key), configItemText(f.key, f.value), "\u2014",
-                       true};
+        CompareRow row{f.key, configItemLabel(f.key), f.text, "\u2014",
+                       true,  isIdentityItem(f.key)};
         if (const ConfigItem* c = current.find(f.key)) {
-            row.currentText = configItemText(c->key, c->value);
+            row.currentText = c->text;
             row.differs = c->value != f.value;
         }
         rows.push_back(std::move(row));
@@ -535,33 +765,56 @@ std::vector<CompareRow> compareConfig(const ConfigBackup& file, const ConfigBack
     return rows;
 }
 
+std::set<std::string> defaultRestoreKeys(const ConfigBackup& file,
+                                         const std::vector<CompareRow>& rows) {
+    std::set<std::string> keys;
+    if (!file.verified) return keys;
+    for (const CompareRow& r : rows)
+        if (r.differs && !r.identity) keys.insert(r.key);
+    return keys;
+}
+
 forms::FormResult<std::vector<RestoreStep>> planRestore(const ConfigBackup& file,
                                                         const device::DeviceSnapshot& snapshot,
                                                         const std::set<std::string>& keys,
-                                                        std::uint16_t testStartCode) {
+                                                        const std::string& panelPassword) {
     std::vector<RestoreStep> steps;
     auto selected = [&](const std::string& key) -> const ConfigItem* {
         return keys.count(key) ? file.find(key) : nullptr;
     };
+    auto registers = [](const ConfigItem& item,
+                        std::size_t count) -> forms::FormResult<std::vector<long>> {
+        const auto v = numbers(item.value);
+        bool ok = v.size() == count;
+        for (long x : v) ok = ok && x >= 0 && x <= 0xFFFF;
+        if (!ok) return forms::ConversionError{item.key, item.value, "is not a register value"};
+        return v;
+    };
+    auto describe = [](RestoreStep& step, const std::string& what) {
+        step.description = what + " (" + std::to_string(step.keys.size()) +
+                           (step.keys.size() == 1 ? " item)" : " items)");
+    };
 
-    // Operation and alarm points: one batch, in the dialog's order.
+    // Operation and alarm points: the raw registers, in the dialog's order.
     {
-        forms::OperationForm form;
         RestoreStep step;
-        for (const OpName& n : kOpNames) {
-            const std::string key = std::string("op.") + n.key;
-            const ConfigItem* item = selected(key);
-            if (!item) continue;
-            form[n.item] = fieldFrom(n.item, numbers(item->value));
-            step.keys.push_back(key);
+        for (const OpItem item : forms::kPointSettingItems) {
+            const auto n = std::find_if(opNames().begin(), opNames().end(),
+                                        [item](const OpName& o) { return o.item == item; });
+            if (n == opNames().end()) continue;
+            const ConfigItem* i = selected(std::string("op.") + n->key);
+            if (!i) continue;
+            const auto regs = registers(*i, static_cast<std::size_t>(opRegisterCount(item)));
+            if (!regs) return regs.error();
+            const std::uint16_t first = forms::opItemSpec(item).reg;
+            for (std::size_t k = 0; k < regs.value().size(); ++k)
+                step.batch.push_back({static_cast<std::uint16_t>(first + k),
+                                      static_cast<std::uint16_t>(regs.value()[k])});
+            if (item == OpItem::BatteryCapacity) step.capacityChanged = true;
+            step.keys.push_back(i->key);
         }
         if (!step.keys.empty()) {
-            auto batch = forms::buildOperationBatch(form, forms::kPointSettingItems, testStartCode);
-            if (!batch) return batch.error();
-            step.batch = batch.value().writes;
-            step.capacityChanged = batch.value().capacityChanged;
-            step.description = "operation settings (" + std::to_string(step.keys.size()) +
-                               (step.keys.size() == 1 ? " item)" : " items)");
+            describe(step, "operation settings");
             steps.push_back(std::move(step));
         }
     }
@@ -643,6 +896,73 @@ forms::FormResult<std::vector<RestoreStep>> planRestore(const ConfigBackup& file
             if (!frame) return frame.error();
             step.frame = frame.value();
             step.description = "network settings";
+            steps.push_back(std::move(step));
+        }
+    }
+
+    // Access list and device ID: raw registers in the ACL dialog's order.
+    {
+        namespace r = device::reg;
+        RestoreStep step;
+        auto put = [&](const std::string& key, int firstReg,
+                       std::size_t count) -> std::optional<forms::ConversionError> {
+            const ConfigItem* i = selected(key);
+            if (!i) return std::nullopt;
+            const auto regs = registers(*i, count);
+            if (!regs) return regs.error();
+            for (std::size_t k = 0; k < count; ++k)
+                step.batch.push_back({static_cast<std::uint16_t>(firstReg + k),
+                                      static_cast<std::uint16_t>(regs.value()[k])});
+            step.keys.push_back(key);
+            return std::nullopt;
+        };
+        if (auto e = put("acl.speed", r::kEthernetSpeed, 1)) return *e;
+        if (auto e = put("acl.deviceId", r::kDeviceId, 3)) return *e;
+        if (auto e = put("acl.use", r::kAclEnabled, 1)) return *e;
+        for (int n = 1; n <= r::kAclRangeCount; ++n)
+            if (auto e = put("acl.range" + std::to_string(n), r::aclAddedRangeStart(n), 4))
+                return *e;
+        if (!step.keys.empty()) {
+            describe(step, "ACL settings");
+            steps.push_back(std::move(step));
+        }
+    }
+
+    // The control-unit record: one frame, written whole like the dialog does.
+    {
+        const forms::SiteDisplay now = forms::displaySystemInfo(snapshot.systemInfo);
+        namespace s = device::sysinfo;
+        const auto& si = snapshot.systemInfo;
+        forms::SiteForm form;
+        form.hardware = now.hardware;
+        form.serial = now.serial;
+        int year = si[s::kInstallYear], month = si[s::kInstallMonth], day = si[s::kInstallDay];
+        form.panelPassword = panelPassword;
+        RestoreStep step;
+        if (const ConfigItem* i = selected("site.hardware")) {
+            form.hardware = i->value;
+            step.keys.push_back(i->key);
+        }
+        if (const ConfigItem* i = selected("site.installed")) {
+            const auto v = registers(*i, 3);
+            if (!v) return v.error();
+            year = static_cast<int>(v.value()[0]);
+            month = static_cast<int>(v.value()[1]);
+            day = static_cast<int>(v.value()[2]);
+            step.keys.push_back(i->key);
+        }
+        if (const ConfigItem* i = selected("site.serial")) {
+            form.serial = i->text;
+            step.keys.push_back(i->key);
+        }
+        if (!step.keys.empty()) {
+            form.year = std::to_string(2000 + year);
+            form.monthIndex = month - 1;
+            form.day = day;
+            auto frame = forms::buildSiteFrame(form);
+            if (!frame) return frame.error();
+            step.frame = frame.value();
+            step.description = "control-unit record";
             steps.push_back(std::move(step));
         }
     }

@@ -45,6 +45,7 @@ struct Engine::Impl final : device::DispatchTarget, link::RequestPort {
     bool fastLogWanted;  // applied when a transfer starts
     link::TcpLinkControl* tcp = nullptr;
     DialogListener* dialog = nullptr;
+    bool quietResult = false;
     LogListener* logListener = nullptr;
     RectifierListener* rectifierListener = nullptr;
 
@@ -183,6 +184,11 @@ struct Engine::Impl final : device::DispatchTarget, link::RequestPort {
         sendFrame(link::WriteRegister(w.reg, w.value));
     }
     void showMessage(MessageKind kind, const std::string& text) override {
+        if (quietResult && (text == device::ResponseDispatcher::kSettingSuccess ||
+                            text == device::ResponseDispatcher::kSettingFail)) {
+            quietResult = false;
+            return;
+        }
         ui.showMessage(kind, text);
     }
     void startFollowUpTimer() override {
@@ -200,6 +206,8 @@ struct Engine::Impl final : device::DispatchTarget, link::RequestPort {
         if (rectifierListener) rectifierListener->onRectifiersDecoded();
     }
     void writeResult(bool ok) override {
+        // The box for this result follows at once; the listener says whether it shows.
+        quietResult = dialog && !dialog->showsResultBoxes();
         if (dialog) dialog->onWriteResult(ok);
     }
     void rereadDone() override {

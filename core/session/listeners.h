@@ -34,6 +34,9 @@ public:
     // End of a register batch or of a block write: true with " Setting Sucess!!",
     // false with " Setting Fail!!" (refused, failed result byte, or time-out).
     virtual void onWriteResult(bool /*ok*/) {}
+    // False for a caller that reports the results itself (a configuration
+    // restore shows one summary): the result boxes are then not shown.
+    virtual bool showsResultBoxes() const { return true; }
     // Dry-contact re-read: `RefreshGauge` percent.
     virtual void onRereadProgress(int /*percent*/) {}
     // Re-read finished: hide the refresh gauge, give the buttons back.

@@ -129,8 +129,9 @@ void ConfigRestore::finish() {
         notConfirmed += result == ItemResult::NotConfirmed;
         failed += result == ItemResult::WriteFailed;
     }
-    if (onProgress) onProgress(QString(kDone).arg(confirmed).arg(notConfirmed).arg(failed));
-    if (onFinished) onFinished();
+    const QString summary = QString(kDone).arg(confirmed).arg(notConfirmed).arg(failed);
+    if (onProgress) onProgress(summary);
+    if (onFinished) onFinished(summary);
 }
 
 }  // namespace mvr::gui

@@ -1,9 +1,9 @@
 #pragma once
 // Runs a restore plan through the engine's write path, one step at a time as
-// the settings dialogs would (a register batch or a block frame, then its
-// " Setting Sucess!!" / " Setting Fail!!"), re-reads the dry contacts when one
-// was written, resumes polling and then checks each item against what the
-// controller reports.
+// the settings dialogs would (a register batch or a block frame), without a
+// result box per step, re-reads the dry contacts when one was written, resumes
+// polling, checks each item against what the controller reports and ends with
+// one summary: confirmed, not confirmed, not written.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -41,11 +41,13 @@ public:
     const std::map<std::string, ItemResult>& results() const { return results_; }
     // Called with a line for the engineer at each step and at the end.
     std::function<void(const QString&)> onProgress;
-    std::function<void()> onFinished;
+    // With the summary line, once everything is checked.
+    std::function<void(const QString&)> onFinished;
 
     // session::DialogListener
     void onWriteResult(bool ok) override;
     void onRereadDone() override;
+    bool showsResultBoxes() const override { return false; }
 
 private:
     enum class Phase { Idle, Writing, Rereading, Confirming };

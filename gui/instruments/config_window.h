@@ -1,8 +1,9 @@
 #pragma once
 // TfrmConfigBackup: save the controller's configuration to a JSON file, compare
-// a file with the controller (file value against current value, differences
-// highlighted), and restore the ticked differing items through the engine's
-// write path, each reported confirmed or not afterwards.
+// a file with the controller (both identities side by side, file text against
+// current text, differences highlighted), and restore the ticked items through
+// the engine's write path, each reported confirmed or not afterwards and the
+// whole in one summary box.
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -13,6 +14,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
@@ -29,8 +31,9 @@ class TfrmConfigBackup final : public QWidget {
 public:
     enum Column { kColItem, kColFile, kColCurrent, kColResult, kColumnCount };
 
-    // The engine must outlive the window.
-    TfrmConfigBackup(session::Engine& engine, QString folder, std::uint16_t testStartCode,
+    // The engine must outlive the window.  A restore never starts a discharge
+    // test, so the test start code is not needed.
+    TfrmConfigBackup(session::Engine& engine, QString folder, std::uint16_t /*testStartCode*/,
                      QWidget* parent = nullptr);
     ~TfrmConfigBackup() override;
     TfrmConfigBackup(const TfrmConfigBackup&) = delete;
@@ -54,6 +57,9 @@ public:
     QTableWidget* table() const { return tblCompare_; }
     // Hides the rows that match and were not restored.
     void setOnlyDifferences(bool on);
+    // The front-panel password the control-unit record is written with.
+    void setPanelPassword(const QString& password);
+    QLabel* identityWarning() const { return lblIdentityWarning_; }
 
 private:
     void onSave();
@@ -62,10 +68,11 @@ private:
     void showResults();
     void log(const QString& line);
     void applyRowFilter();
+    void showIdentities();
+    void showSummary(const QString& text);
 
     session::Engine& engine_;
     QString folder_;
-    std::uint16_t testStartCode_;
     std::optional<instruments::ConfigBackup> file_;
     std::vector<instruments::CompareRow> rows_;
     ConfigRestore* restore_;
@@ -75,6 +82,11 @@ private:
     QPushButton* btnRestore_;
     QCheckBox* cbOnlyDiffers_;
     QLabel* lblFile_;
+    QLabel* lblVerified_;
+    QTableWidget* tblIdentity_;
+    QLabel* lblIdentityWarning_;
+    QLabel* lblNotHeld_;
+    QLineEdit* edtLcdPassword_;
     QTableWidget* tblCompare_;
     QPlainTextEdit* memRestore_;
 };

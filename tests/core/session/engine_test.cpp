@@ -286,6 +286,33 @@ TEST(EngineWrites, BlockWriteResultAndLastWriteFrame) {
     rig.engine.setDialogListener(nullptr);
 }
 
+// A caller that reports results itself hears them without the boxes; a
+// dialog (the default) gets its box as before.
+TEST(EngineWrites, AListenerThatSummarisesGetsNoResultBoxes) {
+    struct Quiet : session::DialogListener {
+        std::vector<bool> results;
+        void onWriteResult(bool ok) override { results.push_back(ok); }
+        bool showsResultBoxes() const override { return false; }
+    } quiet;
+    EngineRig rig;
+    connectAndLoad(rig);
+    rig.engine.setDialogListener(&quiet);
+    rig.engine.openDialog();
+    ASSERT_TRUE(rig.engine.startBatch({{0x42, 1}}));
+    rig.tick();
+    const Bytes frame = link::PrivateFrame(0x64, Hex("01 07 02 02 02 02 41 42 00"));
+    rig.model.setFailBlockWrites(true);
+    rig.engine.sendBlockWrite(frame);
+    rig.tick();
+    EXPECT_EQ(quiet.results, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(rig.rec.messages.empty());
+    rig.engine.setDialogListener(nullptr);
+    ASSERT_TRUE(rig.engine.startBatch({{0x42, 1}}));
+    rig.tick();
+    ASSERT_EQ(rig.rec.messages.size(), 1u);
+    EXPECT_EQ(rig.rec.messages[0].second, kSuccess);
+}
+
 TEST(EngineWrites, TcpBatchResumesPollingAtOnce) {
     EngineRig rig;
     rig.engine.connectTcp();
@@ -474,7 +501,8 @@ TEST(EngineLink, TcpControllerSlowerThanThePollRateStillGetsThrough) {
         for (; seen < rig.rec.wire.size(); ++seen) {
             const link::Bytes& wire = rig.rec.wire[seen];
             const auto counter = link::UnpackWord16(wire[0], wire[1]);
-            const link::Bytes answer = rig.model.handleFrame(test::StripEnvelope(wire, link::LinkMode::Tcp));
+            const link::Bytes answer =
+                rig.model.handleFrame(test::StripEnvelope(wire, link::LinkMode::Tcp));
             inFlight.emplace_back(t + 5, link::TcpEnvelope(counter, answer));
         }
         while (!inFlight.empty() && inFlight.front().first <= t) {

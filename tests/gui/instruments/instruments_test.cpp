@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -248,10 +250,19 @@ TEST(ConfigBackup, SaveChangeCompareRestoreConfirm) {
     window.setOnlyDifferences(true);
     test::saveScreenshot(&window, "config_compare");
 
+    rig.messages.clear();
     ASSERT_TRUE(window.restoreSelected(&error)) << error.toStdString();
     ASSERT_TRUE(InstrRig::waitUntil([&] { return !window.restoreRunning(); }, kWaitMs));
     for (const QString& key : expected)
         EXPECT_EQ(window.resultOf(key.toStdString()), "confirmed") << key.toStdString();
+    // No box per step: one summary once the read-back has confirmed the values.
+    EXPECT_TRUE(rig.messages.empty()) << rig.messages.front();
+    auto* summary = window.findChild<QMessageBox*>("msgRestoreSummary");
+    ASSERT_NE(summary, nullptr);
+    ASSERT_TRUE(InstrRig::waitUntil([&] { return summary->isVisible(); }, kWaitMs));
+    EXPECT_EQ(summary->text(), "Restore finished: 3 confirmed, 0 not confirmed, 0 not written");
+    test::saveScreenshot(summary, "config_restore_summary");
+    summary->accept();
     EXPECT_EQ(snap.reg(r::kFloatVoltage), original);
     EXPECT_EQ(snap.reg(r::kUsedMaskDc), originalDcMask);
     EXPECT_EQ(snap.dryContact(2)->Name(), originalName);
@@ -259,6 +270,66 @@ TEST(ConfigBackup, SaveChangeCompareRestoreConfirm) {
     EXPECT_TRUE(rig.tap().log().text().find("write 0x0031 = " + std::to_string(original)) !=
                 std::string::npos);
     test::saveScreenshot(&window, "config_restored");
+}
+
+TEST(ConfigBackup, AFileOfAnotherControllerSaysSoAndTicksNoIdentity) {
+    SimProcess sim({.tcp = false, .serial = true, .extraArgs = {"--static"}});
+    ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
+    InstrRig rig;
+    QString error;
+    ASSERT_TRUE(rig.connectSerial(sim.serialPath(), &error)) << error.toStdString();
+    ASSERT_TRUE(InstrRig::waitUntil([&] { return rig.statusBlocks >= 2; }, kWaitMs));
+
+    // A file saved from unit 25000999 with other addresses and another float voltage.
+    instruments::ConfigBackup other =
+        instruments::captureConfig(rig.engine().snapshot(), "2026-12-01 10:00:00");
+    const std::string ours = other.identity.serial;
+    other.identity = {"25000999", other.identity.firmware, "00.1A.2B.3C.4D.99", "192.168.50.99"};
+    for (auto& item : other.items) {
+        if (item.key == "net.mac") item = {item.key, "00.1A.2B.3C.4D.99", "00.1A.2B.3C.4D.99"};
+        if (item.key == "net.ip") item = {item.key, "192.168.50.99", "192.168.50.99"};
+        if (item.key == "op.FloatVoltage") item = {item.key, "500", "50.0 V"};
+    }
+    QTemporaryDir folder;
+    QFile file(folder.filePath("other.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(instruments::toJson(other)));
+    file.close();
+
+    TfrmConfigBackup window(rig.engine(), folder.path(), 1);
+    window.resize(900, 760);
+    window.show();
+    ASSERT_TRUE(window.openFile(file.fileName(), &error)) << error.toStdString();
+    EXPECT_TRUE(window.differingKeys().contains("net.mac"));
+    EXPECT_TRUE(window.differingKeys().contains("net.ip"));
+    EXPECT_EQ(window.selectedKeys(), (std::set<std::string>{"op.FloatVoltage"}));
+    QLabel* warning = window.identityWarning();
+    ASSERT_TRUE(warning->isVisible());
+    EXPECT_TRUE(
+        warning->text().startsWith("This file was saved from another controller (serial "
+                                   "25000999, MAC 00.1A.2B.3C.4D.99, IP 192.168.50.99); "
+                                   "this one is serial " +
+                                   QString::fromStdString(ours)))
+        << warning->text().toStdString();
+    auto* identity = window.findChild<QTableWidget*>("tblIdentity");
+    ASSERT_TRUE(identity->isVisible());
+    EXPECT_EQ(identity->item(0, 1)->text(), "25000999");
+    EXPECT_EQ(identity->item(0, 2)->text(), QString::fromStdString(ours));
+    EXPECT_EQ(ours.size(), 8u);  // the control-unit dialog's eight digits
+    EXPECT_TRUE(window.findChild<QLabel*>("lblVerified")->text().startsWith("Digest verified"));
+    EXPECT_TRUE(
+        window.findChild<QLabel*>("lblNotHeld")->text().contains("measurement calibration"));
+    test::saveScreenshot(&window, "config_other_controller");
+
+    // An edited copy is refused, with the reason shown to the engineer.
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray text = file.readAll();
+    text.replace("\"value\": \"500\"", "\"value\": \"560\"");
+    file.resize(0);
+    file.write(text);
+    file.close();
+    EXPECT_FALSE(window.openFile(file.fileName(), &error));
+    EXPECT_TRUE(error.contains("digest does not match")) << error.toStdString();
 }
 
 TEST(ConfigBackup, RestoreNeedsAFileATickAndTheSerialLink) {
