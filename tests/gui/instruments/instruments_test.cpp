@@ -348,6 +348,20 @@ TEST(ConfigBackup, RestoreNeedsAFileATickAndTheSerialLink) {
     bad.close();
     EXPECT_FALSE(window.openFile(bad.fileName(), &error));
     EXPECT_TRUE(error.contains("not an MVR-2700 configuration file"));
+
+    // A file from before the digest: shown, marked, nothing ticked.
+    QFile old(folder.filePath("old.json"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("{\"format\": \"mvr2700-configuration\", \"version\": 1, \"saved\": \"2026-01-02\", "
+              "\"controller\": {\"serial\": \"25-123\"}, \"items\": {\"op.FloatVoltage\": \"540\"}}");
+    old.close();
+    window.show();
+    ASSERT_TRUE(window.openFile(old.fileName(), &error)) << error.toStdString();
+    EXPECT_TRUE(window.selectedKeys().empty());
+    auto* verified = window.findChild<QLabel*>("lblVerified");
+    EXPECT_TRUE(verified->isVisible());
+    EXPECT_TRUE(verified->text().startsWith("Not verified:")) << verified->text().toStdString();
+    EXPECT_EQ(window.findChild<QTableWidget*>("tblIdentity")->item(0, 1)->text(), "25000123");
 }
 
 TEST(SerialPorts, ByIdLinksFollowTheirPort) {
