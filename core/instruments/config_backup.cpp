@@ -12,6 +12,7 @@
 #include "core/device/register_map.h"
 #include "core/forms/alarm_settings.h"
 #include "core/forms/network_settings.h"
+#include "core/forms/operation_items.h"
 #include "core/forms/operation_settings.h"
 #include "core/forms/site_settings.h"
 #include "core/util/sha256.h"
@@ -21,84 +22,15 @@ namespace {
 
 using forms::OpItem;
 
-struct OpName {
-    OpItem item;
-    const char* key;
-    const char* label;
-    const char* unit;                       // after the value, as the dialog's caption gives it
-    std::vector<const char*> entries = {};  // list items, by the dialog's index
-    int decimals = 0;                       // of a signed field
-};
-
-// The operation and alarm points a backup keeps.  The manual discharge test and
-// the BQL alarm release are commands, not settings, and are left out.
-const std::vector<OpName>& opNames() {
-    static const std::vector<OpName> names = {
-        {OpItem::ChargeMode, "ChargeMode", "Charge mode", "", {"Auto", "Manual FL", "Manual EQ"}},
-        {OpItem::FloatVoltage, "FloatVoltage", "Float voltage", " V"},
-        {OpItem::EqualiseVoltage, "EqualiseVoltage", "Equalise voltage", " V"},
-        {OpItem::EqChargeCurrent, "EqChargeCurrent", "Equalise charge current", " A"},
-        {OpItem::EqEndCurrent, "EqEndCurrent", "Equalise end current", " A"},
-        {OpItem::EqEndTime, "EqEndTime", "Equalise end time", " h"},
-        {OpItem::EqChargePeriod, "EqChargePeriod", "Equalise charge period", " days"},
-        {OpItem::BatteryCapacity,
-         "BatteryCapacity",
-         "Battery capacity",
-         "",
-         {"40AH", "65AH", "100AH", "150AH", "200AH"}},
-        {OpItem::ChargeCurrentLimit,
-         "ChargeCurrentLimit",
-         "Charge current limit",
-         "",
-         {"0 C", "0.05C", "0.1 C", "0.15C", "0.2 C", "0.25C", "0.3 C", "0.35C", "0.4 C"}},
-        {OpItem::CompensationUse,
-         "CompensationUse",
-         "Temperature compensation",
-         "",
-         {"Unused", "Used"}},
-        {OpItem::CompensationSlope, "CompensationSlope", "Compensation slope", ""},
-        {OpItem::CompensationCells, "CompensationCells", "Compensation cells", ""},
-        {OpItem::CompensationLowTemp,
-         "CompensationLowTemp",
-         "Compensation low temperature",
-         " C",
-         {},
-         1},
-        {OpItem::CompensationHighTemp,
-         "CompensationHighTemp",
-         "Compensation high temperature",
-         " C",
-         {},
-         1},
-        {OpItem::AlarmSound, "AlarmSound", "Alarm sound", "", {"OFF", "ON"}},
-        {OpItem::DataLogPeriod,
-         "DataLogPeriod",
-         "Data log period",
-         "",
-         {"OFF", "1 Min", "10 Min", "30 Min", "1 Hour"}},
-        {OpItem::BlvdOff, "BlvdOff", "BLVD off voltage", " V"},
-        {OpItem::DischargeTestVoltage, "DischargeTestVoltage", "Discharge test voltage", " V"},
-        {OpItem::DischargeTestTime, "DischargeTestTime", "Discharge test time", " min"},
-        {OpItem::PeriodicDischarge,
-         "PeriodicDischarge",
-         "Periodic discharge",
-         "",
-         {"OFF", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}},
-        {OpItem::PeriodicDischargeStart, "PeriodicDischargeStart", "Periodic discharge start", ""},
-        {OpItem::BqlBatteryCut, "BqlBatteryCut", "BQL battery cut-off", "", {"미사용", "사용"}},
-        {OpItem::AcVoltHigh, "AcVoltHigh", "AC voltage high", " V"},
-        {OpItem::AcVoltLow, "AcVoltLow", "AC voltage low", " V"},
-        {OpItem::DcVoltHigh, "DcVoltHigh", "DC voltage high", " V"},
-        {OpItem::DcVoltLow, "DcVoltLow", "DC voltage low", " V"},
-        {OpItem::BatteryVoltLow, "BatteryVoltLow", "Battery voltage low", " V"},
-        {OpItem::BatteryHighTemp1, "BatteryHighTemp1", "Battery 1 high temperature", " C"},
-        {OpItem::BatteryHighTemp2, "BatteryHighTemp2", "Battery 2 high temperature", " C"},
-        {OpItem::ControllerHighTemp, "ControllerHighTemp", "Controller high temperature", " C"},
-        {OpItem::DcOverProtect, "DcOverProtect", "DC over-voltage protection", " V"},
-        {OpItem::DcOverCurrent, "DcOverCurrent", "DC over-current", " A"},
-        {OpItem::DcLowCurrent, "DcLowCurrent", "DC low current", " A"},
-        {OpItem::BqlDiagnosisTime, "BqlDiagnosisTime", "BQL diagnosis time", ""},
-    };
+// The operation and alarm points a backup keeps: the rows of the items table
+// with a backup key (the commands have none).
+const std::vector<const forms::OpItemSpec*>& opNames() {
+    static const std::vector<const forms::OpItemSpec*> names = [] {
+        std::vector<const forms::OpItemSpec*> out;
+        for (const forms::OpItemSpec& spec : forms::kOpItems)
+            if (spec.backupKey) out.push_back(&spec);
+        return out;
+    }();
     return names;
 }
 
@@ -107,9 +39,9 @@ const std::array<const char*, 3> kStateTexts = {"not used", "normally closed", "
 const std::array<const char*, 4> kSpeedTexts = {"Auto", "10M", "100M", "1G"};
 const std::array<const char*, 2> kAclUseTexts = {"미사용", "사용"};
 
-const OpName* opName(const std::string& key) {
-    for (const OpName& n : opNames())
-        if (key == std::string("op.") + n.key) return &n;
+const forms::OpItemSpec* opName(const std::string& key) {
+    for (const forms::OpItemSpec* n : opNames())
+        if (key == std::string("op.") + n->backupKey) return n;
     return nullptr;
 }
 
@@ -386,7 +318,7 @@ std::string joined(const std::vector<long>& v) {
     return out;
 }
 
-std::string listText(const std::vector<const char*>& entries, int index, long raw) {
+std::string listText(std::span<const char* const> entries, int index, long raw) {
     if (index >= 0 && index < static_cast<int>(entries.size())) return entries[index];
     // The dialog would show no selection: say so rather than guess.
     return std::to_string(raw) + " (not in the dialog's list)";
@@ -411,7 +343,7 @@ std::string withDecimals(std::string text, int decimals) {
     return text + "." + std::string(static_cast<std::size_t>(decimals), '0');
 }
 
-std::string opText(const OpName& n, const std::vector<long>& regs) {
+std::string opText(const forms::OpItemSpec& n, const std::vector<long>& regs) {
     if (regs.empty()) return {};
     if (n.item == OpItem::PeriodicDischargeStart) {
         if (regs.size() < 3) return joined(regs);
@@ -467,7 +399,7 @@ std::string serialText(long prefix, long number) {
 // The text the dialogs show for a raw value; every item kind in one place.
 std::string textOf(const std::string& key, const std::string& value) {
     const auto v = numbers(value);
-    if (const OpName* n = opName(key)) return v.empty() ? value : opText(*n, v);
+    if (const forms::OpItemSpec* n = opName(key)) return v.empty() ? value : opText(*n, v);
     if (key.rfind("inuse.", 0) == 0) {
         for (int g = 0; g < 5; ++g)
             if (key == std::string("inuse.") + kGroupKeys[g]) {
@@ -493,9 +425,7 @@ std::string textOf(const std::string& key, const std::string& value) {
         return value;
     }
     if (key == "acl.speed")
-        return v.size() == 1 ? listText({kSpeedTexts.begin(), kSpeedTexts.end()},
-                                        static_cast<int>(v[0]), v[0])
-                             : value;
+        return v.size() == 1 ? listText(kSpeedTexts, static_cast<int>(v[0]), v[0]) : value;
     if (key == "acl.use") return v.size() == 1 ? kAclUseTexts[v[0] ? 1 : 0] : value;
     if (key == "acl.deviceId" && v.size() == 3)
         return device::FormatHexDigits(static_cast<int>(v[0] & 0xFF), 2) +
@@ -569,12 +499,10 @@ ConfigBackup captureConfig(const device::DeviceSnapshot& snapshot, std::string s
     b.identity.mac = snapshot.networkIdentity.MacText;
     b.identity.ip = snapshot.networkIdentity.IpText;
 
-    for (const OpName& n : opNames()) {
-        const forms::OpItemSpec& spec = forms::opItemSpec(n.item);
+    for (const forms::OpItemSpec* n : opNames()) {
         std::vector<long> regs;
-        for (int i = 0; i < opRegisterCount(n.item); ++i)
-            regs.push_back(snapshot.reg(spec.reg + i));
-        add(b, std::string("op.") + n.key, joined(regs));
+        for (int i = 0; i < opRegisterCount(n->item); ++i) regs.push_back(snapshot.reg(n->reg + i));
+        add(b, std::string("op.") + n->backupKey, joined(regs));
     }
     for (int g = 0; g < 5; ++g)
         add(b, std::string("inuse.") + kGroupKeys[g],
@@ -620,7 +548,7 @@ ConfigBackup captureConfig(const device::DeviceSnapshot& snapshot, std::string s
 }
 
 std::string configItemLabel(const std::string& key) {
-    if (const OpName* n = opName(key)) return n->label;
+    if (const forms::OpItemSpec* n = opName(key)) return n->backupLabel;
     if (key.rfind("inuse.", 0) == 0) return "Alarms in use, " + key.substr(6);
     if (key.rfind("dry.", 0) == 0 && key.size() > 6) {
         const std::string part = key.substr(6);
@@ -799,14 +727,13 @@ forms::FormResult<std::vector<RestoreStep>> planRestore(const ConfigBackup& file
     {
         RestoreStep step;
         for (const OpItem item : forms::kPointSettingItems) {
-            const auto n = std::find_if(opNames().begin(), opNames().end(),
-                                        [item](const OpName& o) { return o.item == item; });
-            if (n == opNames().end()) continue;
-            const ConfigItem* i = selected(std::string("op.") + n->key);
+            const forms::OpItemSpec& spec = forms::opItemSpec(item);
+            if (!spec.backupKey) continue;
+            const ConfigItem* i = selected(std::string("op.") + spec.backupKey);
             if (!i) continue;
             const auto regs = registers(*i, static_cast<std::size_t>(opRegisterCount(item)));
             if (!regs) return regs.error();
-            const std::uint16_t first = forms::opItemSpec(item).reg;
+            const std::uint16_t first = spec.reg;
             for (std::size_t k = 0; k < regs.value().size(); ++k)
                 step.batch.push_back({static_cast<std::uint16_t>(first + k),
                                       static_cast<std::uint16_t>(regs.value()[k])});
