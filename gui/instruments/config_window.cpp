@@ -134,7 +134,8 @@ TfrmConfigBackup::TfrmConfigBackup(session::Engine& engine, QString folder, std:
         tblIdentity_->setItem(r, 1, new QTableWidgetItem);
         tblIdentity_->setItem(r, 2, new QTableWidgetItem);
     }
-    tblIdentity_->setFixedHeight(rowHeight * 4 + tblIdentity_->horizontalHeader()->sizeHint().height() +
+    tblIdentity_->setFixedHeight(rowHeight * 4 +
+                                 tblIdentity_->horizontalHeader()->sizeHint().height() +
                                  2 * tblIdentity_->frameWidth());
     tblIdentity_->hide();
     outer->addWidget(tblIdentity_);
@@ -243,11 +244,8 @@ bool TfrmConfigBackup::openFile(const QString& path, QString* error) {
         if (error) *error = QString(kOpenFailed).arg(path, QString::fromStdString(why));
         return false;
     }
+    fileName_ = QFileInfo(path).fileName();
     compareWith(*backup);
-    lblFile_->setText(QString(kFileLine)
-                          .arg(QFileInfo(path).fileName(), QString::fromStdString(backup->savedAt))
-                          .arg(differingKeys().size())
-                          .arg(rows_.size()));
     return true;
 }
 
@@ -273,6 +271,7 @@ void TfrmConfigBackup::refreshCompare() {
     const bool keepTicks = tblCompare_->rowCount() != 0;
     rows_ = instruments::compareConfig(*file_, instruments::captureConfig(engine_.snapshot(), ""));
     showIdentities();
+    showFileLine();
     tblCompare_->setRowCount(static_cast<int>(rows_.size()));
     for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
         const auto& row = rows_[r];
@@ -281,8 +280,8 @@ void TfrmConfigBackup::refreshCompare() {
         item->setData(Qt::UserRole, QString::fromStdString(row.key));
         item->setCheckState(keepTicks && ticked.count(row.key) ? Qt::Checked : Qt::Unchecked);
         tblCompare_->setItem(r, kColItem, item);
-        for (const auto& [column, text] : {std::pair{kColFile, &row.fileText},
-                                           std::pair{kColCurrent, &row.currentText}}) {
+        for (const auto& [column, text] :
+             {std::pair{kColFile, &row.fileText}, std::pair{kColCurrent, &row.currentText}}) {
             auto* cell = new QTableWidgetItem(QString::fromStdString(*text));
             cell->setToolTip(cell->text());  // long alarm lists are cut in the cell
             tblCompare_->setItem(r, column, cell);
@@ -304,6 +303,14 @@ void TfrmConfigBackup::setOnlyDifferences(bool on) { cbOnlyDiffers_->setChecked(
 
 void TfrmConfigBackup::setPanelPassword(const QString& password) {
     edtLcdPassword_->setText(password);
+}
+
+void TfrmConfigBackup::showFileLine() {
+    if (!file_ || fileName_.isEmpty()) return;
+    lblFile_->setText(QString(kFileLine)
+                          .arg(fileName_, QString::fromStdString(file_->savedAt))
+                          .arg(differingKeys().size())
+                          .arg(rows_.size()));
 }
 
 void TfrmConfigBackup::showIdentities() {

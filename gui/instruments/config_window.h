@@ -69,11 +69,13 @@ private:
     void log(const QString& line);
     void applyRowFilter();
     void showIdentities();
+    void showFileLine();
     void showSummary(const QString& text);
 
     session::Engine& engine_;
     QString folder_;
     std::optional<instruments::ConfigBackup> file_;
+    QString fileName_;
     std::vector<instruments::CompareRow> rows_;
     ConfigRestore* restore_;
 
