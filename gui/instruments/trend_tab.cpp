@@ -29,37 +29,93 @@ constexpr const char* kNoSamples = "No samples yet: the curves start with the fi
 constexpr const char* kExported = "Exported to %1";
 constexpr const char* kExportFailed = "Could not export the trend to %1: %2";
 constexpr const char* kFilePrefix = "MVR-2700 trend ";
-constexpr const char* kAxes = "top band: AC V   left scale: V   right scale: A and C";
 
+// Distinct at a glance, also in pairs that share a band: the second series of
+// a band is drawn dashed as well.
 const std::array<QColor, instruments::kTrendSeriesCount> kColours = {
-    QColor(0x80, 0x80, 0x80), QColor(0x00, 0x55, 0xD4), QColor(0x00, 0x99, 0x44),
-    QColor(0xD4, 0x6A, 0x00), QColor(0xC0, 0x00, 0x00), QColor(0x88, 0x33, 0xAA),
-    QColor(0xB0, 0x30, 0x80)};
+    QColor(0x60, 0x60, 0x60),   // AC voltage: grey
+    QColor(0x00, 0x55, 0xD4),   // DC voltage: blue
+    QColor(0x00, 0x99, 0x44),   // battery voltage: green
+    QColor(0xD4, 0x6A, 0x00),   // load current: orange
+    QColor(0x7A, 0x1F, 0xA2),   // battery current: purple
+    QColor(0xC6, 0x28, 0x28),   // temperature 1: red
+    QColor(0x00, 0x83, 0x8F)};  // temperature 2: teal
 const std::array<const char*, instruments::kTrendSeriesCount> kCheckNames = {
     "cbTrendAc",    "cbTrendDc",   "cbTrendBattery", "cbTrendLoad", "cbTrendBatteryCurrent",
     "cbTrendTemp1", "cbTrendTemp2"};
 
-// Voltages on the left axis, currents and temperatures on the right.
-bool onLeftAxis(int s) {
-    return s == static_cast<int>(TrendSeries::DcVoltage) ||
-           s == static_cast<int>(TrendSeries::BatteryVoltage);
-}
-
-struct Range {
-    double lo = 0, hi = 1;
+// One band per unit, top to bottom; AC, far above the DC values, has its own.
+struct BandSpec {
+    const char* unit;
+    std::vector<int> series;
 };
-
-Range niceRange(double lo, double hi) {
-    if (lo > hi) return {0, 1};
-    if (hi - lo < 1) {
-        lo -= 0.5;
-        hi += 0.5;
-    }
-    const double pad = (hi - lo) * 0.08;
-    return {std::floor(lo - pad), std::ceil(hi + pad)};
+const std::vector<BandSpec>& bandSpecs() {
+    static const std::vector<BandSpec> kBands = {
+        {"AC V", {static_cast<int>(TrendSeries::AcVoltage)}},
+        {"DC V",
+         {static_cast<int>(TrendSeries::DcVoltage), static_cast<int>(TrendSeries::BatteryVoltage)}},
+        {"A",
+         {static_cast<int>(TrendSeries::LoadCurrent),
+          static_cast<int>(TrendSeries::BatteryCurrent)}},
+        {"\u00B0C",
+         {static_cast<int>(TrendSeries::BatteryTemp1),
+          static_cast<int>(TrendSeries::BatteryTemp2)}},
+    };
+    return kBands;
 }
 
-QString durationText(qint64 ms) {
+QString durationText(qint64 ms) { return ElapsedText(ms); }
+
+QString tickText(double v, double step) {
+    const int decimals = step >= 1 ? 0 : step >= 0.1 ? 1 : 2;
+    return QString::number(v, 'f', decimals);
+}
+
+}  // namespace
+
+ValueTicks NiceValueTicks(double lo, double hi, int maxTicks) {
+    ValueTicks t;
+    if (!(lo <= hi)) lo = 0, hi = 1;
+    if (hi - lo < 1e-9) {
+        lo -= 1;
+        hi += 1;
+    }
+    maxTicks = std::max(maxTicks, 1);
+    const double raw = (hi - lo) / maxTicks;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = power * 10;
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (power * m >= raw - 1e-12) {
+            step = power * m;
+            break;
+        }
+    }
+    t.step = step;
+    t.lo = std::floor(lo / step + 1e-9) * step;
+    t.hi = std::ceil(hi / step - 1e-9) * step;
+    if (t.hi <= t.lo) t.hi = t.lo + step;
+    for (double v = t.lo; v <= t.hi + step * 1e-6; v += step) t.values.push_back(v);
+    return t;
+}
+
+TimeTicks NiceTimeTicks(std::int64_t spanMs, int maxTicks) {
+    static const std::int64_t kSteps[] = {1000,    2000,    5000,     10000,    15000,    30000,
+                                          60000,   120000,  300000,   600000,   900000,   1800000,
+                                          3600000, 7200000, 10800000, 21600000, 43200000, 86400000};
+    TimeTicks t;
+    spanMs = std::max<std::int64_t>(spanMs, 1000);
+    t.stepMs = kSteps[std::size(kSteps) - 1];
+    for (std::int64_t s : kSteps) {
+        if (spanMs / s <= maxTicks) {
+            t.stepMs = s;
+            break;
+        }
+    }
+    for (std::int64_t at = 0; at <= spanMs; at += t.stepMs) t.atMs.push_back(at);
+    return t;
+}
+
+QString ElapsedText(std::int64_t ms) {
     const qint64 s = ms / 1000;
     if (s < 3600) return QString("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QChar('0'));
     return QString("%1:%2:%3")
@@ -68,11 +124,8 @@ QString durationText(qint64 ms) {
         .arg(s % 60, 2, 10, QChar('0'));
 }
 
-}  // namespace
-
-// The curves: time axis along the bottom (time since the first sample), volts
-// on the left, amperes and degrees on the right.  The AC voltage, far above
-// the DC values, is drawn on its own scale in the top band.
+// The curves: time along the bottom (time since the first sample, at round
+// steps), one band per unit with its own scale on the left.
 class TrendPlot final : public QWidget {
 public:
     TrendPlot(const instruments::TrendStore& store, QWidget* parent)
@@ -86,109 +139,170 @@ public:
         update();
     }
 
+    TrendLayout layout() const {
+        TrendLayout out;
+        const auto& samples = store_.samples();
+        const QRect full = rect().adjusted(60, 8, -16, -36);
+        std::vector<const BandSpec*> bands;
+        for (const BandSpec& b : bandSpecs()) {
+            bool any = false;
+            for (int k : b.series) any = any || shown_[k];
+            if (any) bands.push_back(&b);
+        }
+        if (bands.empty()) return out;
+        constexpr int kGap = 18;  // room for the scales' end labels
+        const int n = static_cast<int>(bands.size());
+        const int height = (full.height() - kGap * (n - 1)) / n;
+        for (int i = 0; i < n; ++i) {
+            TrendBand band;
+            band.unit = QString::fromUtf8(bands[i]->unit);
+            band.area = QRect(full.left(), full.top() + i * (height + kGap), full.width(), height);
+            double lo = 1e18, hi = -1e18;
+            for (int k : bands[i]->series) {
+                if (!shown_[k]) continue;
+                band.series.push_back(k);
+                for (const auto& s : samples) {
+                    if (!s.values[k]) continue;
+                    lo = std::min(lo, *s.values[k]);
+                    hi = std::max(hi, *s.values[k]);
+                }
+            }
+            if (lo > hi) lo = 0, hi = 1;
+            // A little room above and below, so that no curve runs along the frame.
+            const double pad = std::max((hi - lo) * 0.04, 0.01);
+            lo -= pad;
+            hi += pad;
+            if (bands[i]->series.front() == static_cast<int>(TrendSeries::AcVoltage))
+                lo = std::max(lo, 0.0);  // a failed AC input reads 0, never below
+            band.ticks = NiceValueTicks(lo, hi, std::clamp(height / 28, 1, 5));
+            for (double v : band.ticks.values) band.tickLabels << tickText(v, band.ticks.step);
+            out.bands.push_back(std::move(band));
+        }
+        const qint64 span =
+            samples.empty() ? 0
+                            : std::max<qint64>(samples.back().atMs - samples.front().atMs, 1000);
+        out.time = NiceTimeTicks(span, std::clamp(full.width() / 80, 2, 12));
+        const double spanShown = static_cast<double>(
+            std::max<qint64>(span, out.time.atMs.empty() ? 1000 : out.time.atMs.back()));
+        for (std::int64_t at : out.time.atMs) {
+            out.timeLabels << ElapsedText(at);
+            out.timeTickX.push_back(full.left() +
+                                    static_cast<int>(std::lround(at / spanShown * full.width())));
+        }
+        spanShownMs_ = static_cast<qint64>(spanShown);
+        return out;
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), Qt::white);
-        const QRect full = rect().adjusted(56, 10, -56, -34);
-        const int acBand = full.height() / 5;
-        const QRect acArea(full.left(), full.top(), full.width(), acBand - 8);
-        const QRect area(full.left(), full.top() + acBand, full.width(), full.height() - acBand);
-        p.setPen(QColor(0xC0, 0xC0, 0xC0));
-        p.drawRect(acArea);
-        p.drawRect(area);
+        const TrendLayout lay = layout();
         const auto& samples = store_.samples();
+        for (const TrendBand& band : lay.bands) {
+            p.setPen(QColor(0xC0, 0xC0, 0xC0));
+            p.drawRect(band.area);
+        }
+        if (lay.bands.empty()) return;
+        const QRect& top = lay.bands.front().area;
+        const QRect& bottom = lay.bands.back().area;
         if (samples.empty()) {
             p.setPen(Qt::darkGray);
-            p.drawText(area, Qt::AlignCenter, kNoSamples);
+            p.drawText(QRect(top.topLeft(), bottom.bottomRight()), Qt::AlignCenter, kNoSamples);
             return;
         }
         const qint64 t0 = samples.front().atMs;
-        const qint64 span = std::max<qint64>(samples.back().atMs - t0, 1000);
+        const double span = static_cast<double>(spanShownMs_);
 
-        Range left{1e9, -1e9}, right{1e9, -1e9}, ac{1e9, -1e9};
-        for (const auto& s : samples) {
-            for (int k = 0; k < instruments::kTrendSeriesCount; ++k) {
-                if (!shown_[k] || !s.values[k]) continue;
-                Range& r = k == static_cast<int>(TrendSeries::AcVoltage) ? ac
-                           : onLeftAxis(k)                               ? left
-                                                                         : right;
-                r.lo = std::min(r.lo, *s.values[k]);
-                r.hi = std::max(r.hi, *s.values[k]);
+        // Time grid through every band, labels under the lowest.
+        for (std::size_t i = 0; i < lay.timeTickX.size(); ++i) {
+            const int x = lay.timeTickX[i];
+            p.setPen(QColor(0xE4, 0xE4, 0xE4));
+            for (const TrendBand& band : lay.bands)
+                p.drawLine(x, band.area.top() + 1, x, band.area.bottom() - 1);
+            p.setPen(Qt::black);
+            p.drawLine(x, bottom.bottom(), x, bottom.bottom() + 3);
+            p.drawText(QRect(x - 40, bottom.bottom() + 4, 80, 14), Qt::AlignHCenter,
+                       lay.timeLabels[static_cast<int>(i)]);
+        }
+        p.drawText(QRect(bottom.left(), bottom.bottom() + 19, bottom.width(), 14), Qt::AlignLeft,
+                   "elapsed (min:s) since " + QString::fromStdString(samples.front().clock));
+
+        for (const TrendBand& band : lay.bands) {
+            const ValueTicks& t = band.ticks;
+            auto y = [&](double v) {
+                return band.area.bottom() - (v - t.lo) / (t.hi - t.lo) * band.area.height();
+            };
+            for (int i = 0; i < band.tickLabels.size(); ++i) {
+                const int yi = static_cast<int>(std::lround(y(t.values[i])));
+                p.setPen(QColor(0xEC, 0xEC, 0xEC));
+                if (i > 0 && i + 1 < band.tickLabels.size())
+                    p.drawLine(band.area.left() + 1, yi, band.area.right() - 1, yi);
+                p.setPen(Qt::black);
+                p.drawText(QRect(0, yi - 7, band.area.left() - 5, 14),
+                           Qt::AlignRight | Qt::AlignVCenter, band.tickLabels[i]);
             }
-        }
-        left = niceRange(left.lo, left.hi);
-        right = niceRange(right.lo, right.hi);
-        ac = niceRange(ac.lo, ac.hi);
-        ac.lo = std::max(ac.lo, 0.0);  // a failed AC input reads 0, never below
+            // The band's unit in its top left corner, above the curves.
+            QFont bold = font();
+            bold.setBold(true);
+            p.setFont(bold);
+            p.setPen(QColor(0x30, 0x30, 0x30));
+            p.drawText(band.area.adjusted(6, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, band.unit);
+            p.setFont(font());
 
-        auto x = [&](qint64 t) { return area.left() + double(t - t0) / span * area.width(); };
-        // Grid and axis labels.
-        p.setPen(QColor(0xE4, 0xE4, 0xE4));
-        for (int i = 1; i < 5; ++i) {
-            const int y = area.top() + area.height() * i / 5;
-            p.drawLine(area.left(), y, area.right(), y);
-        }
-        for (int i = 1; i < 6; ++i) {
-            const int xi = area.left() + area.width() * i / 6;
-            p.drawLine(xi, acArea.top(), xi, area.bottom());
-        }
-        p.setPen(Qt::black);
-        for (int i = 0; i <= 5; ++i) {
-            const int y = area.bottom() - area.height() * i / 5;
-            const double lv = left.lo + (left.hi - left.lo) * i / 5;
-            const double rv = right.lo + (right.hi - right.lo) * i / 5;
-            p.drawText(QRect(0, y - 8, full.left() - 4, 16), Qt::AlignRight | Qt::AlignVCenter,
-                       QString::number(lv, 'f', 1));
-            p.drawText(QRect(area.right() + 4, y - 8, 52, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                       QString::number(rv, 'f', 0));
-        }
-        p.drawText(QRect(0, acArea.top(), full.left() - 4, 16), Qt::AlignRight,
-                   QString::number(ac.hi, 'f', 0));
-        p.drawText(QRect(0, acArea.bottom() - 16, full.left() - 4, 16), Qt::AlignRight,
-                   QString::number(ac.lo, 'f', 0));
-        p.drawText(QRect(area.right() + 4, acArea.top(), 52, 16), Qt::AlignLeft, "AC V");
-        for (int i = 0; i <= 6; ++i) {
-            const int xi = area.left() + area.width() * i / 6;
-            p.drawText(QRect(xi - 40, area.bottom() + 4, 80, 16), Qt::AlignHCenter,
-                       durationText(span * i / 6));
-        }
-        p.drawText(QRect(area.left(), area.bottom() + 18, area.width(), 16), Qt::AlignLeft,
-                   "min:s since " + QString::fromStdString(samples.front().clock));
-        p.drawText(QRect(area.left(), area.bottom() + 18, area.width(), 16), Qt::AlignRight, kAxes);
-
-        // Curves; a missing value breaks the line.
-        for (int k = 0; k < instruments::kTrendSeriesCount; ++k) {
-            if (!shown_[k]) continue;
-            const bool isAc = k == static_cast<int>(TrendSeries::AcVoltage);
-            const Range& r = isAc ? ac : onLeftAxis(k) ? left : right;
-            const QRect& box = isAc ? acArea : area;
-            QPainterPath path;
-            bool drawing = false;
-            for (const auto& s : samples) {
-                if (!s.values[k]) {
-                    drawing = false;
-                    continue;
+            p.save();
+            p.setClipRect(band.area.adjusted(1, 1, -1, -1));
+            for (std::size_t j = 0; j < band.series.size(); ++j) {
+                const int k = band.series[j];
+                QPainterPath path;
+                bool drawing = false;
+                for (const auto& s : samples) {
+                    if (!s.values[k]) {
+                        drawing = false;  // a missing value breaks the line
+                        continue;
+                    }
+                    const QPointF pt(band.area.left() + (s.atMs - t0) / span * band.area.width(),
+                                     y(*s.values[k]));
+                    if (drawing)
+                        path.lineTo(pt);
+                    else
+                        path.moveTo(pt);
+                    drawing = true;
                 }
-                const double y =
-                    box.bottom() - (*s.values[k] - r.lo) / (r.hi - r.lo) * box.height();
-                const QPointF pt(x(s.atMs), y);
-                if (drawing)
-                    path.lineTo(pt);
-                else
-                    path.moveTo(pt);
-                drawing = true;
+                QPen pen(kColours[k], 2);
+                if (seriesIndexInBand(k) == 1) pen.setStyle(Qt::DashLine);
+                p.setPen(pen);
+                p.drawPath(path);
             }
-            p.setPen(QPen(kColours[k], 2));
-            p.drawPath(path);
+            p.restore();
         }
     }
 
 private:
+    static int seriesIndexInBand(int k) {
+        for (const BandSpec& b : bandSpecs())
+            for (std::size_t j = 0; j < b.series.size(); ++j)
+                if (b.series[j] == k) return static_cast<int>(j);
+        return 0;
+    }
+
     const instruments::TrendStore& store_;
     std::array<bool, instruments::kTrendSeriesCount> shown_{};
+    mutable qint64 spanShownMs_ = 1000;
 };
+
+QColor TrendTab::seriesColour(instruments::TrendSeries s) { return kColours[static_cast<int>(s)]; }
+bool TrendTab::seriesDashed(instruments::TrendSeries s) {
+    for (const BandSpec& b : bandSpecs())
+        for (std::size_t j = 0; j < b.series.size(); ++j)
+            if (b.series[j] == static_cast<int>(s)) return j == 1;
+    return false;
+}
+TrendLayout TrendTab::plotLayout() const { return plot_->layout(); }
+void TrendTab::setSeriesShown(instruments::TrendSeries s, bool shown) {
+    cbSeries_[static_cast<int>(s)]->setChecked(shown);
+}
 
 TrendTab::TrendTab(QString exportFolder, QWidget* parent)
     : QWidget(parent), exportFolder_(std::move(exportFolder)) {

@@ -1,7 +1,8 @@
 #pragma once
 // TrendTab: the "Trend" tab.  Plots AC, DC and battery voltage, load and
 // battery current and both battery temperatures over the session from the
-// polled values, with pause and CSV export.  Used by the main tool (from the
+// polled values, one band with its own scale per unit (AC V, DC V, A, °C) over
+// a time axis at round steps, with pause and CSV export.  Used by the main tool (from the
 // snapshot) and the UDP tool's status page (from the status reply).
 #include <QString>
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include <span>
 
 #include "core/instruments/trend_store.h"
+#include "gui/instruments/trend_tab_axes.h"
 
 class QCheckBox;
 class QLabel;
@@ -41,6 +43,14 @@ public:
     const instruments::TrendStore& store() const { return store_; }
     // Writes the samples as CSV to a new file in `folder`; the path, or empty with `error`.
     QString exportTo(const QString& folder, QString* error = nullptr);
+
+    // The series' tick box.
+    void setSeriesShown(instruments::TrendSeries s, bool shown);
+    // What the plot draws at its present size: bands, scales, time ticks.
+    TrendLayout plotLayout() const;
+    static QColor seriesColour(instruments::TrendSeries s);
+    // The second series of a band is dashed.
+    static bool seriesDashed(instruments::TrendSeries s);
 
 private:
     void onExport();

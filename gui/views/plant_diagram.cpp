@@ -46,27 +46,33 @@ void setTextColour(QWidget* w, const QColor& colour) {
 
 }  // namespace
 
-FlowFrame::FlowFrame(Qt::Orientation orientation, int frame, QColor colour, QWidget* parent)
-    : QWidget(parent), orientation_(orientation), frame_(frame), colour_(colour) {
-    // paintEvent fills the whole frame: the diagram behind it need not be
+FlowLine::FlowLine(Qt::Orientation orientation, QColor colour, QWidget* parent)
+    : QWidget(parent), orientation_(orientation), colour_(colour) {
+    // paintEvent fills the whole line: the diagram behind it need not be
     // repainted on every animation step.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void FlowFrame::setStale(bool stale) {
+void FlowLine::setFrame(int frame) {
+    if (frame_ == frame) return;
+    frame_ = frame;
+    update();
+}
+
+void FlowLine::setStale(bool stale) {
     if (stale_ == stale) return;
     stale_ = stale;
     update();
 }
 
-void FlowFrame::setLive(bool live, QColor colour) {
+void FlowLine::setLive(bool live, QColor colour) {
     if (live_ == live && colour_ == colour) return;
     live_ = live;
     colour_ = colour;
     update();
 }
 
-void FlowFrame::paintEvent(QPaintEvent*) {
+void FlowLine::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool horizontal = orientation_ == Qt::Horizontal;
@@ -184,13 +190,10 @@ void PlantDiagram::addFlowLine(const char* prefix, QRect place, Qt::Orientation 
                       : std::string_view(prefix) == "Image_Rect" ? 1
                       : std::string_view(prefix) == "Image_Sys"  ? 2
                                                                  : 3;
-    for (int n = 1; n <= 11; ++n) {
-        auto* frame = new FlowFrame(orientation, n, colour, this);
-        frame->setObjectName(QString("%1%2").arg(prefix).arg(n));
-        frame->setGeometry(place);
-        frame->setVisible(n == 1);
-        lines_[index][n - 1] = frame;
-    }
+    auto* line = new FlowLine(orientation, colour, this);
+    line->setObjectName(prefix);
+    line->setGeometry(place);
+    lines_[index] = line;
 }
 
 void PlantDiagram::paintEvent(QPaintEvent* event) {
@@ -243,16 +246,13 @@ void PlantDiagram::showLiveLines(const device::StatusDisplay& d) {
         {live.sys, kDcColour},
         {live.batt, live.battDischarging ? kDischargeColour : kBatteryColour},
     }};
-    for (std::size_t line = 0; line < lines_.size(); ++line) {
-        for (FlowFrame* frame : lines_[line]) frame->setLive(lines[line].first, lines[line].second);
-    }
+    for (std::size_t line = 0; line < lines_.size(); ++line)
+        lines_[line]->setLive(lines[line].first, lines[line].second);
 }
 
 void PlantDiagram::showFlow(const device::FlowFrames& frames) {
     const std::array<int, 4> visible = {frames.ac, frames.rect, frames.sys, frames.batt};
-    for (std::size_t line = 0; line < lines_.size(); ++line) {
-        for (int n = 0; n < 11; ++n) lines_[line][n]->setVisible(n + 1 == visible[line]);
-    }
+    for (std::size_t line = 0; line < lines_.size(); ++line) lines_[line]->setFrame(visible[line]);
     battCharging_->setVisible(frames.batteryCharging);
     battDischarging_->setVisible(!frames.batteryCharging);
 }
@@ -264,9 +264,7 @@ void PlantDiagram::setStale(bool stale) {
                           static_cast<QLabel*>(acCount_), static_cast<QLabel*>(opCount_)}) {
         setTextColour(label, colour);
     }
-    for (auto& line : lines_) {
-        for (FlowFrame* frame : line) frame->setStale(stale);
-    }
+    for (FlowLine* line : lines_) line->setStale(stale);
     staleNotice_->setVisible(stale);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // MainPanel: the plant diagram (AC source, rectifier, DC bus, load, battery),
-// the four eleven-frame flow lines, the measured values, the charge mode, the
+// the four flow lines of eleven frames each, the measured values, the charge mode, the
 // battery group FlatGroupBox3, the BQL counters Count_GroupBox and the
 // alarm-test banner.  It shows a StatusDisplay and a set of FlowFrames.
 #include <QFrame>
@@ -16,15 +16,18 @@ namespace mvr::gui {
 
 class ClickableLabel;
 
-// One frame of a flow line: dashes along a track, shifted by the frame number,
-// so that showing frames 1, 2, 3 ... moves them in the direction of power flow
-// (right, or down for the battery line).
-class FlowFrame final : public QWidget {
+// A flow line: dashes along a track, shifted by the frame number (1-11), so
+// that frames 1, 2, 3 ... move them in the direction of power flow (right, or
+// down for the battery line).  One widget per line that repaints only itself
+// on a new frame: nothing is shown or hidden on each animation step.
+class FlowLine final : public QWidget {
     Q_OBJECT
 public:
-    FlowFrame(Qt::Orientation orientation, int frame, QColor colour, QWidget* parent);
-    FlowFrame(const FlowFrame&) = delete;
-    FlowFrame& operator=(const FlowFrame&) = delete;
+    FlowLine(Qt::Orientation orientation, QColor colour, QWidget* parent);
+    FlowLine(const FlowLine&) = delete;
+    FlowLine& operator=(const FlowLine&) = delete;
+    void setFrame(int frame);
+    int frame() const { return frame_; }
     void setStale(bool stale);
     // A line that carries no power is drawn dimmed.
     void setLive(bool live, QColor colour);
@@ -34,7 +37,7 @@ protected:
 
 private:
     Qt::Orientation orientation_;
-    int frame_;
+    int frame_ = 1;
     QColor colour_;
     bool stale_ = false;
     bool live_ = true;
@@ -70,7 +73,7 @@ private:
     void addFlowLine(const char* prefix, QRect place, Qt::Orientation orientation, QColor colour);
     void showLiveLines(const device::StatusDisplay& display);
 
-    std::array<std::array<FlowFrame*, 11>, 4> lines_{};  // AC, Rect, Sys, Batt
+    std::array<FlowLine*, 4> lines_{};  // Image_AC, Image_Rect, Image_Sys, Image_Batt
     QLabel* battCharging_ = nullptr;
     QLabel* battDischarging_ = nullptr;
     QLabel* acLabel_ = nullptr;

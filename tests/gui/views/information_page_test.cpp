@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <set>
 
 #include "core/link/frames.h"
 #include "gui/views/clickable_label.h"
@@ -64,15 +66,11 @@ protected:
 
     QString text(const char* name) { return page().findChild<QLabel*>(name)->text(); }
     bool shown(const char* name) { return !page().findChild<QWidget*>(name)->isHidden(); }
-    int visibleFrame(const char* prefix) {
-        int visible = 0;
-        for (int n = 1; n <= 11; ++n) {
-            if (shown(QString("%1%2").arg(prefix).arg(n).toUtf8().constData())) {
-                EXPECT_EQ(visible, 0) << prefix << " shows two frames";
-                visible = n;
-            }
-        }
-        return visible;
+    // The frame (1-11) a flow line shows.
+    int visibleFrame(const char* line) {
+        auto* flow = page().findChild<FlowLine*>(line);
+        EXPECT_TRUE(flow && !flow->isHidden()) << line;
+        return flow ? flow->frame() : 0;
     }
     QStringList items(const char* tree) {
         QStringList out;
@@ -225,6 +223,30 @@ TEST_F(InformationPageTest, LongDryContactNamesAreShownWhole) {
         }
     }
     test::SaveScreenshot(&page(), "information_long_contact_names");
+}
+
+TEST_F(InformationPageTest, FlowLinesMoveWithoutShowingOrHidingAWidget) {
+    settle();
+    page().show();
+    auto* diagram = page().findChild<PlantDiagram*>("MainPanel");
+    ASSERT_EQ(diagram->findChildren<FlowLine*>().size(), 4);
+    // Every show or hide makes Qt look again for the widget under the pointer.
+    struct Counter : QObject {
+        int changes = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Show || e->type() == QEvent::Hide) ++changes;
+            return false;
+        }
+    } counter;
+    page().flowTick();  // the first step puts up the charging battery
+    for (QWidget* w : diagram->findChildren<QWidget*>()) w->installEventFilter(&counter);
+    std::set<int> frames;
+    for (int tick = 0; tick < 11; ++tick) {
+        page().flowTick();
+        frames.insert(visibleFrame("Image_AC"));
+    }
+    EXPECT_EQ(frames.size(), 11u);  // the AC line went through all its frames
+    EXPECT_EQ(counter.changes, 0);
 }
 
 TEST_F(InformationPageTest, AlarmTestBanner) {
