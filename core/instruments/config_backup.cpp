@@ -653,16 +653,14 @@ std::optional<ConfigBackup> fromJson(std::string_view json, std::string* error) 
     if (version == "1") {
         // Written before files carried a digest: shown, never trusted by default.
         b.verified = false;
-        b.identity.serial = "";  // that writer's serial text was ambiguous ("25-123")
-        if (const auto serial = flat.find("controller.serial"); serial != flat.end()) {
-            const std::size_t dash = serial->second.find('-');
-            const auto prefix = numbers(serial->second.substr(0, dash));
-            const auto number = dash == std::string::npos
-                                    ? std::vector<long>{}
-                                    : numbers(serial->second.substr(dash + 1));
-            b.identity.serial = prefix.size() == 1 && number.size() == 1
-                                    ? serialText(prefix[0], number[0])
-                                    : serial->second;
+        // That writer joined prefix and number as "25-123"; shown as the controller does.
+        const std::string& serial = b.identity.serial;
+        const std::size_t dash = serial.find('-');
+        if (dash != std::string::npos) {
+            const auto prefix = numbers(serial.substr(0, dash));
+            const auto number = numbers(serial.substr(dash + 1));
+            if (prefix.size() == 1 && number.size() == 1)
+                b.identity.serial = serialText(prefix[0], number[0]);
         }
         return b;
     }
