@@ -67,7 +67,8 @@ void readAs(Program program) {
     (void)settings.tcpHostText();
 
     if (program == Program::MainTool) {
-        AccountStore accounts(settings.file(), mainToolAccounts());
+        // New hashes at one iteration: the real count would be all the fuzzer does.
+        AccountStore accounts(settings.file(), mainToolAccounts(), 1);
         for (int i = 0; i < accounts.specs().size(); ++i) {
             (void)accounts.name(i);
             const QByteArray stored = settings.file()

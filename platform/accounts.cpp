@@ -7,6 +7,7 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -33,19 +34,72 @@ bool sameBytes(const QByteArray& a, const QByteArray& b) {
 }
 }  // namespace
 
-const QByteArray kDefaultSuperHash =
-    "pbkdf2-sha256$50000$0OmG2u9bp8tn5Sa6z3aM0g==$F+X93NYf1MEKeoRHj11+JaAanOsMz6Thj6kdLOR1H1M=";
-const QByteArray kDefaultAdminHash =
-    "pbkdf2-sha256$50000$VBwlSJTBecLHNbvfgSHtmw==$myaHVPUlA1JltLWg4hYzLz8JpIP6hfnL/D2/ZnpjTsw=";
-const QByteArray kDefaultUserHash =
-    "pbkdf2-sha256$50000$uMO/03DqXRSi2dY+bxDqCg==$OTgzufWlt4/+kKGly8Bj2ug5CXM7RB2hy92K3uW+fvs=";
+const char* const kDefaultSuperPassword = "580736214";
+const char* const kDefaultAdminPassword = "3947";
+const char* const kDefaultUserPassword = "8047";
+
+namespace {
+// Hashes of the default passwords that earlier versions wrote on every install
+// with the same salts, so that anyone could tell an unchanged default.
+const char* const kShippedHashes[] = {
+    "pbkdf2-sha256$50000$0OmG2u9bp8tn5Sa6z3aM0g==$F+X93NYf1MEKeoRHj11+JaAanOsMz6Thj6kdLOR1H1M=",
+    "pbkdf2-sha256$50000$VBwlSJTBecLHNbvfgSHtmw==$myaHVPUlA1JltLWg4hYzLz8JpIP6hfnL/D2/ZnpjTsw=",
+    "pbkdf2-sha256$50000$uMO/03DqXRSi2dY+bxDqCg==$OTgzufWlt4/+kKGly8Bj2ug5CXM7RB2hy92K3uW+fvs=",
+};
+
+bool isShippedHash(const QString& stored) {
+    for (const char* h : kShippedHashes) {
+        if (stored == QLatin1String(h)) return true;
+    }
+    return false;
+}
+
+QString hashKey(const AccountSpec& s) { return "accounts/" + s.key + "/hash"; }
+QString nameKey(const AccountSpec& s) { return "accounts/" + s.key + "/name"; }
+
+// Whether the text has the form hashPassword writes (it may still not match).
+bool isHashForm(const QByteArray& stored) {
+    const QList<QByteArray> parts = stored.split('$');
+    if (parts.size() != 4 || parts[0] != kScheme) return false;
+    bool ok = false;
+    const int iterations = parts[1].toInt(&ok);
+    if (!ok || iterations < 1 || iterations > 10'000'000) return false;
+    const auto salt =
+        QByteArray::fromBase64Encoding(parts[2], QByteArray::AbortOnBase64DecodingErrors);
+    const auto key =
+        QByteArray::fromBase64Encoding(parts[3], QByteArray::AbortOnBase64DecodingErrors);
+    return salt && key && !salt.decoded.isEmpty() && key.decoded.size() == kKeyBytes;
+}
+}  // namespace
 
 QList<AccountSpec> mainToolAccounts() {
     return {
-        {"super", "super", kDefaultSuperHash, app::UserLevel::Super},
-        {"admin", "admin", kDefaultAdminHash, app::UserLevel::Admin},
-        {"user", "user", kDefaultUserHash, app::UserLevel::User},
+        {"super", "super", kDefaultSuperPassword, app::UserLevel::Super},
+        {"admin", "admin", kDefaultAdminPassword, app::UserLevel::Admin},
+        {"user", "user", kDefaultUserPassword, app::UserLevel::User},
     };
+}
+
+QString setPasswordCommand(const QString& program, const QList<AccountSpec>& specs,
+                           const QString& key) {
+    return specs.size() == 1 ? program + " --set-password" : program + " --set-password " + key;
+}
+
+QStringList accountProblems(const QSettings& settings, const QList<AccountSpec>& specs,
+                            const QString& program) {
+    QStringList out;
+    for (const auto& s : specs) {
+        if (!settings.contains(hashKey(s))) continue;
+        // The value is never shown: it may be a password typed in the clear.
+        if (!isHashForm(settings.value(hashKey(s)).toString().toLatin1())) {
+            out << QStringLiteral(
+                       "%1 is not a password hash: the account '%2' cannot log in "
+                       "until it is given a password with %3")
+                       .arg(hashKey(s), settings.value(nameKey(s), s.defaultName).toString(),
+                            setPasswordCommand(program, specs, s.key));
+        }
+    }
+    return out;
 }
 
 QByteArray hashPassword(const QString& password, int iterations) {
@@ -57,32 +111,34 @@ QByteArray hashPassword(const QString& password, int iterations) {
 }
 
 bool verifyPassword(const QByteArray& storedHash, const QString& password) {
+    if (!isHashForm(storedHash)) return false;
     const QList<QByteArray> parts = storedHash.split('$');
-    if (parts.size() != 4 || parts[0] != kScheme) return false;
-    bool ok = false;
-    const int iterations = parts[1].toInt(&ok);
-    if (!ok || iterations < 1 || iterations > 10'000'000) return false;
-    const auto salt =
-        QByteArray::fromBase64Encoding(parts[2], QByteArray::AbortOnBase64DecodingErrors);
-    const auto key =
-        QByteArray::fromBase64Encoding(parts[3], QByteArray::AbortOnBase64DecodingErrors);
-    if (!salt || !key || salt.decoded.isEmpty() || key.decoded.size() != kKeyBytes) return false;
-    return sameBytes(derive(password, salt.decoded, iterations), key.decoded);
+    const int iterations = parts[1].toInt();
+    const QByteArray salt = QByteArray::fromBase64(parts[2]);
+    const QByteArray key = QByteArray::fromBase64(parts[3]);
+    return sameBytes(derive(password, salt, iterations), key);
 }
 
-AccountStore::AccountStore(QSettings& settings, QList<AccountSpec> specs)
-    : settings_(settings), specs_(std::move(specs)) {
+AccountStore::AccountStore(QSettings& settings, QList<AccountSpec> specs, int newHashIterations)
+    : settings_(settings), specs_(std::move(specs)), newHashIterations_(newHashIterations) {
     bool added = false;
+    // Each new hash costs its whole iteration count: on first run they are
+    // derived side by side, so the first start waits for one, not three.
+    std::vector<std::pair<QString, std::future<QByteArray>>> hashes;
     for (const auto& s : specs_) {
-        const QString group = "accounts/" + s.key + "/";
-        if (!settings_.contains(group + "name")) {
-            settings_.setValue(group + "name", s.defaultName);
+        if (!settings_.contains(nameKey(s))) {
+            settings_.setValue(nameKey(s), s.defaultName);
             added = true;
         }
-        if (!settings_.contains(group + "hash")) {
-            settings_.setValue(group + "hash", QString::fromLatin1(s.defaultHash));
-            added = true;
+        if (!settings_.contains(hashKey(s)) ||
+            isShippedHash(settings_.value(hashKey(s)).toString())) {
+            hashes.emplace_back(hashKey(s), std::async(std::launch::async, hashPassword,
+                                                       s.defaultPassword, newHashIterations_));
         }
+    }
+    for (auto& [key, hash] : hashes) {
+        settings_.setValue(key, QString::fromLatin1(hash.get()));
+        added = true;
     }
     if (added) settings_.sync();
 }
@@ -94,7 +150,7 @@ QString AccountStore::name(int index) const {
 }
 
 QByteArray AccountStore::storedHash(int index) const {
-    return settings_.value("accounts/" + specs_[index].key + "/hash").toString().toLatin1();
+    return settings_.value(hashKey(specs_[index])).toString().toLatin1();
 }
 
 std::optional<int> AccountStore::login(const QString& name, const QString& password) const {
@@ -106,15 +162,28 @@ std::optional<int> AccountStore::login(const QString& name, const QString& passw
         return verifyPassword(storedHash(static_cast<int>(i)), password);
     });
     if (!hit) return std::nullopt;
-    return static_cast<int>(*hit);
+    const int index = static_cast<int>(*hit);
+    const QString& preset = specs_[index].defaultPassword;
+    if (!preset.isEmpty() && password == preset)
+        defaultLogin_ = index;
+    else
+        defaultLogin_.reset();
+    return index;
+}
+
+std::optional<QString> AccountStore::takeDefaultPasswordNotice(const QString& program) const {
+    if (!defaultLogin_) return std::nullopt;
+    const int index = *defaultLogin_;
+    defaultLogin_.reset();
+    return QStringLiteral("The password of '%1' is still the default: change it with  %2")
+        .arg(name(index), setPasswordCommand(program, specs_, specs_[index].key));
 }
 
 bool AccountStore::setPassword(const QString& key, const QString& password) {
     if (password.isEmpty()) return false;
     for (const auto& s : specs_) {
         if (s.key != key) continue;
-        settings_.setValue("accounts/" + key + "/hash",
-                           QString::fromLatin1(hashPassword(password)));
+        settings_.setValue(hashKey(s), QString::fromLatin1(hashPassword(password)));
         settings_.sync();
         return settings_.status() == QSettings::NoError;
     }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "core/app/menu_rules.h"
@@ -16,7 +17,9 @@ namespace mvr::platform {
 struct AccountSpec {
     QString key;          // settings group: accounts/<key>/name, accounts/<key>/hash
     QString defaultName;  // account name on first run
-    QByteArray defaultHash;
+    // Hashed with a salt of this install's own on first run; a login with it
+    // is told that it is still the default.
+    QString defaultPassword;
     app::UserLevel level;
 };
 
@@ -26,23 +29,38 @@ QByteArray hashPassword(const QString& password, int iterations = kPasswordItera
 // False for a wrong password and for a stored value that is not a hash.
 bool verifyPassword(const QByteArray& storedHash, const QString& password);
 
-// Shipped hashes of the default passwords (see the README for the passwords).
-extern const QByteArray kDefaultSuperHash;
-extern const QByteArray kDefaultAdminHash;
-extern const QByteArray kDefaultUserHash;
+// The default passwords (also in the README).
+extern const char* const kDefaultSuperPassword;
+extern const char* const kDefaultAdminPassword;
+extern const char* const kDefaultUserPassword;
 // super, admin, user: the main tool's accounts in the order login tries them.
 QList<AccountSpec> mainToolAccounts();
 
+// "MVR-2700 --set-password admin"; a program with one account takes no name.
+QString setPasswordCommand(const QString& program, const QList<AccountSpec>& specs,
+                           const QString& key);
+// What is wrong with the accounts in a settings file, one line each: a stored
+// value that is not a hash opens nothing until --set-password gives a new one.
+QStringList accountProblems(const QSettings& settings, const QList<AccountSpec>& specs,
+                            const QString& program);
+
 class AccountStore {
 public:
-    // Writes the missing names and hashes with their defaults.
-    AccountStore(QSettings& settings, QList<AccountSpec> specs);
+    // Writes the missing names, and for a missing hash one of the default
+    // password with a fresh salt.  A hash that earlier versions shipped (the
+    // same salt on every install) is replaced the same way.  newHashIterations
+    // is for tests and fuzzing that cannot wait for the real count.
+    AccountStore(QSettings& settings, QList<AccountSpec> specs,
+                 int newHashIterations = kPasswordIterations);
 
     const QList<AccountSpec>& specs() const { return specs_; }
     QString name(int index) const;
     // Index of the first account (in list order) whose name equals `name`
     // exactly and whose hash matches `password`.
     std::optional<int> login(const QString& name, const QString& password) const;
+    // After a login with a password that is still the account's default: the
+    // status-bar note that says so and how to change it, once; else nothing.
+    std::optional<QString> takeDefaultPasswordNotice(const QString& program) const;
     // By the account's key ("super", "admin", "user").  False for an unknown
     // key, an empty password, or a file that could not be written.
     bool setPassword(const QString& key, const QString& password);
@@ -52,6 +70,9 @@ private:
 
     QSettings& settings_;
     QList<AccountSpec> specs_;
+    int newHashIterations_;
+    // The account of the last login when its password was the default.
+    mutable std::optional<int> defaultLogin_;
 };
 
 // Reads one line from standard input; with a terminal the echo is off and a

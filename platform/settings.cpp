@@ -1,5 +1,9 @@
 #include "platform/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -7,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cstdio>
 
 namespace mvr::platform {
@@ -105,6 +110,23 @@ QString defaultExportFolder() {
         .filePath("MVR-2700");
 }
 
+// The file holds the account hashes of short PINs: only its owner may read it.
+// It is created 0600 before Qt writes it (Qt keeps an existing file's mode when
+// it rewrites it), and a file left readable by an earlier version is closed.
+void makePrivate(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    struct stat st {};
+    if (errno == EEXIST && ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+        (st.st_mode & 077) != 0)
+        ::chmod(native.constData(), st.st_mode & 0700);
+}
+
 // Qt reads a value written as "@Variant(...)" by decoding it as binary data,
 // and a damaged one can make it allocate without bound.  These programs never
 // write such values, so a line holding one is damage: it is dropped before Qt
@@ -125,6 +147,7 @@ void dropSerializedVariants(const QString& path) {
     const QString aside = path + QStringLiteral(".damaged");
     QFile::remove(aside);
     QFile::copy(path, aside);
+    QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QSaveFile out(path);
     if (out.open(QIODevice::WriteOnly) && out.write(kept) == kept.size() && out.commit()) {
         std::fprintf(stderr,
@@ -186,6 +209,7 @@ Settings::Settings(Program program, const QString& programName, const QString& f
     };
     // The first store only tells where the file is; it is read once it is clean.
     const QString path = open()->fileName();
+    makePrivate(path);
     dropSerializedVariants(path);
     store_ = open();
     bool added = false;

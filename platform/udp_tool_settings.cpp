@@ -16,8 +16,8 @@ UdpToolSettings::UdpToolSettings(Settings& settings) : settings_(settings) {
 }
 
 AccountSpec udpAdminAccount() {
-    return AccountSpec{QStringLiteral("admin"), QStringLiteral("admin"), kDefaultAdminHash,
-                       app::UserLevel::Admin};
+    return AccountSpec{QStringLiteral("admin"), QStringLiteral("admin"),
+                       QString::fromLatin1(kDefaultAdminPassword), app::UserLevel::Admin};
 }
 
 void UdpToolSettings::addOptions(QCommandLineParser& parser) {

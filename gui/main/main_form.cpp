@@ -27,6 +27,7 @@
 #include "gui/common/colours.h"
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
+#include "gui/common/password_notice.h"
 #include "gui/dialogs/engine_dialog_host.h"
 #include "gui/dialogs/settings_dialogs.h"
 #include "gui/history/hist_list.h"
@@ -532,6 +533,8 @@ void TMain_Form::loginSucceeded(app::UserLevel level) {
     app::applyLogin(menus_);
     applyMenus();
     panels_[1]->setText(qs(app::levelStatusText(level)));
+    showPasswordNotice(statusBar(),
+                       accounts_.takeDefaultPasswordNotice(QStringLiteral("MVR-2700")));
 }
 
 QString TMain_Form::defaultHostText() const { return settings_.tcpHostText(); }

@@ -27,6 +27,7 @@
 #include "gui/common/colours.h"
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
+#include "gui/common/password_notice.h"
 #include "gui/history/history_viewer.h"
 #include "gui/instruments/instruments_menu.h"
 #include "gui/instruments/trend_tab.h"
@@ -333,6 +334,8 @@ void TMain_Form::unlock() {
     unlocked_ = true;
     logIn_->setVisible(false);
     setLinkControlsVisible(true);
+    mvr::gui::showPasswordNotice(
+        statusBar(), accounts_->takeDefaultPasswordNotice(QStringLiteral("MVR-2700_UDP")));
     // Once the page is laid out.
     QTimer::singleShot(0, this, &TMain_Form::fitSplit);
 }

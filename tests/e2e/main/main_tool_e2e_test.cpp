@@ -293,7 +293,13 @@ TEST_F(MainToolE2E, TheProgramStartsWithTheDemoArguments) {
     tool.start(QString(MVR_BINARY_DIR) + "/bin/MVR-2700",
                {"--settings", ini, "--tcp-host", QString("127.0.0.1:%1").arg(sim.tcpPort())});
     ASSERT_TRUE(tool.waitForStarted(10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(ini); }, kWaitMs));
+    // The file is there from the start; the accounts are in it once written.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile f(ini);
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("accounts");
+        },
+        kWaitMs));
     QTest::qWait(500);
     EXPECT_EQ(tool.state(), QProcess::Running) << tool.readAllStandardError().toStdString();
     tool.terminate();

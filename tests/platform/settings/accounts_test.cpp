@@ -24,10 +24,68 @@ TEST(Passwords, HashIsSaltedAndVerifies) {
     }
 }
 
-TEST(Passwords, ShippedDefaultsAreTheDefaultPasswords) {
-    EXPECT_TRUE(verifyPassword(kDefaultSuperHash, "580736214"));
-    EXPECT_TRUE(verifyPassword(kDefaultAdminHash, "3947"));
-    EXPECT_TRUE(verifyPassword(kDefaultUserHash, "8047"));
+TEST(Passwords, DefaultsAreHashedWithEachInstallsOwnSalt) {
+    // Two installs: the same default passwords, nothing in common in the files.
+    QTemporaryDir dir;
+    QSettings first(dir.filePath("1.ini"), QSettings::IniFormat);
+    QSettings second(dir.filePath("2.ini"), QSettings::IniFormat);
+    AccountStore a(first, mainToolAccounts(), 1000);
+    AccountStore b(second, mainToolAccounts(), 1000);
+    const struct {
+        const char* key;
+        const char* password;
+    } defaults[] = {{"super", "580736214"}, {"admin", "3947"}, {"user", "8047"}};
+    for (const auto& d : defaults) {
+        const QByteArray h1 = first.value(QString("accounts/%1/hash").arg(d.key)).toByteArray();
+        const QByteArray h2 = second.value(QString("accounts/%1/hash").arg(d.key)).toByteArray();
+        EXPECT_TRUE(verifyPassword(h1, d.password)) << d.key;
+        EXPECT_TRUE(verifyPassword(h2, d.password)) << d.key;
+        EXPECT_NE(h1.split('$').value(2), h2.split('$').value(2)) << d.key;
+    }
+    EXPECT_EQ(a.login("admin", "3947"), 1);
+    EXPECT_EQ(b.login("super", "580736214"), 0);
+}
+
+TEST(Passwords, AHashEarlierVersionsShippedIsGivenAFreshSalt) {
+    // Written on every install by earlier versions: anyone could see it unchanged.
+    const QString shipped =
+        "pbkdf2-sha256$50000$VBwlSJTBecLHNbvfgSHtmw==$myaHVPUlA1JltLWg4hYzLz8JpIP6hfnL/D2/ZnpjTsw=";
+    const QString own = QString::fromLatin1(hashPassword("field-2027", 1000));
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("old.ini"), QSettings::IniFormat);
+    settings.setValue("accounts/admin/hash", shipped);
+    settings.setValue("accounts/user/hash", own);
+    AccountStore store(settings, mainToolAccounts(), 1000);
+    const QByteArray now = settings.value("accounts/admin/hash").toByteArray();
+    EXPECT_NE(now, shipped.toLatin1());
+    EXPECT_TRUE(verifyPassword(now, "3947"));
+    EXPECT_EQ(settings.value("accounts/user/hash").toString(), own);  // a changed one stays
+    EXPECT_EQ(store.login("user", "field-2027"), 2);
+}
+
+TEST(AccountStore, ALoginWithTheDefaultPasswordIsToldOnce) {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("n.ini"), QSettings::IniFormat);
+    AccountStore store(settings, mainToolAccounts(), 1000);
+    EXPECT_EQ(store.takeDefaultPasswordNotice("MVR-2700"), std::nullopt);
+    ASSERT_EQ(store.login("admin", "3947"), 1);
+    EXPECT_EQ(store.takeDefaultPasswordNotice("MVR-2700"),
+              "The password of 'admin' is still the default: change it with  MVR-2700 "
+              "--set-password admin");
+    EXPECT_EQ(store.takeDefaultPasswordNotice("MVR-2700"), std::nullopt);
+    // A failed login says nothing; a changed password is no default.
+    EXPECT_EQ(store.login("admin", "3948"), std::nullopt);
+    EXPECT_EQ(store.takeDefaultPasswordNotice("MVR-2700"), std::nullopt);
+    ASSERT_TRUE(store.setPassword("user", "field-2027"));
+    ASSERT_EQ(store.login("user", "field-2027"), 2);
+    EXPECT_EQ(store.takeDefaultPasswordNotice("MVR-2700"), std::nullopt);
+    // The UDP tool's one account takes no name on the command line.
+    QSettings udp(dir.filePath("u.ini"), QSettings::IniFormat);
+    AccountStore single(udp, {{"admin", "admin", "3947", UserLevel::Admin}}, 1000);
+    ASSERT_EQ(single.login("admin", "3947"), 0);
+    EXPECT_EQ(single.takeDefaultPasswordNotice("MVR-2700_UDP"),
+              "The password of 'admin' is still the default: change it with  MVR-2700_UDP "
+              "--set-password");
 }
 
 TEST(AccountStore, DefaultsOrderAndSetPassword) {
@@ -60,7 +118,7 @@ TEST(AccountStore, TheAccountListIsData) {
     QTemporaryDir dir;
     QSettings settings(dir.filePath("u.ini"), QSettings::IniFormat);
     settings.setValue("accounts/admin/name", "service");
-    AccountStore store(settings, {{"admin", "admin", kDefaultAdminHash, UserLevel::Admin}});
+    AccountStore store(settings, {{"admin", "admin", "3947", UserLevel::Admin}});
     EXPECT_EQ(store.name(0), "service");
     EXPECT_EQ(store.login("service", "3947"), 0);
     EXPECT_EQ(store.login("admin", "3947"), std::nullopt);
