@@ -19,6 +19,7 @@
 #include "core/history/text_log.h"
 #include "core/version.h"
 #include "platform/export/spreadsheet_writer.h"
+#include "standard_output.h"
 #include "udp_commands.h"
 
 namespace mvr::cli {
@@ -92,7 +93,7 @@ private:
             }
             if (options_.command == Command::Status && statusJob_->networkBlockDecoded()) {
                 // Say what could be read before saying what could not.
-                std::fputs(NetworkReportText(snapshot_).c_str(), stdout);
+                if (!print(NetworkReportText(snapshot_))) return;
             }
             finish(exitCodeFor(driver_.failure()), QString::fromStdString(driver_.failureText()));
             return;
@@ -105,17 +106,14 @@ private:
                               " request; left out");
                 const std::string report = options_.json ? StatusReportJson(snapshot_)
                                                          : StatusReportText(snapshot_);
-                std::fputs(report.c_str(), stdout);
-                finish(kExitOk, {});
+                if (print(report)) finish(kExitOk, {});
                 return;
             }
             case Command::Watch: {
                 history::TextLogSample sample{snapshot_.statusTexts.ControllerDateText,
                                               snapshot_.statusTexts.ControllerTimeText,
                                               snapshot_.statusTexts.LogValueTexts};
-                std::printf("%s\n", history::FormatLogLine(sample).c_str());
-                std::fflush(stdout);
-                scheduleNextSample();
+                if (print(history::FormatLogLine(sample) + "\n")) scheduleNextSample();
                 return;
             }
             case Command::Log:
@@ -166,8 +164,23 @@ private:
             finish(kExitOutputFailed, "cannot write " + r.path + ": " + r.reason);
             return;
         }
-        std::printf("%d records written to %s\n", logJob_->received(), r.path.toLocal8Bit().constData());
-        finish(kExitOk, {});
+        if (print(std::to_string(logJob_->received()) + " records written to " +
+                  r.path.toLocal8Bit().toStdString() + "\n"))
+            finish(kExitOk, {});
+    }
+
+    // False when the run ended because standard output cannot take it.
+    bool print(const std::string& text) {
+        std::string reason;
+        switch (WriteStandardOutput(text, &reason)) {
+            case WriteResult::Written: return true;
+            case WriteResult::ReaderGone: finish(kExitReaderGone, {}); return false;
+            case WriteResult::Failed:
+                finish(kExitOutputFailed,
+                       "cannot write standard output: " + QString::fromLocal8Bit(reason.c_str()));
+                return false;
+        }
+        return false;
     }
 
     void finish(int code, const QString& message) {
@@ -210,12 +223,17 @@ int main(int argc, char** argv) {
         return kExitBadArguments;
     }
     QCoreApplication app(argc, argv);
+    int code = kExitOk;
     if (options.link == LinkKind::Udp) {
         auto udp = MakeUdpCommand(options);
         QTimer::singleShot(0, udp.get(), [&udp] { udp->start(); });
-        return app.exec();
+        code = app.exec();
+    } else {
+        Runner runner(options);
+        QTimer::singleShot(0, &runner, [&runner] { runner.start(); });
+        code = app.exec();
     }
-    Runner runner(options);
-    QTimer::singleShot(0, &runner, [&runner] { runner.start(); });
-    return app.exec();
+    // The link is closed by now (the controller's one TCP connection is free).
+    if (code == kExitReaderGone) EndAsBrokenPipe();
+    return code;
 }

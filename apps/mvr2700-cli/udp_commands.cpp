@@ -17,6 +17,7 @@
 #include "platform/export/spreadsheet_writer.h"
 #include "platform/firmware_image_file.h"
 #include "platform/udp_link.h"
+#include "standard_output.h"
 
 namespace mvr::cli {
 namespace {
@@ -190,7 +191,8 @@ private:
     void setSchedulerEnabled(bool on) override { on ? scheduler_.start() : scheduler_.stop(); }
 
     void statusDecoded(const udp::StatusPage& page) override {
-        if (options_.command != Command::UdpStatus) return;
+        // One command, one document: a second copy of the reply finds the run over.
+        if (options_.command != Command::UdpStatus || finished_) return;
         std::string out;
         if (options_.json) {
             out = "{\n  \"link\": " + JsonQuote(page.linkText) + ",\n  \"texts\": {";
@@ -213,8 +215,19 @@ private:
             for (const auto& [name, lamp] : page.lamps)
                 out += name + ": " + lampName(lamp) + "\n";
         }
-        std::fputs(out.c_str(), stdout);
-        finish(kExitOk, {});
+        if (print(out)) finish(kExitOk, {});
+    }
+
+    bool print(const std::string& text) {
+        std::string reason;
+        switch (WriteStandardOutput(text, &reason)) {
+            case WriteResult::Written: return true;
+            case WriteResult::ReaderGone: finish(kExitReaderGone, {}); return false;
+            case WriteResult::Failed:
+                finish(kExitOutputFailed, "cannot write standard output: " + reason);
+                return false;
+        }
+        return false;
     }
 
     void logCountArrived(int total) override { total_ = total; stall_.start(); }
@@ -232,6 +245,7 @@ private:
     }
 
     void saveLog() {
+        if (finished_) return;
         history::HistoryTable table;
         table.title = history::ExportTitle(history::HistoryKind::UdpAlarmLog);
         table.headings = history::LayoutFor(history::HistoryKind::UdpAlarmLog).headings;
@@ -246,8 +260,9 @@ private:
             finish(kExitOutputFailed, "cannot write " + r.path.toStdString() + ": " + r.reason.toStdString());
             return;
         }
-        std::printf("%zu records written to %s\n", rows_.size(), r.path.toLocal8Bit().constData());
-        finish(kExitOk, {});
+        if (print(std::to_string(rows_.size()) + " records written to " +
+                  r.path.toLocal8Bit().toStdString() + "\n"))
+            finish(kExitOk, {});
     }
 
     void progress(int done, int total, const char* what) {

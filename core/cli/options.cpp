@@ -35,8 +35,25 @@ bool splitHostPort(const std::string& text, std::string& host, int& port) {
     return !host.empty() && parseInt(text.substr(colon + 1), 1, 65535, port);
 }
 
-bool endsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+// The writer takes ".CSV" as well as ".csv".
+bool endsWithNoCase(const std::string& s, const std::string& suffix) {
+    if (s.size() < suffix.size()) return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        const char c = s[s.size() - suffix.size() + i];
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != suffix[i]) return false;
+    }
+    return true;
+}
+
+const char* linkOption(LinkKind k) {
+    switch (k) {
+        case LinkKind::Serial: return "--serial";
+        case LinkKind::Tcp: return "--tcp";
+        case LinkKind::Udp: return "--udp";
+        case LinkKind::None: break;
+    }
+    return "";
 }
 
 }  // namespace
@@ -88,6 +105,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--version") {
             o.command = Command::Version;
             return o;
+        } else if ((a == "--serial" || a == "--tcp" || a == "--udp") && o.link != LinkKind::None) {
+            return fail(std::string(linkOption(o.link)) + " and " + a +
+                        " cannot be used together: one controller, one link");
         } else if (a == "--serial") {
             if (!value(v) || v.empty()) return fail("--serial needs a device path");
             o.link = LinkKind::Serial;
@@ -128,13 +148,22 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (first >= words.size()) return fail("udp needs a command: status, log or firmware");
     const std::string& cmd = words[first];
     const std::size_t extra = words.size() - first - 1;
+    // The words a command takes after its name; anything after them is named.
+    auto takes = [&](std::size_t n) { return extra <= n; };
+    auto unexpected = [&](std::size_t n) {
+        return fail("unexpected argument '" + words[first + 1 + n] + "' after '" + cmd + "'");
+    };
     if (!udp) {
         if (o.link == LinkKind::Udp) return fail("use 'udp " + cmd + "' with --udp");
-        if (cmd == "status" && extra == 0) {
+        if (cmd == "status") {
+            if (!takes(0)) return unexpected(0);
             o.command = Command::Status;
-        } else if (cmd == "watch" && extra == 0) {
+        } else if (cmd == "watch") {
+            if (!takes(0)) return unexpected(0);
             o.command = Command::Watch;
-        } else if (cmd == "log" && extra == 1) {
+        } else if (cmd == "log") {
+            if (extra == 0) return fail("log needs alarm, data or event");
+            if (!takes(1)) return unexpected(1);
             const std::string& kind = words[first + 1];
             o.logType = kind == "alarm" ? 1 : kind == "data" ? 2 : kind == "event" ? 3 : 0;
             if (!o.logType) return fail("log needs alarm, data or event");
@@ -146,11 +175,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
             return fail(cmd + " needs --serial DEVICE or --tcp HOST[:PORT]");
         if (o.link == LinkKind::Tcp && o.port == 0) o.port = kDefaultTcpPort;
     } else {
-        if (cmd == "status" && extra == 0) {
+        if (cmd == "status") {
+            if (!takes(0)) return unexpected(0);
             o.command = Command::UdpStatus;
-        } else if (cmd == "log" && extra == 0) {
+        } else if (cmd == "log") {
+            if (!takes(0)) return unexpected(0);
             o.command = Command::UdpLog;
-        } else if (cmd == "firmware" && extra == 1) {
+        } else if (cmd == "firmware") {
+            if (extra == 0) return fail("udp firmware needs an image file");
+            if (!takes(1)) return unexpected(1);
             o.image = words[first + 1];
             o.command = Command::UdpFirmware;
         } else {
@@ -161,7 +194,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
     if (o.command == Command::Log || o.command == Command::UdpLog) {
         if (o.out.empty()) return fail("log needs --out FILE.xlsx or FILE.csv");
-        if (!endsWith(o.out, ".xlsx") && !endsWith(o.out, ".csv"))
+        if (!endsWithNoCase(o.out, ".xlsx") && !endsWithNoCase(o.out, ".csv"))
             return fail("--out must end in .xlsx or .csv");
     }
     return o;

@@ -102,10 +102,12 @@ void CsvLine(QByteArray& out, const std::vector<std::string>& cells) {
     out += "\r\n";
 }
 
-QString XlsxReason(lxw_error error) {
+// `systemError`: errno as the failing call left it (a full disk shows up as
+// a zip or file error of the library, the system says why).
+QString XlsxReason(lxw_error error, int systemError) {
     QString reason = QString::fromUtf8(lxw_strerror(error));
-    if (error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE) {
-        reason += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
+    if (systemError != 0) {
+        reason += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(strerror(systemError)));
     }
     return reason;
 }
@@ -151,6 +153,8 @@ SaveResult SpreadsheetWriter::writeXlsx(const HistoryTable& table, const QString
     }
 
     lxw_error error = LXW_NO_ERROR;
+    int systemError = 0;
+    errno = 0;
     auto writeText = [&](lxw_row_t r, std::size_t c, const std::string& text) {
         if (text.empty() || error != LXW_NO_ERROR) return;
         error = worksheet_write_string(sheet, r, static_cast<lxw_col_t>(c), text.c_str(), nullptr);
@@ -173,11 +177,16 @@ SaveResult SpreadsheetWriter::writeXlsx(const HistoryTable& table, const QString
             writeText(r, c, row[c]);
         }
     }
+    if (error != LXW_NO_ERROR) systemError = errno;
+    errno = 0;
     const lxw_error closed = workbook_close(book);
-    if (error == LXW_NO_ERROR) error = closed;
+    if (error == LXW_NO_ERROR) {
+        error = closed;
+        systemError = errno;
+    }
     if (error != LXW_NO_ERROR) {
         QFile::remove(temporary);
-        return Failure(intended, XlsxReason(error));
+        return Failure(intended, XlsxReason(error, systemError));
     }
     return Publish(temporary, folder, stem, QStringLiteral("xlsx"));
 }

@@ -33,6 +33,18 @@ TEST(CliOptions, CommandsAndTheirErrors) {
         {{"--tcp", "h", "--timeout", "abc", "status"}, Command::None, "--timeout"},
         {{"--tcp", "h", "udp", "status"}, Command::None, "needs --udp"},
         {{"--tcp", "h", "--bogus", "status"}, Command::None, "unknown option"},
+        {{"--tcp", "h", "log", "data", "--out", "x.CSV"}, Command::Log, ""},
+        {{"--tcp", "h", "log", "data", "--out", "x.Xlsx"}, Command::Log, ""},
+        {{"--tcp", "h", "--serial", "/dev/ttyS0", "status"}, Command::None,
+         "--tcp and --serial cannot be used together"},
+        {{"--serial", "/dev/ttyS0", "--udp", "h", "udp", "status"}, Command::None,
+         "--serial and --udp cannot be used together"},
+        {{"--tcp", "h", "status", "extra"}, Command::None, "unexpected argument 'extra'"},
+        {{"--tcp", "h", "watch", "now"}, Command::None, "unexpected argument 'now'"},
+        {{"--tcp", "h", "log", "alarm", "x", "--out", "a.csv"}, Command::None,
+         "unexpected argument 'x'"},
+        {{"--udp", "h", "udp", "status", "extra"}, Command::None, "unexpected argument 'extra'"},
+        {{"--udp", "h", "udp", "firmware"}, Command::None, "needs an image file"},
     };
     for (const auto& c : cases) {
         const Options o = ParseOptions(c.args);

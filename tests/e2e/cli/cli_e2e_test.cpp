@@ -2,6 +2,9 @@
 // Modbus server that this project did not write.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -28,8 +31,9 @@ struct CliRun {
 
 // Runs the tool to its end.  The bound only keeps a broken build from hanging
 // the suite; the tool's own time-outs are far shorter.
-CliRun runCli(const QStringList& args, int boundMs = 120000) {
+CliRun runCli(const QStringList& args, int boundMs = 120000, const QString& stdoutFile = {}) {
     QProcess p;
+    if (!stdoutFile.isEmpty()) p.setStandardOutputFile(stdoutFile);
     p.start(QString(MVR_BINARY_DIR) + "/bin/mvr2700-cli", args);
     CliRun r;
     if (!p.waitForStarted(10000)) return r;
@@ -255,4 +259,67 @@ TEST(CliEndToEnd, UdpStatusLogAndFirmware) {
 
     const CliRun bad = runCli({"--udp", target, "udp", "firmware", dir.filePath("firmware.hex")});
     EXPECT_EQ(bad.exitCode, 2);
+}
+
+// Each failure says what went wrong, in the words of the thing that failed.
+TEST(CliEndToEnd, MessagesSayWhatIsWrong) {
+    SimProcess sim({.tcp = true, .udp = false, .serial = true, .extraArgs = {"--static"}});
+    ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
+    SimProcess damaging({.tcp = false, .udp = false, .serial = true, .extraArgs = {"--corrupt", "1"}});
+    ASSERT_TRUE(damaging.ok()) << damaging.error().toStdString();
+    struct Case {
+        QStringList args;
+        QString stdoutFile;
+        int exitCode;
+        QString error;
+    } cases[] = {
+        {{"--tcp", tcpTarget(sim), "status", "extra"}, {}, 2,
+         "mvr2700-cli: unexpected argument 'extra' after 'status'"},
+        {{"--tcp", tcpTarget(sim), "--serial", sim.serialPath(), "status"}, {}, 2,
+         "--tcp and --serial cannot be used together"},
+        {{"--serial", damaging.serialPath(), "--timeout", "200", "--retries", "1", "status"}, {}, 5,
+         "mvr2700-cli: no valid reply: "},
+        {{"--tcp", tcpTarget(sim), "status"}, "/dev/full", 7,
+         "mvr2700-cli: cannot write standard output: " + QString::fromLocal8Bit(strerror(ENOSPC))},
+    };
+    for (const Case& c : cases) {
+        if (!c.stdoutFile.isEmpty() && !QFile::exists(c.stdoutFile)) continue;
+        const CliRun r = runCli(c.args, 120000, c.stdoutFile);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.error)) << r.err.toStdString();
+    }
+}
+
+// `watch | head -2`: the program ends when its reader does, as a pipeline expects.
+TEST(CliEndToEnd, WatchEndsWhenItsReaderGoes) {
+    SimProcess sim({.extraArgs = {"--static"}});
+    ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
+    QProcess shell;
+    shell.start("/bin/bash", {"-c", QString("'%1' --tcp %2 watch --interval 0.05 | head -2; "
+                                            "echo \"status ${PIPESTATUS[0]}\"")
+                                        .arg(QString(MVR_BINARY_DIR) + "/bin/mvr2700-cli",
+                                             tcpTarget(sim))});
+    ASSERT_TRUE(shell.waitForFinished(120000)) << "watch went on after its reader had gone";
+    const QStringList lines = QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].startsWith("[")) << lines[0].toStdString();
+    EXPECT_EQ(lines[2], "status 141");  // ended as SIGPIPE ends a program
+}
+
+// A reply that arrives twice (sent twice, and a slow one overtaken by the
+// answer to the request sent again) still makes one JSON document.
+TEST(CliEndToEnd, UdpStatusJsonIsOneDocumentWhenTheReplyComesTwice) {
+    SimProcess sim({.tcp = false,
+                    .udp = true,
+                    .extraArgs = {"--static", "--duplicate", "1", "--delay", "1200"}});
+    ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
+    const CliRun s = runCli({"--udp", "127.0.0.1:" + QString::number(sim.udpPort()), "--local-port",
+                             QString::number(mvr::test::freeUdpPort()), "--timeout", "500", "--retries",
+                             "5", "udp", "status", "--json"});
+    ASSERT_EQ(s.exitCode, 0) << s.err.toStdString();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(s.out.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n"
+                                                     << s.out.toStdString();
+    EXPECT_FALSE(doc.object()["texts"].toObject().isEmpty());
 }
