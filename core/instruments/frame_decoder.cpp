@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/device/register_map.h"
+#include "core/link/requests.h"
 #include "core/udp/frames.h"
 #include "core/util/byte_reader.h"
 
@@ -29,6 +30,12 @@ std::string resultText(std::optional<std::uint8_t> r) {
 }
 
 FrameLine line(FrameKind kind, std::string text) { return {kind, std::move(text)}; }
+
+using link::code;
+using link::Function;
+using link::IdentityCommand;
+using link::LogCommand;
+using link::SystemRecord;
 
 std::string blockName(unsigned start, unsigned count) {
     namespace r = device::reg;
@@ -91,14 +98,14 @@ FrameLine LinkFrameDecoder::request(std::span<const std::uint8_t> frame) {
     const auto fn = r.u8();
     if (!unit || !fn) return line(FrameKind::Other, "short frame");
     switch (*fn) {
-        case 0x04: {
+        case code(Function::ReadInputRegisters): {
             const auto start = r.u16be();
             const auto count = r.u16be();
             if (!count) break;
             return line(FrameKind::Poll, "read " + blockName(*start, *count) + hex4(*start) +
                                              "\u00D7" + num(*count));
         }
-        case 0x06: {
+        case code(Function::WriteRegister): {
             const auto reg = r.u16be();
             const auto value = r.u16be();
             if (!value) break;
@@ -107,34 +114,43 @@ FrameLine LinkFrameDecoder::request(std::span<const std::uint8_t> frame) {
         default:
             break;
     }
-    if (*fn == 0x04 || *fn == 0x06) return line(FrameKind::Other, "short request");
+    if (*fn == code(Function::ReadInputRegisters) || *fn == code(Function::WriteRegister))
+        return line(FrameKind::Other, "short request");
     // Private layout: length, then data.
     if (!r.u16be()) return line(FrameKind::Other, "short private request " + hex2(*fn));
     const auto a = r.u8();
     const auto b = r.u8();
     switch (*fn) {
-        case 0x64:
-            if (b == 0x01) return line(FrameKind::Poll, "read system information");
-            if (b == 0x02) return line(FrameKind::Write, "write system information");
-            if (b == 0x06 || b == 0x07) {
+        case code(Function::SystemRecord):
+            if (b == code(SystemRecord::ReadInfo))
+                return line(FrameKind::Poll, "read system information");
+            if (b == code(SystemRecord::WriteInfo))
+                return line(FrameKind::Write, "write system information");
+            if (b == code(SystemRecord::ReadDryContact) ||
+                b == code(SystemRecord::WriteDryContact)) {
                 const auto k = r.u8();
                 const std::string n = k ? num(*k) : "?";
-                if (b == 0x06) return line(FrameKind::Record, "read dry-contact record " + n);
+                if (b == code(SystemRecord::ReadDryContact))
+                    return line(FrameKind::Record, "read dry-contact record " + n);
                 return line(FrameKind::Write, "write dry-contact record " + n);
             }
             break;
-        case 0x47:
-            if (a == 0x01) return line(FrameKind::Poll, "read network identity");
-            if (a == 0x02) return line(FrameKind::Write, "write network settings");
+        case code(Function::NetworkIdentity):
+            if (a == code(IdentityCommand::Read))
+                return line(FrameKind::Poll, "read network identity");
+            if (a == code(IdentityCommand::Write))
+                return line(FrameKind::Write, "write network settings");
             break;
-        case 0x44:
+        case code(Function::Rectifiers):
             return line(FrameKind::Record, "read rectifier units");
-        case 0x41: {
+        case code(Function::History): {
             if (!a || !b) break;
             const int type = *a;
-            if (*b == 0x01) return line(FrameKind::Log, "count " + logName(type) + " records");
-            if (*b == 0x03) return line(FrameKind::Write, "erase " + logName(type));
-            if (*b == 0x02) {
+            if (*b == code(LogCommand::Count))
+                return line(FrameKind::Log, "count " + logName(type) + " records");
+            if (*b == code(LogCommand::Initialise))
+                return line(FrameKind::Write, "erase " + logName(type));
+            if (*b == code(LogCommand::Record)) {
                 const auto record = r.u16be();
                 if (!record) break;
                 lastRecord_[type] = *record;
@@ -177,7 +193,7 @@ FrameLine LinkFrameDecoder::received(const link::RxFrame& frame) {
 FrameLine LinkFrameDecoder::reply(std::uint8_t function, std::span<const std::uint8_t> payload) {
     util::ByteReader r(payload);
     switch (function) {
-        case 0x04: {
+        case code(Function::ReadInputRegisters): {
             const auto count = r.u8();
             if (!count) break;
             namespace g = device::reg;
@@ -187,7 +203,7 @@ FrameLine LinkFrameDecoder::reply(std::uint8_t function, std::span<const std::ui
                 return line(FrameKind::Poll, "network block, " + num(*count / 2) + " registers");
             return line(FrameKind::Poll, "registers, " + num(*count) + " bytes");
         }
-        case 0x06: {
+        case code(Function::WriteRegister): {
             const auto reg = r.u16be();
             const auto value = r.u16be();
             if (!value) break;
@@ -196,46 +212,49 @@ FrameLine LinkFrameDecoder::reply(std::uint8_t function, std::span<const std::ui
         default:
             break;
     }
-    if (function == 0x04 || function == 0x06) return line(FrameKind::Other, "short reply");
+    if (function == code(Function::ReadInputRegisters) || function == code(Function::WriteRegister))
+        return line(FrameKind::Other, "short reply");
     if (!r.u16be()) return line(FrameKind::Other, "short reply " + hex2(function));
     switch (function) {
-        case 0x64: {
+        case code(Function::SystemRecord): {
             r.u8();  // echo byte
             const auto sub = r.u8();
-            if (sub == 0x01) return line(FrameKind::Poll, "system information record");
-            if (sub == 0x02)
+            if (sub == code(SystemRecord::ReadInfo))
+                return line(FrameKind::Poll, "system information record");
+            if (sub == code(SystemRecord::WriteInfo))
                 return line(FrameKind::Write, "system information written: " + resultText(r.u8()));
-            if (sub == 0x06) {
+            if (sub == code(SystemRecord::ReadDryContact)) {
                 const auto k = r.u8();
                 return line(FrameKind::Record,
                             "dry-contact record " + (k ? num(*k) : std::string("?")));
             }
-            if (sub == 0x07) {
+            if (sub == code(SystemRecord::WriteDryContact)) {
                 r.u8();
                 return line(FrameKind::Write, "dry-contact record written: " + resultText(r.u8()));
             }
             break;
         }
-        case 0x47: {
+        case code(Function::NetworkIdentity): {
             const auto sub = r.u8();
-            if (sub == 0x01) return line(FrameKind::Poll, "network identity");
-            if (sub == 0x02)
+            if (sub == code(IdentityCommand::Read))
+                return line(FrameKind::Poll, "network identity");
+            if (sub == code(IdentityCommand::Write))
                 return line(FrameKind::Write, "network settings written: " + resultText(r.u8()));
             break;
         }
-        case 0x44:
+        case code(Function::Rectifiers):
             return line(FrameKind::Record, "rectifier units");
-        case 0x41: {
+        case code(Function::History): {
             const auto type = r.u8();
             const auto sub = r.u8();
             if (!type || !sub) break;
-            if (*sub == 0x01) {
+            if (*sub == code(LogCommand::Count)) {
                 const auto count = r.u16be();
                 if (!count) break;
                 logTotals_[*type] = *count;
                 return line(FrameKind::Log, logName(*type) + " holds " + num(*count) + " records");
             }
-            if (*sub == 0x02) {
+            if (*sub == code(LogCommand::Record)) {
                 std::string text = logName(*type) + " record";
                 if (auto k = lastRecord_.find(*type); k != lastRecord_.end())
                     text += " " + num(k->second);
@@ -243,7 +262,7 @@ FrameLine LinkFrameDecoder::reply(std::uint8_t function, std::span<const std::ui
                     text += " of " + num(t->second);
                 return line(FrameKind::Log, text);
             }
-            if (*sub == 0x03)
+            if (*sub == code(LogCommand::Initialise))
                 return line(FrameKind::Write, logName(*type) + " erased: " + resultText(r.u8()));
             break;
         }

@@ -1,6 +1,7 @@
 // The controller model answering the main tool's requests, byte for byte.
 #include <gtest/gtest.h>
 
+#include "core/link/requests.h"
 #include "sim/model/controller_model.h"
 #include "sim/model/request_framer.h"
 #include "tests/support/hex.h"
@@ -63,6 +64,37 @@ TEST(ModelWire, PrivateReadsHaveTheirRecordLayouts) {
     ASSERT_EQ(rect.size(), 4u + 25u);
     EXPECT_EQ(ToHex(Bytes(rect.begin(), rect.begin() + 6)), "01 44 00 19 01 01");
     EXPECT_EQ(rect[17], 2);  // the second unit's id
+}
+
+// The controller's answer to each request by name is what its reply pattern
+// expects, so the reply-driven tools take it (and nothing else).
+TEST(ModelWire, EachRequestByNameGetsTheReplyItsPatternExpects) {
+    namespace request = mvr::link::request;
+    using mvr::link::LogType;
+    ControllerModel m(quietOptions());
+    const mvr::link::Request requests[] = {
+        request::readBlock(mvr::link::Block::Status),
+        request::readBlock(mvr::link::Block::Network),
+        request::systemInfo(),
+        request::dryContact(1),
+        request::dryContact(5),
+        request::networkIdentity(),
+        request::rectifiers(),
+        request::logCount(LogType::Event),
+        request::logRecord(LogType::Alarm, 9),
+        request::writeRegister(0x0042, 1),
+    };
+    for (const auto& r : requests) {
+        const Bytes reply = m.handleFrame(r.frame);
+        ASSERT_GE(reply.size(), 2u) << ToHex(r.frame);
+        const Bytes body(reply.begin() + 2, reply.end());
+        EXPECT_TRUE(r.reply.matches(reply[1], body)) << ToHex(r.frame) << " -> " << ToHex(reply);
+        for (const auto& other : requests) {
+            if (&other == &r || other.frame == r.frame) continue;
+            EXPECT_FALSE(other.reply.matches(reply[1], body))
+                << ToHex(reply) << " taken for " << ToHex(other.frame);
+        }
+    }
 }
 
 TEST(ModelWire, LogCountAndRecords) {

@@ -1,5 +1,7 @@
 #include "core/link/frames.h"
 
+#include "core/link/requests.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/support/hex.h"
@@ -22,6 +24,17 @@ TEST(Frames, SerialRequestsByteForByte) {
         {"identity", SendPrivateRequest("47", 1, kNoByte, kNoByte), "01 47 00 01 01 CD 24"},
         {"log count", SendLogRequest(1, 0x41, 1, 1, 0), "01 41 00 02 01 01 5C 55"},
         {"log record 9", SendLogRequest(1, 0x41, 1, 2, 9), "01 41 00 04 01 02 00 09 41 39"},
+        // The same requests by name.
+        {"status block by name", request::readBlock(Block::Status).frame, "01 04 00 01 00 7F E0 2A"},
+        {"network block by name", ReadBlock(Block::Network), "01 04 10 01 00 33 E5 1F"},
+        {"write by name", request::writeRegister(0x42, 1).frame, "01 06 00 42 00 01 E8 1E"},
+        {"system info by name", request::systemInfo().frame, "01 64 00 02 01 01 11 92"},
+        {"dry contact 3 by name", request::dryContact(3).frame, "01 64 00 03 01 06 03 11 C1"},
+        {"identity by name", request::networkIdentity().frame, "01 47 00 01 01 CD 24"},
+        {"log count by name", request::logCount(LogType::Alarm).frame, "01 41 00 02 01 01 5C 55"},
+        {"log record 9 by name", request::logRecord(LogType::Alarm, 9).frame,
+         "01 41 00 04 01 02 00 09 41 39"},
+        {"identity, typed", SendPrivateRequest(Function::NetworkIdentity, 1), "01 47 00 01 01 CD 24"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ToHex(SerialEnvelope(c.frame)), c.wire) << c.name;
