@@ -3,6 +3,8 @@
 // the dialogs write.  Every register number used anywhere lives here.
 #include <cstdint>
 
+#include "core/link/requests.h"
+
 namespace mvr::device::reg {
 
 // Polled windows (the image has 128 entries per window).
@@ -10,12 +12,13 @@ inline constexpr int kStatusWindowBase = 0x0000;
 inline constexpr int kNetworkWindowBase = 0x1000;
 inline constexpr int kWindowSize = 128;
 
-inline constexpr int kStatusBlockStart = 0x0001;
-inline constexpr int kStatusBlockCount = 127;  // 0x007F
-inline constexpr int kStatusBlockByteCount = 0xFE;
-inline constexpr int kNetworkBlockStart = 0x1001;
-inline constexpr int kNetworkBlockCount = 51;  // 0x0033
-inline constexpr int kNetworkBlockByteCount = 0x66;
+// The two polled blocks, as the requests in core/link read them.
+inline constexpr int kStatusBlockStart = link::layout(link::Block::Status).start;  // 0x0001
+inline constexpr int kStatusBlockCount = link::layout(link::Block::Status).count;  // 127
+inline constexpr int kStatusBlockByteCount = link::layout(link::Block::Status).replyByteCount;
+inline constexpr int kNetworkBlockStart = link::layout(link::Block::Network).start;  // 0x1001
+inline constexpr int kNetworkBlockCount = link::layout(link::Block::Network).count;  // 51
+inline constexpr int kNetworkBlockByteCount = link::layout(link::Block::Network).replyByteCount;
 
 // --- status window ---
 inline constexpr int kYear = 0x01;
