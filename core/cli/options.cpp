@@ -79,8 +79,10 @@ std::string UsageText() {
            "  --help, --version\n"
            "\n"
            "Exit status: 0 success, 2 bad arguments, 3 link could not be opened, 4 no reply,\n"
-           "5 bad reply, 6 refused by the controller, 7 output file could not be written,\n"
-           "8 firmware image sent but its confirmation lost (the repeated end was refused).\n";
+           "5 bad reply (or only damaged ones), 6 refused by the controller, 7 output file or\n"
+           "standard output could not be written,\n"
+           "8 firmware image sent but its confirmation lost (the repeated end was refused).\n"
+           "When the reader of its output goes (watch | head), it ends as SIGPIPE ends a program.\n";
 }
 
 Options ParseOptions(const std::vector<std::string>& args) {

@@ -160,7 +160,7 @@ bool RequestDriver::onFrame(const RxFrame& f, std::int64_t nowMs) {
             next(nowMs);
             return true;
         case Verdict::NotMine:
-            return false;
+            return true;  // the job has seen it; nobody else is to
         case Verdict::Bad:
             resendOrFail(Failure::BadReply, "bad reply: " + job_->describeRequest(), nowMs);
             return true;

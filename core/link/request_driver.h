@@ -116,8 +116,9 @@ public:
     void stop();
     // Received bytes (sink form only).
     void onBytes(std::span<const std::uint8_t> bytes, std::int64_t nowMs);
-    // One cut frame (either form).  True when it was taken as the answer
-    // (or the exception) to the outstanding request.
+    // One cut frame (either form).  True when it matched the outstanding
+    // request (or was an exception to it) and was handed to the job, whatever
+    // the job made of it; false for a frame the owner may treat as it likes.
     bool onFrame(const RxFrame& frame, std::int64_t nowMs);
     // Call at least every few tens of ms while running.
     void onTick(std::int64_t nowMs);
