@@ -34,6 +34,7 @@ void InstrRig::feed(const QByteArray& bytes) {
     if (bytes.isEmpty()) return;
     const std::span<const std::uint8_t> s{reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                           static_cast<std::size_t>(bytes.size())};
+    received.insert(received.end(), s.begin(), s.end());
     // The tap sees the read before the engine acts on it, as in the main window.
     tap_.received(s);
     engine_->onBytesReceived(s);
@@ -91,6 +92,5 @@ void InstrRig::statusBlockDecoded() {
     ++statusBlocks;
     if (onStatusBlock) onStatusBlock();
 }
-
 
 }  // namespace mvr::test

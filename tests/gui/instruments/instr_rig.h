@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support_qt/engine_timers.h"
 #include "core/link/frame_sink.h"
 #include "core/session/engine.h"
 #include "core/session/ui_port.h"
 #include "gui/instruments/traffic_tap.h"
 #include "platform/serial_link.h"
 #include "platform/tcp_link.h"
+#include "tests/support_qt/engine_timers.h"
 
 namespace mvr::test {
 
@@ -34,6 +34,7 @@ public:
 
     int statusBlocks = 0;
     std::vector<std::string> messages;
+    std::vector<std::uint8_t> received;  // every byte the link delivered, in order
     std::function<void()> onStatusBlock;
 
     void writeFrame(std::span<const std::uint8_t> bytes) override;

@@ -130,6 +130,18 @@ TEST(LinkStatistics, CorruptedRepliesAreCrcErrorsAsTheEngineSawThem) {
     EXPECT_EQ(mine.replies, engine.accepted);
     const QString shown = QString::fromStdString(rig.tap().log().text());
     EXPECT_TRUE(shown.contains("CRC error \u2014 dropped"));
+    // Each received byte is in one RX line, in order; only a frame still
+    // arriving may be missing at the end.
+    std::vector<std::uint8_t> lines;
+    for (std::size_t i = 0; i < rig.tap().log().size(); ++i) {
+        const auto& e = rig.tap().log().at(i);
+        if (e.direction == instruments::Direction::Received)
+            lines.insert(lines.end(), e.raw.begin(), e.raw.end());
+    }
+    ASSERT_EQ(rig.tap().log().dropped(), 0u);
+    ASSERT_LE(lines.size(), rig.received.size());
+    EXPECT_LT(rig.received.size() - lines.size(), 602u);
+    EXPECT_TRUE(std::equal(lines.begin(), lines.end(), rig.received.begin()));
 }
 
 // The plant's own clock, so that minutes of simulated plant fill the axis.
@@ -352,8 +364,9 @@ TEST(ConfigBackup, RestoreNeedsAFileATickAndTheSerialLink) {
     // A file from before the digest: shown, marked, nothing ticked.
     QFile old(folder.filePath("old.json"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("{\"format\": \"mvr2700-configuration\", \"version\": 1, \"saved\": \"2026-01-02\", "
-              "\"controller\": {\"serial\": \"25-123\"}, \"items\": {\"op.FloatVoltage\": \"540\"}}");
+    old.write(
+        "{\"format\": \"mvr2700-configuration\", \"version\": 1, \"saved\": \"2026-01-02\", "
+        "\"controller\": {\"serial\": \"25-123\"}, \"items\": {\"op.FloatVoltage\": \"540\"}}");
     old.close();
     window.show();
     ASSERT_TRUE(window.openFile(old.fileName(), &error)) << error.toStdString();
