@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cli/status_report.h"
+#include "core/cli/udp_status_report.h"
 #include "core/history/history_table.h"
 #include "core/udp/udp_engine.h"
 #include "platform/export/spreadsheet_writer.h"
@@ -25,15 +25,6 @@ namespace {
 void errorLine(const std::string& text) {
     std::fprintf(stderr, "mvr2700-cli: %s\n", text.c_str());
     std::fflush(stderr);
-}
-
-const char* lampName(udp::Lamp l) {
-    switch (l) {
-        case udp::Lamp::Silver: return "off";
-        case udp::Lamp::Red: return "alarm";
-        case udp::Lamp::Lime: return "on";
-    }
-    return "off";
 }
 
 // Drives the UDP tool's own engine without windows: its scheduler paces the
@@ -193,28 +184,8 @@ private:
     void statusDecoded(const udp::StatusPage& page) override {
         // One command, one document: a second copy of the reply finds the run over.
         if (options_.command != Command::UdpStatus || finished_) return;
-        std::string out;
-        if (options_.json) {
-            out = "{\n  \"link\": " + JsonQuote(page.linkText) + ",\n  \"texts\": {";
-            bool first = true;
-            for (const auto& [name, text] : page.texts) {
-                out += std::string(first ? "\n" : ",\n") + "    " + JsonQuote(name) + ": " + JsonQuote(text);
-                first = false;
-            }
-            out += "\n  },\n  \"lamps\": {";
-            first = true;
-            for (const auto& [name, lamp] : page.lamps) {
-                out += std::string(first ? "\n" : ",\n") + "    " + JsonQuote(name) + ": " +
-                       JsonQuote(lampName(lamp));
-                first = false;
-            }
-            out += "\n  }\n}\n";
-        } else {
-            out = "link: " + page.linkText + "\n";
-            for (const auto& [name, text] : page.texts) out += name + ": " + text + "\n";
-            for (const auto& [name, lamp] : page.lamps)
-                out += name + ": " + lampName(lamp) + "\n";
-        }
+        const std::string out =
+            options_.json ? UdpStatusReportJson(page) : UdpStatusReportText(page);
         if (print(out)) finish(kExitOk, {});
     }
 

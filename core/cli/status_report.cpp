@@ -1,7 +1,10 @@
 #include "core/cli/status_report.h"
 
 #include <cstdio>
+#include <utility>
 
+#include "core/cli/json.h"
+#include "core/cli/quantities.h"
 #include "core/device/alarm_catalogue.h"
 #include "core/device/display/network_display.h"
 #include "core/device/display/rectifier_grid.h"
@@ -23,28 +26,6 @@ std::vector<std::string> ActiveAlarmNames(const DeviceSnapshot& s) {
     return names;
 }
 
-std::string JsonQuote(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
-
 namespace {
 
 struct Measurement {
@@ -52,18 +33,26 @@ struct Measurement {
     const char* label;
     int reg;
     int logIndex;  // into LogValueTexts
+    MeasurementKind kind;
 };
 // The measurements in the order of the periodic text log.
 constexpr Measurement kMeasurements[] = {
-    {"acVoltage", "AC voltage", reg::kAcVoltage, 0},
-    {"dcVoltage", "DC voltage", reg::kDcVoltage, 1},
-    {"batteryVoltage", "Battery voltage", reg::kBatteryVoltage, 2},
-    {"loadCurrent", "Load current", reg::kLoadCurrent, 3},
-    {"batteryCurrent", "Battery current", reg::kBatteryCurrent, 4},
-    {"batteryTemperature1", "Battery temperature 1", reg::kBatteryTemp1, 5},
-    {"batteryTemperature2", "Battery temperature 2", reg::kBatteryTemp2, 6},
-    {"controllerTemperature", "Controller temperature", reg::kControllerTemp, 7},
+    {"acVoltage", "AC voltage", reg::kAcVoltage, 0, MeasurementKind::Volts},
+    {"dcVoltage", "DC voltage", reg::kDcVoltage, 1, MeasurementKind::TenthVolts},
+    {"batteryVoltage", "Battery voltage", reg::kBatteryVoltage, 2, MeasurementKind::TenthVolts},
+    {"loadCurrent", "Load current", reg::kLoadCurrent, 3, MeasurementKind::Amperes},
+    {"batteryCurrent", "Battery current", reg::kBatteryCurrent, 4, MeasurementKind::SignedAmperes},
+    {"batteryTemperature1", "Battery temperature 1", reg::kBatteryTemp1, 5,
+     MeasurementKind::SensorCelsius},
+    {"batteryTemperature2", "Battery temperature 2", reg::kBatteryTemp2, 6,
+     MeasurementKind::SensorCelsius},
+    {"controllerTemperature", "Controller temperature", reg::kControllerTemp, 7,
+     MeasurementKind::Celsius},
 };
+
+// The words the rectifier grid shows for its flag bits.
+constexpr std::pair<int, const char*> kRectifierFlags[] = {{1, "SB"}, {2, "AF"}, {4, "OV"},
+                                                           {5, "OT"}, {6, "FF"}, {7, "UV"}};
 
 std::string pad(const std::string& label) {
     std::string out = label + ":";
@@ -144,72 +133,126 @@ std::string StatusReportJson(const DeviceSnapshot& s) {
     const device::StatusDisplay d = device::StatusBlockDisplay(s, 0);
     const device::NetworkDisplay n = device::NetworkBlockDisplay(s);
     const auto& t = s.statusTexts;
-    auto q = [](const std::string& v) { return JsonQuote(v); };
-    std::string out = "{\n";
-    out += "  \"clock\": {\"date\": " + q(t.ControllerDateText) + ", \"time\": " +
-           q(t.ControllerTimeText) + ", \"raw\": [";
-    for (int r = reg::kYear; r <= reg::kSecond; ++r)
-        out += std::to_string(s.reg(r)) + (r < reg::kSecond ? ", " : "");
-    out += "]},\n  \"measurements\": {\n";
-    const std::size_t count = sizeof kMeasurements / sizeof kMeasurements[0];
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto& m = kMeasurements[i];
-        out += "    \"" + std::string(m.key) + "\": {\"text\": " + q(t.LogValueTexts[m.logIndex]) +
-               ", \"raw\": " + std::to_string(s.reg(m.reg)) + "}" + (i + 1 < count ? ",\n" : "\n");
+    Json out = Json::object();
+    out.set("schema", kStatusSchema);
+
+    Json clockRaw = Json::array();
+    for (int r = reg::kYear; r <= reg::kSecond; ++r) clockRaw.push(s.reg(r));
+    out.set("clock", Json::object()
+                         .set("date", t.ControllerDateText)
+                         .set("time", t.ControllerTimeText)
+                         .set("iso", t.ControllerDateText + "T" + t.ControllerTimeText)
+                         .set("raw", std::move(clockRaw)));
+
+    Json measurements = Json::object();
+    for (const auto& m : kMeasurements)
+        measurements.set(m.key, MeasurementJson(m.kind, t.LogValueTexts[m.logIndex], s.reg(m.reg)));
+    out.set("measurements", std::move(measurements));
+    out.set("chargeMode",
+            Json::object().set("text", d.chargeModeText).set("raw", s.reg(reg::kChargeMode)));
+    const int ref = s.reg(reg::kOutputRefVoltage);
+    // Tenths up to 100.0 V, hundredths above, as the window shows it.
+    out.set("outputVoltage",
+            Quantity(d.setVoltageLabel, ref < 1001 ? Json::fixed(ref, 1) : Json::fixed(ref, 2), "V",
+                     ref));
+
+    Json words = Json::array();
+    for (int i = 0; i < 5; ++i) words.push(s.reg(reg::kAlarmWordAc + i));
+    out.set("alarmWords", std::move(words));
+    Json names = Json::array();
+    for (const auto& a : ActiveAlarmNames(s)) names.push(a);
+    out.set("alarms", std::move(names));
+    Json states = Json::object();
+    for (const auto& a : AlarmCatalogue::all()) {
+        const int word = s.reg(reg::kAlarmWordAc + AlarmCatalogue::index(a.group));
+        states.set(AlarmKey(a.name), (word & (1 << a.bit)) != 0);
     }
-    out += "  },\n";
-    out += "  \"chargeMode\": {\"text\": " + q(d.chargeModeText) +
-           ", \"raw\": " + std::to_string(s.reg(reg::kChargeMode)) + "},\n";
-    out += "  \"outputVoltage\": {\"text\": " + q(d.setVoltageLabel) +
-           ", \"raw\": " + std::to_string(s.reg(reg::kOutputRefVoltage)) + "},\n";
-    out += "  \"alarmWords\": [";
-    for (int i = 0; i < 5; ++i)
-        out += std::to_string(s.reg(reg::kAlarmWordAc + i)) + (i < 4 ? ", " : "");
-    out += "],\n  \"alarms\": [";
-    const auto alarms = ActiveAlarmNames(s);
-    for (std::size_t i = 0; i < alarms.size(); ++i) out += (i ? ", " : "") + q(alarms[i]);
-    out += "],\n  \"dryContacts\": [";
+    out.set("alarmStates", std::move(states));
+
+    Json contacts = Json::array();
     for (int k = 0; k < DeviceSnapshot::kDryContactCount; ++k) {
         const auto& c = d.dryContacts[k];
-        out += std::string(k ? ", " : "") + "{\"number\": " + std::to_string(k + 1) +
-               ", \"used\": " + (c.used ? "true" : "false") +
-               ", \"alarm\": " + (c.alarm ? "true" : "false") + ", \"name\": " + q(c.name) + "}";
+        contacts.push(Json::object()
+                          .set("number", k + 1)
+                          .set("used", c.used)
+                          .set("alarm", c.alarm)
+                          .set("name", c.name));
     }
-    out += "],\n  \"dryContactsRaw\": " + std::to_string(s.reg(reg::kDryContacts)) + ",\n";
-    out += "  \"rectifiers\": [";
+    out.set("dryContacts", std::move(contacts));
+    out.set("dryContactsRaw", s.reg(reg::kDryContacts));
+
+    Json rectifiers = Json::array();
     const auto rect = device::FillRectifierGrid(s);
+    const int usedMask = s.reg(reg::kUsedMaskRectifier);
     for (int u = 0; u < 2; ++u) {
         const auto& r = s.rectifierRecords[u];
-        out += std::string(u ? ", " : "") + "{\"unit\": " + std::to_string(u + 1) + ", \"cells\": [";
-        for (std::size_t i = 0; i < rect[u].cells.size(); ++i)
-            out += (i ? ", " : "") + q(rect[u].cells[i]);
-        out += "], \"alarm\": " + q(rect[u].alarmPaintText) + ", \"raw\": {\"id\": " +
-               std::to_string(r.Id) + ", \"dcVoltage\": " + std::to_string(r.DcVoltage) +
-               ", \"dcCurrent\": " + std::to_string(r.DcCurrent) +
-               ", \"temperature\": " + std::to_string(r.Temperature) +
-               ", \"flags\": " + std::to_string(r.Flags) + "}}";
+        const bool used = (usedMask >> u) & 1;
+        // Bits 8 and 9: no valid measurements (8: no communication).
+        const bool measured = used && !((r.Flags >> 8) & 1) && !((r.Flags >> 9) & 1);
+        Json cells = Json::array();
+        for (const auto& cell : rect[u].cells) cells.push(cell);
+        Json flags = Json::object();
+        for (const auto& [bit, name] : kRectifierFlags)
+            flags.set(name, ((r.Flags >> bit) & 1) != 0);
+        rectifiers.push(
+            Json::object()
+                .set("unit", u + 1)
+                .set("cells", std::move(cells))
+                .set("alarm", rect[u].alarmPaintText)
+                .set("used", used)
+                .set("commFail", used && ((r.Flags >> 8) & 1) != 0)
+                .set("dcVoltage",
+                     Quantity(rect[u].cells[2], measured ? Json::fixed(r.DcVoltage, 1) : Json(),
+                              "V", r.DcVoltage))
+                .set("dcCurrent",
+                     Quantity(rect[u].cells[3], measured ? Json::fixed(r.DcCurrent, 1) : Json(),
+                              "A", r.DcCurrent))
+                .set("temperature",
+                     Quantity(rect[u].cells[4], measured ? Json(Signed(r.Temperature)) : Json(),
+                              kCelsius, r.Temperature))
+                .set("flags", std::move(flags))
+                .set("raw", Json::object()
+                                .set("id", r.Id)
+                                .set("dcVoltage", r.DcVoltage)
+                                .set("dcCurrent", r.DcCurrent)
+                                .set("temperature", r.Temperature)
+                                .set("flags", r.Flags)));
     }
+    out.set("rectifiers", std::move(rectifiers));
+
     const auto& id = s.networkIdentity;
-    out += "],\n  \"network\": {\"mac\": " + q(id.MacText) + ", \"ip\": " + q(id.IpText) +
-           ", \"subnetMask\": " + q(id.SubnetMaskText) + ", \"gateway\": " + q(id.GatewayText) +
-           ", \"deviceId\": " + q(n.deviceId) + ", \"ethernet\": " + q(d.ethernetPanelText) +
-           ", \"snmpManagers\": [";
+    Json managers = Json::array();
     for (int i = 0; i < 5; ++i) {
-        out += std::string(i ? ", " : "") + "{\"ip\": " + q(id.SnmpManager[i].IpText) +
-               ", \"access\": " + q(id.SnmpManager[i].AccessText) + "}";
+        managers.push(Json::object()
+                          .set("ip", id.SnmpManager[i].IpText)
+                          .set("access", id.SnmpManager[i].AccessText));
     }
-    out += "]},\n  \"acl\": {\"enabled\": " + q(n.aclEnabled) + ", \"ranges\": [";
+    out.set("network", Json::object()
+                           .set("mac", id.MacText)
+                           .set("ip", id.IpText)
+                           .set("subnetMask", id.SubnetMaskText)
+                           .set("gateway", id.GatewayText)
+                           .set("deviceId", n.deviceId)
+                           .set("ethernet", d.ethernetPanelText)
+                           .set("linkUp", ((s.reg(reg::kEthernetStatus) >> 4) & 1) != 0)
+                           .set("snmpManagers", std::move(managers)));
+    Json ranges = Json::array();
     for (int i = 0; i < 5; ++i) {
-        out += std::string(i ? ", " : "") + "{\"start\": " + q(n.addedRanges[i].start) +
-               ", \"end\": " + q(n.addedRanges[i].end) + "}";
+        ranges.push(
+            Json::object().set("start", n.addedRanges[i].start).set("end", n.addedRanges[i].end));
     }
-    out += "]},\n  \"registers\": {\"status\": [";
-    for (int r = 0x0001; r <= 0x007F; ++r) out += std::to_string(s.reg(r)) + (r < 0x7F ? "," : "");
-    out += "], \"network\": [";
-    for (int r = 0x1001; r <= 0x1033; ++r)
-        out += std::to_string(s.reg(r)) + (r < 0x1033 ? "," : "");
-    out += "]}\n}\n";
-    return out;
+    out.set("acl", Json::object()
+                       .set("enabled", n.aclEnabled)
+                       .set("inUse", s.reg(reg::kAclEnabled) != 0)
+                       .set("ranges", std::move(ranges)));
+
+    Json status = Json::array();
+    for (int r = 0x0001; r <= 0x007F; ++r) status.push(s.reg(r));
+    Json network = Json::array();
+    for (int r = 0x1001; r <= 0x1033; ++r) network.push(s.reg(r));
+    out.set("registers",
+            Json::object().set("status", std::move(status)).set("network", std::move(network)));
+    return out.dump();
 }
 
 }  // namespace mvr::cli

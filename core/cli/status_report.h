@@ -1,10 +1,12 @@
 #pragma once
 // The controller's status as the command-line tool prints it: the same texts
 // and formatters as the main window, as plain lines or as one JSON object with
-// the raw register values beside the texts.
+// the values in base units and the raw register values beside the texts
+// (docs/CLI.md, docs/schema/status.schema.json).
 #include <string>
 #include <vector>
 
+#include "core/cli/json.h"  // JsonQuote
 #include "core/device/device_snapshot.h"
 
 namespace mvr::cli {
@@ -17,8 +19,5 @@ std::string StatusReportText(const device::DeviceSnapshot& snapshot);
 // id, Ethernet, access list, SNMP managers).
 std::string NetworkReportText(const device::DeviceSnapshot& snapshot);
 std::string StatusReportJson(const device::DeviceSnapshot& snapshot);
-
-// JSON string literal with the quotes.
-std::string JsonQuote(const std::string& text);
 
 }  // namespace mvr::cli

@@ -109,6 +109,7 @@ std::optional<StatusPage> DecodeStatus(std::span<const std::uint8_t> datagram) {
     for (auto& g : page.settings) g = r.u16be().value_or(0);
     if (!r.ok() || !b || !c) return std::nullopt;
     const SettingsBlock& g = page.settings;
+    page.words = w;
     auto& t = page.texts;
 
     t["edtDate"] = device::FormatDecimal(w[0]) + "-" + device::FormatDecimalPadded(w[1], 2) + "-" +

@@ -37,6 +37,7 @@ struct StatusPage {
     std::map<std::string, Lamp> lamps;         // lamp objectName -> colour
     std::string linkText;                      // status bar panel 0
     SettingsBlock settings{};
+    std::array<std::uint16_t, 62> words{};  // W0..W61 as received
 
     // Kept for the settings dialogs.
     std::string ipText, maskText, gatewayText;
