@@ -14,6 +14,9 @@
 #include "cli_link.h"
 #include "core/cli/jobs.h"
 #include "core/cli/options.h"
+#include "core/cli/plain_csv.h"
+#include "core/cli/progress.h"
+#include "core/cli/sample_format.h"
 #include "core/cli/status_report.h"
 #include "core/history/history_table.h"
 #include "core/history/text_log.h"
@@ -110,10 +113,11 @@ private:
                 return;
             }
             case Command::Watch: {
-                history::TextLogSample sample{snapshot_.statusTexts.ControllerDateText,
-                                              snapshot_.statusTexts.ControllerTimeText,
-                                              snapshot_.statusTexts.LogValueTexts};
-                if (print(history::FormatLogLine(sample) + "\n")) scheduleNextSample();
+                // The CSV header goes with the first sample, so a stream is whole on its own.
+                std::string text = headerWritten_ ? "" : SampleHeader(options_.format);
+                headerWritten_ = true;
+                text += SampleLine(options_.format, snapshot_);
+                if (print(text)) scheduleNextSample();
                 return;
             }
             case Command::Log:
@@ -135,15 +139,11 @@ private:
     }
 
     void showProgress() {
-        if (!isatty(STDERR_FILENO) || !logJob_->countKnown()) return;
-        const int total = logJob_->total();
-        const int got = logJob_->received();
-        const int width = 40;
-        const int filled = total > 0 ? got * width / total : width;
-        std::string bar(static_cast<std::size_t>(filled), '#');
-        bar.resize(width, ' ');
-        std::fprintf(stderr, "\r[%s] %d/%d", bar.c_str(), got, total);
-        if (got >= total) std::fprintf(stderr, "\n");
+        if (options_.quiet || !logJob_->countKnown()) return;
+        const std::string text =
+            progress_.update(logJob_->received(), logJob_->total(), clock_.elapsed());
+        if (text.empty()) return;
+        std::fputs(text.c_str(), stderr);
         std::fflush(stderr);
     }
 
@@ -158,8 +158,12 @@ private:
         const auto format = out.suffix().compare("csv", Qt::CaseInsensitive) == 0
                                 ? platform::SpreadsheetFormat::Csv
                                 : platform::SpreadsheetFormat::Xlsx;
-        const platform::SaveResult r = platform::SpreadsheetWriter::write(
-            table, out.absolutePath(), out.completeBaseName(), format);
+        const platform::SaveResult r =
+            options_.plain
+                ? platform::SaveNewFile(out.absolutePath(), out.fileName(),
+                                        QByteArray::fromStdString(PlainCsv(table)))
+                : platform::SpreadsheetWriter::write(table, out.absolutePath(),
+                                                     out.completeBaseName(), format);
         if (!r.ok) {
             finish(kExitOutputFailed, "cannot write " + r.path + ": " + r.reason);
             return;
@@ -200,7 +204,9 @@ private:
     device::DeviceSnapshot snapshot_;
     std::unique_ptr<StatusJob> statusJob_;
     std::unique_ptr<LogJob> logJob_;
+    ProgressLine progress_{"log", isatty(STDERR_FILENO) != 0};
     bool finished_ = false;
+    bool headerWritten_ = false;
 };
 
 }  // namespace

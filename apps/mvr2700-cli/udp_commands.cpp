@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/cli/plain_csv.h"
+#include "core/cli/progress.h"
 #include "core/cli/udp_status_report.h"
 #include "core/history/history_table.h"
 #include "core/udp/udp_engine.h"
@@ -32,6 +35,7 @@ void errorLine(const std::string& text) {
 class UdpCli final : public UdpCommand, udp::UdpUiPort, udp::FirmwarePort {
 public:
     explicit UdpCli(const Options& o) : options_(o), engine_(link_, *this) {
+        clock_.start();
         scheduler_.setTimerType(Qt::PreciseTimer);
         connect(&scheduler_, &QTimer::timeout, this, [this] {
             engine_.elapse(scheduler_.interval());
@@ -225,8 +229,11 @@ private:
         const auto format = out.suffix().compare("csv", Qt::CaseInsensitive) == 0
                                 ? platform::SpreadsheetFormat::Csv
                                 : platform::SpreadsheetFormat::Xlsx;
-        const auto r = platform::SpreadsheetWriter::write(table, out.absolutePath(),
-                                                          out.completeBaseName(), format);
+        const auto r = options_.plain
+                           ? platform::SaveNewFile(out.absolutePath(), out.fileName(),
+                                                   QByteArray::fromStdString(PlainCsv(table)))
+                           : platform::SpreadsheetWriter::write(table, out.absolutePath(),
+                                                                out.completeBaseName(), format);
         if (!r.ok) {
             finish(kExitOutputFailed, "cannot write " + r.path.toStdString() + ": " + r.reason.toStdString());
             return;
@@ -237,12 +244,11 @@ private:
     }
 
     void progress(int done, int total, const char* what) {
-        if (!isatty(STDERR_FILENO) || total <= 0) return;
-        const int width = 40;
-        std::string bar(static_cast<std::size_t>(std::min(width, done * width / total)), '#');
-        bar.resize(width, ' ');
-        std::fprintf(stderr, "\r%s [%s] %d/%d", what, bar.c_str(), done, total);
-        if (done >= total) std::fprintf(stderr, "\n");
+        if (options_.quiet) return;
+        auto& line = std::string(what) == "firmware" ? firmwareProgress_ : logProgress_;
+        const std::string text = line.update(done, total, clock_.elapsed());
+        if (text.empty()) return;
+        std::fputs(text.c_str(), stderr);
         std::fflush(stderr);
     }
 
@@ -271,6 +277,9 @@ private:
     udp::UdpEngine engine_;
     QTimer scheduler_, watchdog_, retry_, flash_, stall_;
     std::vector<std::vector<std::string>> rows_;
+    QElapsedTimer clock_;
+    ProgressLine logProgress_{"alarm log", isatty(STDERR_FILENO) != 0};
+    ProgressLine firmwareProgress_{"firmware", isatty(STDERR_FILENO) != 0};
     int total_ = 0;
     std::string lastError_;
     bool finished_ = false;

@@ -60,15 +60,18 @@ const char* linkOption(LinkKind k) {
 
 std::string UsageText() {
     return "Usage: mvr2700-cli [--serial DEVICE | --tcp HOST[:PORT] | --udp HOST[:PORT] [--local-port N]]\n"
-           "                   [--timeout MS] [--retries N] [--give-up S] COMMAND\n"
+           "                   [--timeout MS] [--retries N] [--give-up S] [--quiet] COMMAND\n"
            "\n"
            "Commands (serial or TCP):\n"
            "  status [--json]                     read the controller once and print its status\n"
-           "  watch [--interval S]                one line per sample, as the text log writes it\n"
-           "  log alarm|data|event --out FILE     download a log to FILE.xlsx or FILE.csv\n"
+           "  watch [--interval S] [--format text|csv|json]\n"
+           "                                      one sample per line: as the text log writes it,\n"
+           "                                      CSV under one header line, or one JSON object\n"
+           "  log alarm|data|event --out FILE [--plain]\n"
+           "                                      download a log to FILE.xlsx or FILE.csv\n"
            "Commands (UDP):\n"
            "  udp status [--json]                 the UDP status page, once\n"
-           "  udp log --out FILE                  the alarm log to FILE.xlsx or FILE.csv\n"
+           "  udp log --out FILE [--plain]        the alarm log to FILE.xlsx or FILE.csv\n"
            "  udp firmware IMAGE                  send a firmware image (e.g. MVR100.HEX)\n"
            "\n"
            "Options:\n"
@@ -76,13 +79,18 @@ std::string UsageText() {
            "  --retries N    resends of one request before giving up (default 3; not udp firmware)\n"
            "  --give-up S    udp firmware: resend without limit, give up after S seconds\n"
            "                 without any answer from the controller (default 60)\n"
+           "  --plain        CSV for spreadsheets and pandas: one header line, numbers\n"
+           "                 without their units (the default CSV is the viewer's sheet)\n"
+           "  --quiet        no progress on standard error (log, udp log, udp firmware)\n"
            "  --help, --version\n"
            "\n"
            "Exit status: 0 success, 2 bad arguments, 3 link could not be opened, 4 no reply,\n"
            "5 bad reply (or only damaged ones), 6 refused by the controller, 7 output file or\n"
            "standard output could not be written,\n"
            "8 firmware image sent but its confirmation lost (the repeated end was refused).\n"
-           "When the reader of its output goes (watch | head), it ends as SIGPIPE ends a program.\n";
+           "When the reader of its output goes (watch | head), it ends as SIGPIPE ends a program.\n"
+           "Outputs and the JSON of status --json, udp status --json and watch --format json:\n"
+           "docs/CLI.md (installed as /usr/share/doc/mvr2700-tools/CLI.md).\n";
 }
 
 Options ParseOptions(const std::vector<std::string>& args) {
@@ -93,6 +101,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
         return o;
     };
     std::vector<std::string> words;
+    bool formatGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -132,6 +141,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
                 return fail("--give-up needs seconds (1-86400)");
         } else if (a == "--json") {
             o.json = true;
+        } else if (a == "--format") {
+            const auto f = value(v) ? ParseSampleFormat(v) : std::nullopt;
+            if (!f) return fail("--format needs text, csv or json");
+            o.format = *f;
+            formatGiven = true;
+        } else if (a == "--plain") {
+            o.plain = true;
+        } else if (a == "--quiet" || a == "-q") {
+            o.quiet = true;
         } else if (a == "--interval") {
             if (!value(v) || !parseSeconds(v, o.intervalSeconds))
                 return fail("--interval needs seconds (at least 0.05)");
@@ -199,6 +217,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
         if (!endsWithNoCase(o.out, ".xlsx") && !endsWithNoCase(o.out, ".csv"))
             return fail("--out must end in .xlsx or .csv");
     }
+    if (o.plain && !((o.command == Command::Log || o.command == Command::UdpLog) &&
+                     endsWith(o.out, ".csv")))
+        return fail("--plain is for log ... --out FILE.csv");
+    if (formatGiven && o.command != Command::Watch) return fail("--format is for watch");
     return o;
 }
 

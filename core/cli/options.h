@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/cli/sample_format.h"
+
 namespace mvr::cli {
 
 // Exit status of each kind of failure.
@@ -32,6 +34,9 @@ struct Options {
     int giveUpSeconds = 60;  // udp firmware: no answer at all for this long ends it
     Command command = Command::None;
     bool json = false;
+    SampleFormat format = SampleFormat::Text;  // watch
+    bool plain = false;  // log to CSV: one header line, numbers without units
+    bool quiet = false;  // no progress lines on standard error
     double intervalSeconds = 2.0;
     int logType = 0;     // 1 alarm, 2 data, 3 event
     std::string out;     // log output file (.xlsx or .csv)

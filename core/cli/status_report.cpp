@@ -28,13 +28,6 @@ std::vector<std::string> ActiveAlarmNames(const DeviceSnapshot& s) {
 
 namespace {
 
-struct Measurement {
-    const char* key;
-    const char* label;
-    int reg;
-    int logIndex;  // into LogValueTexts
-    MeasurementKind kind;
-};
 // The measurements in the order of the periodic text log.
 constexpr Measurement kMeasurements[] = {
     {"acVoltage", "AC voltage", reg::kAcVoltage, 0, MeasurementKind::Volts},
@@ -53,6 +46,12 @@ constexpr Measurement kMeasurements[] = {
 // The words the rectifier grid shows for its flag bits.
 constexpr std::pair<int, const char*> kRectifierFlags[] = {{1, "SB"}, {2, "AF"}, {4, "OV"},
                                                            {5, "OT"}, {6, "FF"}, {7, "UV"}};
+
+}  // namespace
+
+std::span<const Measurement> Measurements() { return kMeasurements; }
+
+namespace {
 
 std::string pad(const std::string& label) {
     std::string out = label + ":";
