@@ -11,7 +11,7 @@ PACKAGES=(
   fonts-nanum fonts-dejavu-core
   xvfb xauth
   python3 python3-pymodbus python3-serial-asyncio python3-serial unzip valgrind
-  help2man dpkg-dev file lintian desktop-file-utils appstream
+  help2man dpkg-dev file lintian desktop-file-utils appstream python3-jsonschema
   prometheus-cpp-dev libcivetweb-dev prometheus
 )
 

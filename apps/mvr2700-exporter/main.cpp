@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName("MVR-2700");
     QCoreApplication::setApplicationName(mvr::fleet::kExporterProgram);
-    QCoreApplication::setApplicationVersion(mvr::kToolsVersion);
+    QCoreApplication::setApplicationVersion(QString::fromStdString(mvr::VersionText()));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

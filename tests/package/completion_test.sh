@@ -37,6 +37,8 @@ expect "mvr2700-cli --tcp 10.0.0.5 log alarm --out|" "alarm.csv alarm.xlsx expor
 expect "mvr2700-cli --udp 10.0.0.5 udp firmware|" "MVR101.HEX exports/"
 expect "mvr2700-cli --tcp 10.0.0.5|--ti" "--timeout"
 expect "mvr2700-cli --tcp 10.0.0.5 --retries|" ""
+expect "mvr2700-cli --udp 10.0.0.5 --give-up 30 udp|" "firmware log status"
+expect "mvr2700-cli --tcp 10.0.0.5 watch --format|" "csv json text"
 # Options come from the program's --help: every one it lists is offered.
 expect "mvr2700-cli|--" "$("$bin/mvr2700-cli" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u | tr '\n' ' ' | sed 's/ $//')"
 shopt -q extglob && { echo "FAIL: the completion left extglob switched on"; failed=1; }

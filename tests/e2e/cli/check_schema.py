@@ -18,7 +18,7 @@ def main():
     validator_class = jsonschema.validators.validator_for(schema)
     validator_class.check_schema(schema)
     validator = validator_class(schema)
-    text = sys.stdin.read()
+    text = sys.stdin.buffer.read().decode("utf-8")
     documents = text.splitlines() if "--lines" in sys.argv[2:] else [text]
     documents = [d for d in documents if d.strip()]
     if not documents:

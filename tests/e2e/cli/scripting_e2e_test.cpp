@@ -58,13 +58,13 @@ bool haveJsonSchema() {
 }
 
 // Empty when `document` is valid against docs/schema/<schema>, else the errors.
-QString schemaErrors(const QString& schema, const QByteArray& document, bool lines = false) {
+std::string schemaErrors(const QString& schema, const QByteArray& document, bool lines = false) {
     QStringList args = {QString(MVR_SOURCE_DIR) + "/tests/e2e/cli/check_schema.py",
                         QString(MVR_SOURCE_DIR) + "/docs/schema/" + schema};
     if (lines) args << "--lines";
     const Finished r = run("/usr/bin/python3", args, document);
-    return r.exitCode == 0 ? QString()
-                           : "exit " + QString::number(r.exitCode) + ": " + r.out + r.err;
+    if (r.exitCode == 0) return {};
+    return "exit " + std::to_string(r.exitCode) + ": " + (r.out + r.err).toStdString();
 }
 
 TEST(CliScripting, JsonOutputsMatchTheDocumentedSchemas) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -19,11 +20,13 @@ TEST(ProgramVersion, NameWindowReleaseAndBuildOnOneLine) {
         {"MVR-2700_UDP", "MVR-2700_UDP V0.6 (2025-08-07)" + build},
         {"mvr2700-cli", "mvr2700-cli" + build},
         {"mvr2700-sim", "mvr2700-sim" + build},
+        {"mvr2700-exporter", "mvr2700-exporter" + build},
     };
     // Over ssh and in scripts there is no display.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
     for (const Case& c : cases) {
+        if (!QFile::exists(QString(MVR_BINARY_DIR) + "/bin/" + c.program)) continue;  // not built
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QString(MVR_BINARY_DIR) + "/bin/" + c.program, {"--version"});
