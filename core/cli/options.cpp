@@ -218,7 +218,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
             return fail("--out must end in .xlsx or .csv");
     }
     if (o.plain && !((o.command == Command::Log || o.command == Command::UdpLog) &&
-                     endsWith(o.out, ".csv")))
+                     endsWithNoCase(o.out, ".csv")))
         return fail("--plain is for log ... --out FILE.csv");
     if (formatGiven && o.command != Command::Watch) return fail("--format is for watch");
     return o;
