@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QTimer>
 #include <cerrno>
@@ -72,6 +74,7 @@ bool SerialLink::open() {
         port_->clearError();
         return false;
     }
+    reopenPath_ = stableDevicePath(device_.startsWith('/') ? device_ : "/dev/" + device_);
     // Some drivers only take the line settings once the port is open.
     port_->setBaudRate(kBaudRate);
     port_->setDataBits(QSerialPort::Data8);
@@ -128,6 +131,18 @@ void SerialLink::light(QTimer* hold, bool tx) {
         }
     }
     hold->start();
+}
+
+QString stableDevicePath(const QString& device, const QString& byIdFolder) {
+    const QFileInfo chosen(device);
+    if (chosen.isSymLink()) return device;
+    const QString target = chosen.canonicalFilePath();
+    if (target.isEmpty()) return device;
+    const QDir folder(byIdFolder);
+    for (const QFileInfo& link : folder.entryInfoList(QDir::System | QDir::Files, QDir::Name)) {
+        if (link.isSymLink() && link.canonicalFilePath() == target) return link.absoluteFilePath();
+    }
+    return device;
 }
 
 QString describeSerialOpenError(const QString& device, QSerialPort::SerialPortError error,

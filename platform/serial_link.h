@@ -34,6 +34,10 @@ public:
     // that a second search still finds it.
     QList<SerialPortEntry> findPorts();
 
+    // Where the open port's adapter comes back after a replug: the by-id link
+    // that points at it when there is one, else the path as chosen.
+    QString reopenPath() const { return reopenPath_.isEmpty() ? device_ : reopenPath_; }
+
     // A device path ("/dev/ttyS0", a pseudo-terminal or its link) or a name
     // ("ttyS0").  Takes effect at the next open().
     void setDevice(const QString& pathOrName);
@@ -73,11 +77,18 @@ private:
     QTimer* txHold_;
     QTimer* rxHold_;
     QString device_;
+    QString reopenPath_;
     QString error_;
     bool receiveEnabled_ = false;
     bool txLit_ = false;
     bool rxLit_ = false;
 };
+
+inline constexpr const char* kSerialByIdFolder = "/dev/serial/by-id";
+
+// The link in `byIdFolder` that points at `device`, or `device` itself when it
+// has none or already is a link (a by-id name, the simulator's link).
+QString stableDevicePath(const QString& device, const QString& byIdFolder = kSerialByIdFolder);
 
 // The system's open error in the engineer's terms.
 QString describeSerialOpenError(const QString& device, QSerialPort::SerialPortError error,

@@ -12,7 +12,7 @@ TcpLink::TcpLink(QObject* parent)
     connectTimer_->setInterval(kConnectTimeoutMs);
     connect(connectTimer_, &QTimer::timeout, this, [this] {
         if (socket_->state() == QAbstractSocket::ConnectedState) return;
-        fail(QStringLiteral("Connection to %1:%2 timed out").arg(host_).arg(port_));
+        fail(QString::fromUtf8(kTimedOutText));
     });
     connect(socket_, &QAbstractSocket::stateChanged, this, &TcpLink::onStateChanged);
     connect(socket_, &QAbstractSocket::errorOccurred, this, &TcpLink::onError);
@@ -28,12 +28,18 @@ void TcpLink::setHost(const QString& host, quint16 port) {
     port_ = port;
 }
 
+QString TcpLink::address() const { return QStringLiteral("%1:%2").arg(host_).arg(port_); }
+
+void TcpLink::setConnectTimeoutMs(int ms) { connectTimer_->setInterval(ms); }
+
 void TcpLink::connectToController() {
     closing_ = true;
     socket_->abort();
     closing_ = false;
     wasConnected_ = false;
+    received_ = 0;
     error_.clear();
+    emit connectStarted();
     if (host_.isEmpty()) {
         // Reported on the next turn, as a real connect failure would be.
         QTimer::singleShot(0, this, [this] { fail(QStringLiteral("No controller address")); });
@@ -66,11 +72,15 @@ void TcpLink::reconnect() {
 void TcpLink::write(const QByteArray& bytes) {
     if (!isConnected() || bytes.isEmpty()) return;
     socket_->write(bytes);
+    // Without this the request waits for a writability poll on the next turn.
+    socket_->flush();
 }
 
 QByteArray TcpLink::takeReceived() {
     if (!isConnected() || socket_->bytesAvailable() <= 0) return {};
-    return socket_->readAll();
+    QByteArray bytes = socket_->readAll();
+    received_ += bytes.size();
+    return bytes;
 }
 
 void TcpLink::onStateChanged(QAbstractSocket::SocketState state) {

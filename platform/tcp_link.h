@@ -22,6 +22,7 @@ public:
     // A connect that has not succeeded by then counts as failed, so that a
     // controller that swallows SYNs does not hold the retries off for minutes.
     static constexpr int kConnectTimeoutMs = 3000;
+    static constexpr const char* kTimedOutText = "no answer";
 
     explicit TcpLink(QObject* parent = nullptr);
     ~TcpLink() override;
@@ -31,6 +32,9 @@ public:
     void setHost(const QString& host, quint16 port);
     QString host() const { return host_; }
     quint16 port() const { return port_; }
+    // "host:port" as the engineer typed the host.
+    QString address() const;
+    void setConnectTimeoutMs(int ms);
 
     // Drops any old socket state and starts connecting.
     void connectToController();
@@ -43,15 +47,19 @@ public:
     void reconnect() override;
     bool connecting() const;
 
-    // Queues the bytes; dropped when not connected.
+    // Sends at once (no wait for the next event-loop turn); dropped when not connected.
     void write(const QByteArray& bytes);
     // All bytes received since the last call, without waiting.
     QByteArray takeReceived();
+    // Bytes taken on the current connection.
+    qint64 receivedOnConnection() const { return received_; }
 
     QString errorText() const { return error_; }
     QTcpSocket& socket() { return *socket_; }
 
 signals:
+    // A connect attempt began (the first one or a reconnect on send).
+    void connectStarted();
     void connected();
     void connectFailed(const QString& reason);
     // An established connection ended (peer closed, network error).
@@ -67,6 +75,7 @@ private:
     QString host_;
     quint16 port_ = kDefaultPort;
     QString error_;
+    qint64 received_ = 0;
     bool wasConnected_ = false;
     bool closing_ = false;
 };

@@ -26,6 +26,17 @@ void LoadingPicture::setIdle(bool idle) {
     update();
 }
 
+void LoadingPicture::setNote(const QString& note) {
+    if (note == note_) return;
+    note_ = note;
+    update();
+}
+
+QString LoadingPicture::shownText() const {
+    if (!note_.isEmpty()) return note_;
+    return QString::fromUtf8(idle_ ? kIdleText : kStageText[stage_ == 0 ? 0 : 1]);
+}
+
 void LoadingPicture::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -61,9 +72,9 @@ void LoadingPicture::paintEvent(QPaintEvent*) {
     }
     p.setPen(colours::kWhite);
     p.setFont(verdanaFont(10, true));
-    p.drawText(QRectF(r.left() + 170, y - 12, r.width() - 200, 24),
-               Qt::AlignVCenter | Qt::AlignLeft,
-               QString::fromUtf8(idle_ ? kIdleText : kStageText[stage_ == 0 ? 0 : 1]));
+    // Two lines of room: a failed connect names the address and the reason.
+    p.drawText(QRectF(r.left() + 170, y - 24, r.width() - 190, 48),
+               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, shownText());
 }
 
 }  // namespace mvr::gui

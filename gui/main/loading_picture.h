@@ -12,6 +12,10 @@ public:
     LoadingPicture(int stage, QWidget* parent = nullptr);
     // Before any link: the same picture with the way to connect instead.
     void setIdle(bool idle);
+    // What the link is doing, in place of the stage or idle text; empty: those.
+    void setNote(const QString& note);
+    // The line drawn beside the lamps.
+    QString shownText() const;
     LoadingPicture(const LoadingPicture&) = delete;
     LoadingPicture& operator=(const LoadingPicture&) = delete;
 
@@ -21,6 +25,7 @@ protected:
 private:
     int stage_;
     bool idle_ = false;
+    QString note_;
 };
 
 }  // namespace mvr::gui

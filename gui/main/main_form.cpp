@@ -46,6 +46,7 @@
 #include "gui/views/rect_window.h"
 #include "platform/accounts.h"
 #include "platform/serial_link.h"
+#include "platform/session_host.h"
 #include "platform/settings.h"
 #include "platform/tcp_link.h"
 
@@ -66,9 +67,12 @@ const char* const kConnect = "Connect";
 const char* const kMessageTitle = "MVR-2700";
 const char* const kNoLinkNote =
     "Not connected.\n\n접속  >  연결하기  to read the controller again.";
+const char* const kNoLinkNoteLoggedOut =
+    "Not connected.\n\nLog in, then  접속  >  연결하기  to read the controller again.";
+const char* const kReadingNote = "Reading controller information ...";
+const char* const kConnectHint = "접속  >  연결하기";
 const char* const kBadHomePage = "The home page setting is not an http or https address: %1";
 constexpr int kPanelWidths[4] = {280, 120, 120, 50};
-constexpr int kTimer7Ms = 100;
 
 QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -109,62 +113,31 @@ TMain_Form::TMain_Form(platform::Settings& settings, platform::AccountStore& acc
     setPalette(pal);
     setAutoFillBackground(true);
 
-    session::EngineSettings es;
-    es.writeTimeoutMs = settings_.number(SettingKey::WriteAckTimeoutMs);
-    es.staleTimeoutMs = settings_.number(SettingKey::StaleTimeoutMs);
-    es.fastLogTransfer = settings_.flag(SettingKey::FastLogTransfer);
-    engine_ = std::make_unique<session::Engine>(*this, *this, es);
+    platform::SessionHost::Options options;
+    options.engine.writeTimeoutMs = settings_.number(SettingKey::WriteAckTimeoutMs);
+    options.engine.staleTimeoutMs = settings_.number(SettingKey::StaleTimeoutMs);
+    options.engine.fastLogTransfer = settings_.flag(SettingKey::FastLogTransfer);
+    session_ = new platform::SessionHost(*this, options, this);
+    session_->setTap(&tapOnLinks_);
+    session_->setGuard([this](const std::function<void()>& handler) { runGuarded(this, handler); });
+    engine_ = &session_->engine();
     dialogHost_ = std::make_unique<EngineDialogHost>(*engine_);
+    session_->tcp().setHost(settings_.text(SettingKey::TcpHost),
+                            settings_.port(SettingKey::TcpPort));
 
-    serial_ = new platform::SerialLink(this);
-    tcp_ = new platform::TcpLink(this);
-    tcp_->setHost(settings_.text(SettingKey::TcpHost), settings_.port(SettingKey::TcpPort));
-    engine_->setTcpControl(tcp_);
-
-    auto makeTimer = [this](const char* name, int ms, Qt::TimerType type) {
-        auto* t = new QTimer(this);
-        t->setObjectName(name);
-        t->setInterval(ms);
-        t->setTimerType(type);
-        return t;
-    };
-    timer1_ = makeTimer("Timer1", 300, Qt::PreciseTimer);
-    timer6_ = makeTimer("Timer6", 1000, Qt::CoarseTimer);
-    timer7_ = makeTimer("Timer7", kTimer7Ms, Qt::PreciseTimer);
-    watchdog_ = makeTimer("WatchdogTimer", 100, Qt::PreciseTimer);
-    staleTicker_ = makeTimer("StaleTicker", 1000, Qt::CoarseTimer);
-
-    connect(timer1_, &QTimer::timeout, this,
-            [this] { runGuarded(this, [this] { engine_->onTimer1Tick(); }); });
-    connect(timer6_, &QTimer::timeout, this,
-            [this] { runGuarded(this, [this] { engine_->onTimer6Tick(); }); });
-    connect(watchdog_, &QTimer::timeout, this,
-            [this] { runGuarded(this, [this] { engine_->onWatchdogTick(); }); });
-    connect(timer7_, &QTimer::timeout, this, &TMain_Form::onTimer7);
+    staleTicker_ = new QTimer(this);
+    staleTicker_->setObjectName("StaleTicker");
+    staleTicker_->setInterval(1000);
     connect(staleTicker_, &QTimer::timeout, this, &TMain_Form::updateStaleText);
-
-    connect(serial_, &platform::SerialLink::bytesReceived, this, [this](const QByteArray& b) {
-        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(b.constData()),
-                                                  static_cast<std::size_t>(b.size()));
-        // The tap first: the engine may send the next request from inside its call.
-        tap_.received(bytes);
-        runGuarded(this, [&] { engine_->onBytesReceived(bytes); });
-    });
-    connect(serial_, &platform::SerialLink::portLost, this,
-            [this](const QString& reason) { showApplicationError(reason, this); });
-    connect(tcp_, &platform::TcpLink::connected, this, [this] {
-        tap_.linkUp();
-        engine_->onTcpConnected();
-    });
-    connect(tcp_, &platform::TcpLink::connectFailed, this,
-            [this](const QString&) { engine_->onTcpConnectFailed(); });
-    connect(tcp_, &platform::TcpLink::disconnected, this, [this] { engine_->onTcpDisconnected(); });
+    // A lost adapter or a connect under way is said in the status bar and the
+    // notes, never in a box: the engineer is watching the diagram.
+    connect(&session_->links(), &platform::LinkHost::statusChanged, this,
+            &TMain_Form::showLinkState);
 
     buildWindow();
     buildMenus();
     menus_ = app::initialMenus();
     applyMenus();
-    timer7_->start();
 
     // The client area is fixed; the menu bar comes on top of it.
     setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
@@ -175,7 +148,8 @@ TMain_Form::TMain_Form(platform::Settings& settings, platform::AccountStore& acc
 
 TMain_Form::~TMain_Form() {
     closing_ = true;
-    for (QTimer* t : {timer1_, timer6_, timer7_, watchdog_, staleTicker_}) t->stop();
+    session_->shutDown();
+    staleTicker_->stop();
     // Open windows and the pages may still call the engine as they go, so they
     // go first, while it and the widgets they touch exist.
     QList<QPointer<QWidget>> windows;
@@ -184,10 +158,14 @@ TMain_Form::~TMain_Form() {
     }
     for (const auto& w : windows) delete w.data();
     delete takeCentralWidget();
-    engine_->setTcpControl(nullptr);
     engine_->setRectifierListener(nullptr);
     engine_->setLogListener(nullptr);
     engine_->setDialogListener(nullptr);
+    // The engine goes with its host, before the members it reports to.
+    dialogHost_.reset();
+    delete session_;
+    session_ = nullptr;
+    engine_ = nullptr;
 }
 
 void TMain_Form::buildWindow() {
@@ -209,9 +187,9 @@ void TMain_Form::buildWindow() {
     setLamp(pnlTx_, colours::kTeal);
     setLamp(pnlRx_, colours::kGreen);
     flatPanel3_->hide();
-    connect(serial_, &platform::SerialLink::txLamp, this,
+    connect(&session_->serial(), &platform::SerialLink::txLamp, this,
             [this](bool lit) { setLamp(pnlTx_, lit ? colours::kNavy : colours::kTeal); });
-    connect(serial_, &platform::SerialLink::rxLamp, this,
+    connect(&session_->serial(), &platform::SerialLink::rxLamp, this,
             [this](bool lit) { setLamp(pnlRx_, lit ? colours::kLime : colours::kGreen); });
 
     pnlConnect_ = new QLabel(QString::fromUtf8(kConnect), central);
@@ -349,6 +327,8 @@ void TMain_Form::applyMenus() {
     image1_->setEnabled(menus_[MenuItem::Image1]);
     // Like every other command, the instruments wait for a login.
     if (toolsMenu_) toolsMenu_->menuAction()->setEnabled(menus_[MenuItem::mLogout]);
+    // The hints follow the commands they point at.
+    showLinkState();
 }
 
 QAction* TMain_Form::menuAction(MenuItem item) const {
@@ -373,7 +353,7 @@ void TMain_Form::triggerMenu(MenuItem item) {
     if (!menus_[item]) return;
     runGuarded(this, [&] {
         DialogContext ctx;
-        ctx.engine = engine_.get();
+        ctx.engine = engine_;
         ctx.parent = this;
         ctx.testStartCode = static_cast<std::uint16_t>(settings_.number(SettingKey::TestStartCode));
         ctx.defaultMacAddress = settings_.text(SettingKey::DefaultMac);
@@ -481,6 +461,7 @@ void TMain_Form::serialLinkOpened(const QString& portName) {
     image4_->setIdle(false);
     flatPanel3_->show();
     pnlConnect_->hide();
+    session_->links().serialStarted();
     app::applyConnect(menus_);
     applyMenus();
     gauge_->show();
@@ -493,6 +474,7 @@ void TMain_Form::tcpLinkOpened(const QString& hostText) {
     image4_->setIdle(false);
     flatPanel3_->hide();
     pnlConnect_->show();
+    session_->links().tcpStarted();
     app::applyConnect(menus_);
     applyMenus();
     gauge_->show();
@@ -506,17 +488,15 @@ void TMain_Form::connectDialogLeft() {
 
 void TMain_Form::linkClosed(app::CloseMode mode) {
     app::applyLinkClosed(menus_, mode);
+    session_->closeLink();
     applyMenus();
-    serial_->close();
-    tcp_->disconnectFromController();
-    engine_->disconnect();
     setLamp(pnlConnect_, colours::kGray);
     information_->hide();
     noLinkNote_->show();
     // Closed on purpose: the values are old, but "No reply" would be misleading.
     staleTicker_->stop();
-    panels_[0]->setStyleSheet({});
-    panels_[0]->setText(lastDateText_);
+    stale_ = false;
+    showLinkState();
 }
 
 std::optional<app::UserLevel> TMain_Form::checkLogin(const QString& name, const QString& password) {
@@ -556,9 +536,8 @@ void TMain_Form::statusBlockDecoded() {
     if (closing_) return;
     trend_->addSnapshot(engine_->snapshot());
     const device::StatusDisplay d = information_->showStatus();
-    panels_[0]->setStyleSheet({});
     lastDateText_ = qs(d.dateTimePanelText);
-    panels_[0]->setText(lastDateText_);
+    showLinkState();
     noLinkNote_->hide();
     panels_[3]->setText(qs(d.ethernetPanelText));
     image4_->hide();
@@ -591,30 +570,6 @@ void TMain_Form::setLoadingPictures(bool image4Visible, bool image9Visible) {
     image9_->setVisible(image9Visible);
 }
 
-QTimer* TMain_Form::timerFor(session::TimerId timer) const {
-    switch (timer) {
-        case session::TimerId::Timer1:
-            return timer1_;
-        case session::TimerId::Timer6:
-            return timer6_;
-        case session::TimerId::Watchdog:
-            return watchdog_;
-    }
-    return timer1_;
-}
-
-void TMain_Form::setTimerInterval(session::TimerId timer, int ms) {
-    QTimer* t = timerFor(timer);
-    if (t->interval() != ms) t->setInterval(ms);
-}
-
-void TMain_Form::setTimerEnabled(session::TimerId timer, bool enabled) {
-    QTimer* t = timerFor(timer);
-    if (closing_) enabled = false;
-    if (enabled && !t->isActive()) t->start();
-    if (!enabled) t->stop();
-}
-
 void TMain_Form::trace(const std::string& line) {
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
@@ -629,58 +584,79 @@ void TMain_Form::setLinkIndicator(session::LinkIndicator colour) {
 void TMain_Form::setStale(bool stale) {
     if (closing_) return;
     information_->setStale(stale);
+    stale_ = stale;
     if (stale) {
         staleSince_.start();
         staleTicker_->start();
-        updateStaleText();
     } else {
         staleTicker_->stop();
-        panels_[0]->setStyleSheet({});
-        panels_[0]->setText(lastDateText_);
     }
+    updateStaleText();
 }
 
 void TMain_Form::updateStaleText() {
-    const int seconds = settings_.number(SettingKey::StaleTimeoutMs) / 1000 +
-                        static_cast<int>(staleSince_.elapsed() / 1000);
-    panels_[0]->setStyleSheet("color: #B00000;");
-    panels_[0]->setText(qs(device::StaleStatusText(seconds)));
-}
-
-// --- FrameSink ----------------------------------------------------------------------
-
-void TMain_Form::writeFrame(std::span<const std::uint8_t> bytes) {
     if (closing_) return;
-    tap_.sent(bytes);
-    const QByteArray data(reinterpret_cast<const char*>(bytes.data()),
-                          static_cast<qsizetype>(bytes.size()));
-    switch (engine_->linkMode()) {
-        case link::LinkMode::Serial:
-            serial_->write(data);
-            break;
-        case link::LinkMode::Tcp:
-            tcp_->write(data);
-            break;
-        case link::LinkMode::None:
-            break;
+    // What the link is doing says more than how long the controller has been silent.
+    const QString linkText = session_->links().statusText();
+    QLabel* panel = panels_[0];
+    if (!linkText.isEmpty()) {
+        panel->setStyleSheet("color: #B00000;");
+        // The middle gives way, so that both what happened and the device's end show.
+        panel->setText(panel->fontMetrics().elidedText(linkText, Qt::ElideMiddle,
+                                                       panel->contentsRect().width() - 4));
+        panel->setToolTip(linkText);
+    } else if (stale_) {
+        const int seconds = settings_.number(SettingKey::StaleTimeoutMs) / 1000 +
+                            static_cast<int>(staleSince_.elapsed() / 1000);
+        panel->setStyleSheet("color: #B00000;");
+        panel->setText(qs(device::StaleStatusText(seconds)));
+        panel->setToolTip({});
+    } else {
+        panel->setStyleSheet({});
+        panel->setText(lastDateText_);
+        panel->setToolTip({});
     }
 }
 
-void TMain_Form::onTimer7() {
-    const QByteArray bytes = tcp_->takeReceived();
-    if (bytes.isEmpty()) return;
-    const std::span<const std::uint8_t> received(
-        reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
-    tap_.received(received);
-    runGuarded(this, [&] { engine_->onBytesReceived(received); });
+void TMain_Form::showLinkState() {
+    if (closing_ || !session_ || !noLinkNote_ || !image4_) return;
+    const platform::LinkHost& links = session_->links();
+    const QString text = links.statusText();
+    updateStaleText();
+
+    const bool lost = links.phase() == platform::LinkPhase::SerialLost;
+    if (lost != serialLampsLost_) {
+        serialLampsLost_ = lost;
+        setLamp(pnlTx_, lost ? colours::kGray : colours::kTeal);
+        setLamp(pnlRx_, lost ? colours::kGray : colours::kGreen);
+    }
+    flatPanel3_->setToolTip(lost ? text : QString());
+    pnlConnect_->setToolTip(text);
+
+    // The notes never point at a command that is disabled.
+    QString note;
+    if (menus_[MenuItem::mConnect]) {
+        note = QString::fromUtf8(kNoLinkNote);
+    } else if (menus_[MenuItem::mLogin]) {
+        note = QString::fromUtf8(kNoLinkNoteLoggedOut);
+    } else if (!text.isEmpty()) {
+        note = text;
+    } else {
+        note = QString::fromUtf8(kReadingNote);
+    }
+    noLinkNote_->setText(note);
+
+    QString picture = text;
+    if (picture.isEmpty() && menus_[MenuItem::mConnect]) picture = QString::fromUtf8(kConnectHint);
+    image4_->setNote(picture);
 }
 
 // --- exit ---------------------------------------------------------------------------
 
 void TMain_Form::exitProgram() {
     engine_->pausePollTimer();
-    if (tcp_->isConnected()) {
-        tcp_->disconnectFromController();
+    if (session_->tcp().isConnected()) {
+        session_->tcp().disconnectFromController();
         if (!closingWindow_) closingWindow_ = new TfrmMsg(this);
         closingWindow_->start();
         // Long enough for the closing window to be painted and seen.
@@ -703,9 +679,8 @@ void TMain_Form::openHomePage() {
 
 void TMain_Form::closeEvent(QCloseEvent* event) {
     closing_ = true;
-    for (QTimer* t : {timer1_, timer6_, timer7_, watchdog_, staleTicker_}) t->stop();
-    serial_->close();
-    tcp_->disconnectFromController();
+    session_->shutDown();
+    staleTicker_->stop();
     if (closingWindow_) closingWindow_->hide();
     if (legend_) legend_->hide();
     event->accept();

@@ -1,7 +1,8 @@
 #pragma once
-// TMain_Form: the main tool's one main window.  It owns the engine, the serial
-// and TCP links and the timers, implements the engine's UI port and frame sink,
-// mirrors the menu rules of core/app, and opens every other window.
+// TMain_Form: the main tool's one main window.  It runs the engine in a
+// platform::SessionHost (links, timers, receive path), shows what the engine
+// and the links report, mirrors the menu rules of core/app, and opens every
+// other window.
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
@@ -10,10 +11,11 @@
 #include <optional>
 
 #include "core/app/menu_rules.h"
-#include "core/link/frame_sink.h"
 #include "core/session/ui_port.h"
+#include "gui/instruments/tapped_links.h"
 #include "gui/instruments/traffic_tap.h"
 #include "gui/main/main_window_host.h"
+#include "platform/session_host.h"
 
 class QAction;
 class QLabel;
@@ -43,8 +45,7 @@ class LoadingPicture;
 class EngineDialogHost;
 
 class TMain_Form final : public QMainWindow,
-                         public session::UiPort,
-                         public link::FrameSink,
+                         public platform::SessionView,
                          public MainWindowHost {
     Q_OBJECT
 public:
@@ -73,8 +74,9 @@ public:
 
     // --- MainWindowHost ---
     session::Engine& engine() override { return *engine_; }
-    platform::SerialLink& serialLink() override { return *serial_; }
-    platform::TcpLink& tcpLink() override { return *tcp_; }
+    platform::SerialLink& serialLink() override { return session_->serial(); }
+    platform::TcpLink& tcpLink() override { return session_->tcp(); }
+    platform::SessionHost& session() { return *session_; }
     void showMessage(MessageStyle style, const QString& text, QWidget* over) override;
     void serialLinkOpened(const QString& portName) override;
     void tcpLinkOpened(const QString& hostText) override;
@@ -93,14 +95,9 @@ public:
     void setGauge(int percent) override;
     void setGaugeVisible(bool visible) override;
     void setLoadingPictures(bool image4Visible, bool image9Visible) override;
-    void setTimerInterval(session::TimerId timer, int ms) override;
-    void setTimerEnabled(session::TimerId timer, bool enabled) override;
     void trace(const std::string& line) override;
     void setLinkIndicator(session::LinkIndicator colour) override;
     void setStale(bool stale) override;
-
-    // --- link::FrameSink ---
-    void writeFrame(std::span<const std::uint8_t> bytes) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -109,29 +106,25 @@ private:
     void buildWindow();
     void buildMenus();
     void applyMenus();
-    void onTimer7();
     void exitProgram();
     void openHomePage();
     void updateStaleText();
-    QTimer* timerFor(session::TimerId timer) const;
+    // Panel 0, the link lamps and the notes over the tab area, from the link's state.
+    void showLinkState();
 
     platform::Settings& settings_;
     platform::AccountStore& accounts_;
     // Sees every frame before the engine does; declared first so it outlives the engine.
     TrafficTap tap_{TrafficTap::Tool::Main};
-    std::unique_ptr<session::Engine> engine_;
+    TapOnLinks tapOnLinks_{tap_};
+    platform::SessionHost* session_ = nullptr;
+    session::Engine* engine_ = nullptr;
     std::unique_ptr<EngineDialogHost> dialogHost_;
-    platform::SerialLink* serial_ = nullptr;
-    platform::TcpLink* tcp_ = nullptr;
 
     app::MenuEnabling menus_;
     app::UserLevel level_ = app::UserLevel::User;
     QAction* actions_[app::kMenuItemCount] = {};
 
-    QTimer* timer1_ = nullptr;
-    QTimer* timer6_ = nullptr;
-    QTimer* timer7_ = nullptr;
-    QTimer* watchdog_ = nullptr;
     QTimer* staleTicker_ = nullptr;
     QElapsedTimer staleSince_;
 
@@ -152,6 +145,8 @@ private:
     QLabel* panels_[4] = {};
     QLabel* noLinkNote_ = nullptr;
     QString lastDateText_;
+    bool stale_ = false;
+    bool serialLampsLost_ = false;
     TfrmMsg* closingWindow_ = nullptr;
     TfrmHistList* legend_ = nullptr;
     bool firstStatusShown_ = false;
