@@ -1,7 +1,7 @@
 // 1 000-record alarm-log download over the simulator's serial pseudo-terminal,
 // the simulator pacing its output at 115200 baud, each transfer beside the
 // time its own bytes (requests and replies) need on the wire at 115200 8N1:
-//  - the main tool's engine as the main window runs it (QTimers, SerialLink),
+//  - the main tool's engine in the main window's session host (its timers and link),
 //    paced by the poll timer, and with its reply-driven fast log transfer;
 //  - the command line's RequestDriver + LogJob in this process (which counts
 //    the bytes) and the real `mvr2700-cli ... log alarm --out FILE.csv`.
@@ -19,7 +19,9 @@
 #include "core/session/engine.h"
 #include "core/session/listeners.h"
 #include "core/session/ui_port.h"
+#include "platform/link_tap.h"
 #include "platform/serial_link.h"
+#include "platform/session_host.h"
 #include "tests/support_qt/sim_process.h"
 
 namespace {
@@ -43,63 +45,38 @@ std::unique_ptr<mvr::test::SimProcess> startSerialSim() {
     return std::make_unique<mvr::test::SimProcess>(o);
 }
 
-// The engine over a serial port with the main window's timers.
+// The engine over a serial port in the product's session host, a tap counting the bytes.
 class SerialEngineRig final : public QObject,
-                              public mvr::link::FrameSink,
-                              public mvr::session::UiPort,
+                              public mvr::platform::SessionView,
+                              public mvr::platform::LinkTap,
                               public mvr::session::LogListener {
 public:
-    explicit SerialEngineRig(mvr::session::EngineSettings settings) {
-        for (QTimer* t : {&timer1_, &watchdog_}) t->setTimerType(Qt::PreciseTimer);
-        timer1_.setInterval(300);
-        watchdog_.setInterval(100);
-        timer6_.setInterval(1000);
-        engine_ = std::make_unique<mvr::session::Engine>(*this, *this, settings);
-        connect(&timer1_, &QTimer::timeout, this, [this] { engine_->onTimer1Tick(); });
-        connect(&timer6_, &QTimer::timeout, this, [this] { engine_->onTimer6Tick(); });
-        connect(&watchdog_, &QTimer::timeout, this, [this] { engine_->onWatchdogTick(); });
-        connect(&serial_, &mvr::platform::SerialLink::bytesReceived, this,
-                [this](const QByteArray& b) {
-                    bytesIn += b.size();
-                    if (std::getenv("MVR_BENCH_TRACE"))
-                        std::fprintf(stderr, "%.6f in %d\n", mvr::bench::monotonicSeconds(),
-                                     int(b.size()));
-                    engine_->onBytesReceived({reinterpret_cast<const std::uint8_t*>(b.constData()),
-                                              static_cast<std::size_t>(b.size())});
-                });
+    explicit SerialEngineRig(mvr::session::EngineSettings settings)
+        : host_(*this, mvr::platform::SessionHost::Options{.engine = settings, .link = {}}) {
+        host_.setTap(this);
     }
     ~SerialEngineRig() override {
-        engine_->setLogListener(nullptr);
-        for (QTimer* t : {&timer1_, &timer6_, &watchdog_}) t->stop();
-        serial_.close();
+        host_.engine().setLogListener(nullptr);
+        host_.shutDown();
     }
 
-    bool open(const QString& path) {
-        serial_.setDevice(path);
-        engine_->setLinkMode(mvr::link::LinkMode::Serial);
-        if (!serial_.open()) return false;
-        serial_.setReceiveEnabled(true);
-        engine_->connectSerial();
-        return true;
-    }
-    QString error() const { return serial_.errorText(); }
-    mvr::session::Engine& engine() { return *engine_; }
+    bool open(const QString& path) { return host_.connectSerial(path, &error_); }
+    QString error() const { return error_; }
+    mvr::session::Engine& engine() { return host_.engine(); }
 
-    void writeFrame(std::span<const std::uint8_t> bytes) override {
+    void sent(std::span<const std::uint8_t> bytes) override {
         bytesOut += static_cast<std::int64_t>(bytes.size());
         if (std::getenv("MVR_BENCH_TRACE"))
             std::fprintf(stderr, "%.6f out %zu\n", mvr::bench::monotonicSeconds(), bytes.size());
-        serial_.write(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                 static_cast<qsizetype>(bytes.size())));
+    }
+    void received(std::span<const std::uint8_t> bytes) override {
+        bytesIn += static_cast<std::int64_t>(bytes.size());
+        if (std::getenv("MVR_BENCH_TRACE"))
+            std::fprintf(stderr, "%.6f in %zu\n", mvr::bench::monotonicSeconds(), bytes.size());
     }
     void showMessage(mvr::session::MessageKind, const std::string&) override {}
     void statusBlockDecoded() override { ++statusBlocks; }
     void networkBlockDecoded() override {}
-    void setTimerInterval(mvr::session::TimerId id, int ms) override { timer(id)->setInterval(ms); }
-    void setTimerEnabled(mvr::session::TimerId id, bool enabled) override {
-        if (enabled && !timer(id)->isActive()) timer(id)->start();
-        if (!enabled) timer(id)->stop();
-    }
     void onLogRow(int, const std::vector<std::string>&) override { ++rows; }
     void onLogComplete(int) override { complete = true; }
 
@@ -110,21 +87,8 @@ public:
     bool complete = false;
 
 private:
-    QTimer* timer(mvr::session::TimerId id) {
-        switch (id) {
-            case mvr::session::TimerId::Timer1:
-                return &timer1_;
-            case mvr::session::TimerId::Timer6:
-                return &timer6_;
-            case mvr::session::TimerId::Watchdog:
-                return &watchdog_;
-        }
-        return &timer1_;
-    }
-
-    mvr::platform::SerialLink serial_;
-    QTimer timer1_, timer6_, watchdog_;
-    std::unique_ptr<mvr::session::Engine> engine_;
+    mvr::platform::SessionHost host_;
+    QString error_;
 };
 
 void reportTransfer(benchmark::State& state, double seconds, std::int64_t bytes, int rows) {

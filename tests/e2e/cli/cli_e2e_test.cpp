@@ -11,7 +11,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include "core/cli/jobs.h"
@@ -322,4 +324,55 @@ TEST(CliEndToEnd, UdpStatusJsonIsOneDocumentWhenTheReplyComesTwice) {
     EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n"
                                                      << s.out.toStdString();
     EXPECT_FALSE(doc.object()["texts"].toObject().isEmpty());
+}
+
+TEST(CliEndToEnd, APeerClosingMidReplyIsSaidAsSuch) {
+    SimProcess sim({.extraArgs = {"--close-mid-reply", "1", "--static"}});
+    ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
+    const CliRun r = runCli({"--tcp", tcpTarget(sim), "--timeout", "500", "status"});
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+    const QRegularExpression said("^mvr2700-cli: " + QRegularExpression::escape(tcpTarget(sim)) +
+                                  ": connection closed by the controller after [1-9][0-9]* bytes\n$");
+    EXPECT_TRUE(said.match(r.err).hasMatch()) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("cannot connect")) << r.err.toStdString();
+}
+
+TEST(CliEndToEnd, WatchOverSerialCarriesOnWhenTheDeviceComesBackUnderTheSamePath) {
+    QTemporaryDir links;
+    const QString path = links.filePath("ttyMVR");
+    const SimProcess::Options o{.tcp = false,
+                                .serial = true,
+                                .extraArgs = {"--serial-link", path, "--static"}};
+    auto first = std::make_unique<SimProcess>(o);
+    ASSERT_TRUE(first->ok()) << first->error().toStdString();
+    QProcess watch;
+    watch.start(QString(MVR_BINARY_DIR) + "/bin/mvr2700-cli",
+                {"--serial", path, "--timeout", "300", "--retries", "1", "watch", "--interval",
+                 "0.5"});
+    ASSERT_TRUE(watch.waitForStarted(10000));
+    QString out, err;
+    auto samplesAfter = [&](qsizetype from) {
+        out += QString::fromUtf8(watch.readAllStandardOutput());
+        err += QString::fromUtf8(watch.readAllStandardError());
+        return out.mid(from).count('\n');
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return samplesAfter(0) >= 2; }, 20000)) << err.toStdString();
+
+    first.reset();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            samplesAfter(0);
+            return err.contains("no reply");
+        },
+        20000))
+        << err.toStdString();
+    SimProcess second(o);
+    ASSERT_TRUE(second.ok()) << second.error().toStdString();
+    samplesAfter(0);
+    const qsizetype before = out.size();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return samplesAfter(before) >= 2; }, 20000))
+        << err.toStdString();
+    EXPECT_EQ(watch.state(), QProcess::Running);
+    watch.kill();
+    watch.waitForFinished(5000);
 }

@@ -1,9 +1,8 @@
 #pragma once
-// The main tool's engine on a real serial pseudo-terminal or TCP socket with
-// the main window's QTimers (Timer1, Timer6, the viewer watchdog, Timer7 for
-// TCP), recording everything it shows, plus a probe that measures how late
-// the event loop answers a queued call.
-#include <QElapsedTimer>
+// The main tool's engine in the product's session host on a real serial
+// pseudo-terminal or TCP socket (the main window's timers, Timer7 collecting
+// TCP, the same receive path), recording everything it shows, plus a probe
+// that measures how late the event loop answers a queued call.
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -11,13 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support_qt/engine_timers.h"
 #include "core/device/device_snapshot.h"
-#include "core/link/frame_sink.h"
 #include "core/session/engine.h"
 #include "core/session/listeners.h"
 #include "core/session/ui_port.h"
 #include "platform/serial_link.h"
+#include "platform/session_host.h"
 #include "platform/tcp_link.h"
 
 namespace mvr::test {
@@ -26,8 +24,7 @@ namespace mvr::test {
 using StatusImage = std::vector<std::uint16_t>;
 
 class FaultRig final : public QObject,
-                       public link::FrameSink,
-                       public session::UiPort,
+                       public platform::SessionView,
                        public session::LogListener,
                        public session::DialogListener {
 public:
@@ -36,9 +33,10 @@ public:
     FaultRig(const FaultRig&) = delete;
     FaultRig& operator=(const FaultRig&) = delete;
 
-    session::Engine& engine() { return *engine_; }
-    platform::TcpLink& tcp() { return tcp_; }
-    platform::SerialLink& serial() { return serial_; }
+    session::Engine& engine() { return host_->engine(); }
+    platform::SessionHost& host() { return *host_; }
+    platform::TcpLink& tcp() { return host_->tcp(); }
+    platform::SerialLink& serial() { return host_->serial(); }
 
     // As TfrmComPort does it: the engine starts its start-up sequence.
     bool connectSerial(const QString& device, QString* error);
@@ -62,18 +60,10 @@ public:
     int logTotal = -1;
     int portLosses = 0;
 
-    // link::FrameSink
-    void writeFrame(std::span<const std::uint8_t> bytes) override;
     // session::UiPort
     void showMessage(session::MessageKind kind, const std::string& text) override;
     void statusBlockDecoded() override;
     void networkBlockDecoded() override {}
-    void setTimerInterval(session::TimerId timer, int ms) override {
-        timers_.setInterval(timer, ms);
-    }
-    void setTimerEnabled(session::TimerId timer, bool enabled) override {
-        timers_.setEnabled(timer, enabled);
-    }
     void setStale(bool stale) override { staleChanges.push_back(stale); }
     // session::LogListener
     void onLogCount(int total) override { logTotal = total; }
@@ -83,16 +73,11 @@ public:
     void onWriteResult(bool ok) override { writeResults.push_back(ok); }
 
 private:
-    void deliver(const QByteArray& bytes);
     void postProbe();
 
-    platform::TcpLink tcp_;
-    platform::SerialLink serial_;
-    EngineTimers timers_;
-    QTimer timer7_, probe_;
-    QElapsedTimer probeClock_;
+    QTimer probe_;
     qint64 worstDelayMs_ = 0;
-    std::unique_ptr<session::Engine> engine_;
+    std::unique_ptr<platform::SessionHost> host_;
 };
 
 }  // namespace mvr::test

@@ -355,3 +355,53 @@ TEST(MainToolProgram, HelpAndVersionNeedNoDisplay) {
             << option.toStdString() << ": " << out.toStdString();
     }
 }
+
+TEST_F(MainToolE2E, ALostSerialAdapterIsShownNotBoxedAndReopenedWhenItComesBack) {
+    QTemporaryDir links;
+    const QString path = links.filePath("ttyMVR");
+    mvr::test::SimProcess::Options o;
+    o.tcp = false;
+    o.serial = true;
+    o.extraArgs = {"--serial-link", path, "--static"};
+    auto first = std::make_unique<mvr::test::SimProcess>(o);
+    ASSERT_TRUE(first->ok()) << first->error().toStdString();
+    start(*first);
+    settings->setOverride(mvr::platform::SettingKey::SerialPort, path);
+    ASSERT_TRUE(login("admin", "3947"));
+    settle();
+    QDialog* dlg = openConnectDialog();
+    ASSERT_NE(dlg, nullptr);
+    click(dlg, "rbSerial");
+    settle();
+    click(dlg, "btnConnect");
+    settle();
+    ASSERT_TRUE(polling());
+
+    first.reset();  // the adapter is pulled
+    auto* panel3 = child<QLabel>("ComSettingPanel3");
+    const QString lost = "Serial adapter lost: " + path;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel3->toolTip() == lost; }, kWaitMs));
+    EXPECT_TRUE(panel3->isVisible());
+    EXPECT_TRUE(panel3->text().startsWith("Serial adapter lost: ")) << panel3->text().toStdString();
+    for (const char* lamp : {"pnl_TX", "pnl_RX"})
+        EXPECT_TRUE(child<QLabel>(lamp)->styleSheet().contains("#808080")) << lamp;
+    // The values turn stale, and no box covers the diagram.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form->statusPanelText(0).startsWith(" No reply for "); }, kWaitMs));
+    EXPECT_TRUE(form->engine().isStale());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    EXPECT_TRUE(form->shownMessages().isEmpty()) << form->shownMessages().join('|').toStdString();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && qobject_cast<QDialog*>(w)) << w->objectName().toStdString();
+    mvr::test::saveScreenshot(form.get(), "main_window_serial_lost");
+
+    // Plugged in again, under the same name: read again without the engineer's help.
+    mvr::test::SimProcess second(o);
+    ASSERT_TRUE(second.ok()) << second.error().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->engine().isStale(); }, kWaitMs));
+    EXPECT_TRUE(form->serialLink().isOpen());
+    EXPECT_TRUE(panel3->toolTip().isEmpty());
+    EXPECT_FALSE(form->statusPanelText(0).startsWith(" No reply for "));
+    EXPECT_FALSE(child<QLabel>("pnl_RX")->styleSheet().contains("#808080"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+}

@@ -1,30 +1,27 @@
 #pragma once
-// The main tool's engine on a real link (TCP or the simulator's serial
-// pseudo-terminal) with real QTimers, as the main window runs it, and the
-// instruments tapped in where the main window taps them.
+// The main tool's engine in the product's session host on a real link (TCP or
+// the simulator's serial pseudo-terminal), with the instruments tapped in
+// where the main window taps them.
 #include <QObject>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/link/frame_sink.h"
 #include "core/session/engine.h"
 #include "core/session/ui_port.h"
+#include "platform/link_tap.h"
 #include "gui/instruments/traffic_tap.h"
-#include "platform/serial_link.h"
-#include "platform/tcp_link.h"
-#include "tests/support_qt/engine_timers.h"
+#include "platform/session_host.h"
 
 namespace mvr::test {
 
-class InstrRig final : public QObject, public link::FrameSink, public session::UiPort {
+class InstrRig final : public QObject, public platform::SessionView {
 public:
     InstrRig();
     ~InstrRig() override;
 
-    session::Engine& engine() { return *engine_; }
+    session::Engine& engine() { return host_->engine(); }
     gui::TrafficTap& tap() { return tap_; }
     void connectTcp(quint16 port);
     bool connectSerial(const QString& device, QString* error);
@@ -37,26 +34,25 @@ public:
     std::vector<std::uint8_t> received;  // every byte the link delivered, in order
     std::function<void()> onStatusBlock;
 
-    void writeFrame(std::span<const std::uint8_t> bytes) override;
     void showMessage(session::MessageKind kind, const std::string& text) override;
     void statusBlockDecoded() override;
     void networkBlockDecoded() override {}
-    void setTimerInterval(session::TimerId timer, int ms) override {
-        timers_.setInterval(timer, ms);
-    }
-    void setTimerEnabled(session::TimerId timer, bool enabled) override {
-        timers_.setEnabled(timer, enabled);
-    }
 
 private:
-    void feed(const QByteArray& bytes);
-
     gui::TrafficTap tap_{gui::TrafficTap::Tool::Main};
-    platform::TcpLink tcp_;
-    platform::SerialLink serial_;
-    EngineTimers timers_;
-    QTimer timer7_;
-    std::unique_ptr<session::Engine> engine_;
+    // Where the main window taps the link, also keeping every byte read.
+    struct Tap final : platform::LinkTap {
+        explicit Tap(InstrRig& r) : rig(r) {}
+        void sent(std::span<const std::uint8_t> bytes) override { rig.tap_.sent(bytes); }
+        void received(std::span<const std::uint8_t> bytes) override {
+            rig.received.insert(rig.received.end(), bytes.begin(), bytes.end());
+            rig.tap_.received(bytes);
+        }
+        void linkUp() override { rig.tap_.linkUp(); }
+        InstrRig& rig;
+    };
+    Tap linkTap_{*this};
+    std::unique_ptr<platform::SessionHost> host_;
 };
 
 }  // namespace mvr::test

@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QUdpSocket>
 
 #include "core/udp/status.h"
 #include "gui/common/colours.h"
@@ -219,4 +220,29 @@ TEST_F(UdpToolTest, RectifierAlarmFieldShowsEveryFlagWhole) {
         margins.left() - margins.right() - 4;  // QLineEdit's own 2-pixel margins
     EXPECT_GE(room, ua1->fontMetrics().horizontalAdvance(ua1->text()));
     mvr::test::saveScreenshot(form.get(), "udp_rectifier_alarm_flags");
+}
+
+TEST_F(UdpToolTest, APortInUseIsNamedInTheBoxUnderTheFixedText) {
+    makeForm(9);
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::LocalHost, localPort));
+    login();
+    form->readPcAddresses();
+    auto* box = child<QComboBox>("CBoxLAdressen");
+    form->choosePcAddress(box->findText("127.0.0.1"));
+    form->toggleConnect();
+    QMessageBox* shown = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "msgInformation" && w->isVisible())
+                    shown = qobject_cast<QMessageBox*>(w);
+            return shown != nullptr;
+        },
+        kWaitMs));
+    EXPECT_EQ(shown->text(), "Please, Check PC Lan Port Connection!");
+    EXPECT_TRUE(shown->informativeText().contains("already in use"))
+        << shown->informativeText().toStdString();
+    mvr::test::saveScreenshot(shown, "udp_port_in_use");
+    delete shown;
 }

@@ -114,3 +114,24 @@ TEST(SerialLink, APortHeldByAnotherOpenerIsNotOpenedTwice) {
     EXPECT_FALSE(second.open());
     EXPECT_FALSE(second.errorText().isEmpty());
 }
+
+TEST(SerialLink, AReplugFindsTheAdapterByItsByIdLinkWhenItHasOne) {
+    Pty pty;
+    ASSERT_FALSE(pty.slavePath.isEmpty());
+    QTemporaryDir byId;
+    const QString stable = byId.filePath("usb-FTDI_FT232R_A50285BI-if00-port0");
+    ASSERT_TRUE(QFile::link(pty.slavePath, stable));
+    ASSERT_TRUE(QFile::link("/dev/null", byId.filePath("usb-Other-port0")));
+    struct Case {
+        QString chosen;
+        QString reopened;
+    } cases[] = {
+        {pty.slavePath, stable},            // the kernel name: its by-id link
+        {stable, stable},                   // chosen by its link: kept
+        {"/dev/zero", "/dev/zero"},         // no link points at it
+        {"/dev/no-such-tty", "/dev/no-such-tty"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mvr::platform::stableDevicePath(c.chosen, byId.path()), c.reopened)
+            << c.chosen.toStdString();
+}
