@@ -191,7 +191,7 @@ void LinkHost::setPhase(LinkPhase phase) {
 }
 
 QString LinkHost::statusText() const {
-    const qint64 seconds = connectClock_.isValid() ? connectClock_.elapsed() / 1000 : 0;
+    const qint64 seconds = connectClock_.isValid() ? (connectClock_.elapsed() + 500) / 1000 : 0;
     switch (phase_) {
         case LinkPhase::Connecting:
             return QString::fromUtf8(kConnecting).arg(tcp_->address()).arg(seconds);

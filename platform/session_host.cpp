@@ -28,11 +28,12 @@ SessionHost::SessionHost(SessionView& view, Options options, QObject* parent)
       watchdog_(makeTimer(this, "WatchdogTimer", kWatchdogMs, Qt::PreciseTimer)) {
     engine_ = std::make_unique<session::Engine>(*this, *this, options.engine);
     engine_->setTcpControl(&links_->tcp());
-    links_->setReceiver([this](std::span<const std::uint8_t> bytes) {
-        engine_->onBytesReceived(bytes);
-    });
-    connect(timer1_, &QTimer::timeout, this, [this] { guarded([this] { engine_->onTimer1Tick(); }); });
-    connect(timer6_, &QTimer::timeout, this, [this] { guarded([this] { engine_->onTimer6Tick(); }); });
+    links_->setReceiver(
+        [this](std::span<const std::uint8_t> bytes) { engine_->onBytesReceived(bytes); });
+    connect(timer1_, &QTimer::timeout, this,
+            [this] { guarded([this] { engine_->onTimer1Tick(); }); });
+    connect(timer6_, &QTimer::timeout, this,
+            [this] { guarded([this] { engine_->onTimer6Tick(); }); });
     connect(watchdog_, &QTimer::timeout, this,
             [this] { guarded([this] { engine_->onWatchdogTick(); }); });
     TcpLink& tcp = links_->tcp();

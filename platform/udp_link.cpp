@@ -6,7 +6,16 @@
 
 namespace mvr::platform {
 
-UdpLink::UdpLink(QObject* parent) : QObject(parent) {}
+QString describeUdpBindError(const QString& systemText, quint16 localPort, bool accessDenied) {
+    if (!accessDenied || localPort >= 1024) return systemText;
+    return QStringLiteral(
+               "%1 (UDP port %2: ports below 1024 need root on Linux; start with "
+               "--local-port 1024 or above, e.g. --local-port 10000)")
+        .arg(systemText)
+        .arg(localPort);
+}
+
+UdpLink::UdpLink(QObject* parent) : QObject(parent), buffer_(kMaxDatagram, Qt::Uninitialized) {}
 
 UdpLink::~UdpLink() { close(); }
 
@@ -30,7 +39,9 @@ bool UdpLink::open(const QString& pcAddress, quint16 localPort, QString* error) 
     }
     socket_ = new QUdpSocket(this);
     if (!socket_->bind(local, localPort)) {
-        if (error) *error = socket_->errorString();
+        if (error)
+            *error = describeUdpBindError(socket_->errorString(), localPort,
+                                          socket_->error() == QAbstractSocket::SocketAccessError);
         delete socket_;
         socket_ = nullptr;
         return false;
@@ -59,14 +70,17 @@ void UdpLink::sendDatagram(const mvr::udp::Bytes& datagram) {
 }
 
 void UdpLink::readPending() {
-    while (socket_ && socket_->hasPendingDatagrams()) {
-        const QNetworkDatagram d = socket_->receiveDatagram();
-        if (!d.isValid()) continue;
-        if (!d.senderAddress().isEqual(controller_, QHostAddress::ConvertV4MappedToIPv4) ||
-            d.senderPort() != controllerPort_)
-            continue;
-        emit datagramReceived(d.data());
-    }
+    if (!socket_) return;
+    // One datagram per notification and no peeking at its size first: the
+    // socket notifies again while more are waiting.
+    QHostAddress from;
+    quint16 fromPort = 0;
+    const qint64 n = socket_->readDatagram(buffer_.data(), buffer_.size(), &from, &fromPort);
+    if (n < 0) return;
+    if (!from.isEqual(controller_, QHostAddress::ConvertV4MappedToIPv4) ||
+        fromPort != controllerPort_)
+        return;
+    emit datagramReceived(QByteArray(buffer_.constData(), static_cast<qsizetype>(n)));
 }
 
 QStringList UdpLink::ListLocalAddresses() {

@@ -14,6 +14,13 @@ class QUdpSocket;
 
 namespace mvr::platform {
 
+// The largest datagram read; the biggest the controller sends is far smaller.
+inline constexpr qsizetype kMaxDatagram = 65536;
+
+// The bind error in the engineer's terms: the system's text, and for a port
+// below 1024 refused for want of root, the cause and the way round it.
+QString describeUdpBindError(const QString& systemText, quint16 localPort, bool accessDenied);
+
 class UdpLink final : public QObject, public mvr::udp::DatagramSink {
     Q_OBJECT
 public:
@@ -28,7 +35,8 @@ public:
     quint16 controllerPort() const { return controllerPort_; }
 
     // An empty pcAddress binds to all local addresses.  False when the socket
-    // cannot be bound (an address not on this PC, the port in use).
+    // cannot be bound (an address not on this PC, the port in use, a port
+    // below 1024 without root); the error is the system's text with the cause.
     bool open(const QString& pcAddress, quint16 localPort, QString* error = nullptr);
     void close();
     bool isOpen() const;
@@ -46,6 +54,7 @@ private:
     void readPending();
 
     QUdpSocket* socket_ = nullptr;
+    QByteArray buffer_;
     QHostAddress controller_;
     quint16 controllerPort_ = 8192;
 };

@@ -4,64 +4,67 @@
 
 namespace mvr::cli {
 
-CliLink::CliLink(const Options& options) : options_(options) {}
+namespace {
+platform::LinkHost::Options hostOptions(const Options& o) {
+    platform::LinkHost::Options h;
+    h.tcpCollectMs = 0;
+    // The system's connect time-out can be minutes; the engineer asked for less.
+    h.connectTimeoutMs = o.timeoutMs * (o.retries + 1);
+    return h;
+}
+}  // namespace
+
+QString ClosedByControllerText(const QString& address, qint64 bytes) {
+    return QStringLiteral("%1: connection closed by the controller after %2 bytes")
+        .arg(address)
+        .arg(bytes);
+}
+
+CliLink::CliLink(const Options& options) : options_(options), host_(hostOptions(options)) {
+    host_.setReceiver([this](std::span<const std::uint8_t> bytes) {
+        if (onBytes) onBytes(bytes);
+    });
+    connect(&host_.tcp(), &platform::TcpLink::connected, this, [this] {
+        if (opened_) return;
+        opened_ = true;
+        emit opened();
+    });
+    connect(&host_.tcp(), &platform::TcpLink::connectFailed, this, [this](const QString& why) {
+        // A watch's later reconnects fail quietly; its requests say "no reply".
+        if (opened_) return;
+        emit failed(QStringLiteral("cannot connect to %1: %2").arg(address(), why));
+    });
+    connect(&host_, &platform::LinkHost::tcpClosed, this, [this](qint64 bytes) {
+        if (options_.command == Command::Watch) return;
+        emit failed(ClosedByControllerText(address(), bytes));
+    });
+}
+
+QString CliLink::address() const {
+    return QStringLiteral("%1:%2").arg(QString::fromStdString(options_.host)).arg(options_.port);
+}
 
 void CliLink::open() {
     if (options_.link == LinkKind::Serial) {
-        serial_ = std::make_unique<QSerialPort>();
-        serial_->setPortName(QString::fromStdString(options_.device));
-        serial_->setBaudRate(115200);
-        serial_->setDataBits(QSerialPort::Data8);
-        serial_->setParity(QSerialPort::NoParity);
-        serial_->setStopBits(QSerialPort::OneStop);
-        serial_->setFlowControl(QSerialPort::NoFlowControl);
-        connect(serial_.get(), &QSerialPort::readyRead, this, &CliLink::readAll);
-        if (!serial_->open(QIODevice::ReadWrite)) {
-            QString msg = "cannot open " + QString::fromStdString(options_.device) + ": " +
-                          serial_->errorString();
-            if (serial_->error() == QSerialPort::PermissionError)
-                msg += " (add yourself to the 'dialout' group: sudo usermod -aG dialout $USER, "
-                       "then log in again)";
-            QTimer::singleShot(0, this, [this, msg] { emit failed(msg); });
+        QString why;
+        if (!host_.openSerial(QString::fromStdString(options_.device), &why)) {
+            QTimer::singleShot(0, this, [this, why] { emit failed(why); });
             return;
         }
+        opened_ = true;
         QTimer::singleShot(0, this, [this] { emit opened(); });
         return;
     }
-    tcp_ = std::make_unique<QTcpSocket>();
-    connect(tcp_.get(), &QTcpSocket::readyRead, this, &CliLink::readAll);
-    connect(tcp_.get(), &QTcpSocket::connected, this, [this] { emit opened(); });
-    connect(tcp_.get(), &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        if (tcp_->state() != QAbstractSocket::ConnectedState)
-            emit failed("cannot connect to " + QString::fromStdString(options_.host) + ":" +
-                        QString::number(options_.port) + ": " + tcp_->errorString());
-    });
-    // The system's connect time-out can be minutes; the engineer asked for less.
-    const int limit = options_.timeoutMs * (options_.retries + 1);
-    QTimer::singleShot(limit, this, [this] {
-        if (tcp_ && tcp_->state() != QAbstractSocket::ConnectedState) {
-            tcp_->abort();
-            emit failed("cannot connect to " + QString::fromStdString(options_.host) + ":" +
-                        QString::number(options_.port) + ": no answer");
-        }
-    });
-    tcp_->connectToHost(QString::fromStdString(options_.host), static_cast<quint16>(options_.port));
+    host_.connectTcp(QString::fromStdString(options_.host), static_cast<quint16>(options_.port));
 }
 
 void CliLink::writeFrame(std::span<const std::uint8_t> bytes) {
-    const auto* data = reinterpret_cast<const char*>(bytes.data());
-    const auto size = static_cast<qint64>(bytes.size());
-    if (serial_ && serial_->isOpen()) serial_->write(data, size);
-    if (tcp_ && tcp_->state() == QAbstractSocket::ConnectedState) tcp_->write(data, size);
-}
-
-void CliLink::readAll() {
-    QByteArray data;
-    if (serial_) data = serial_->readAll();
-    if (tcp_) data += tcp_->readAll();
-    if (data.isEmpty() || !onBytes) return;
-    onBytes({reinterpret_cast<const std::uint8_t*>(data.constData()),
-             static_cast<std::size_t>(data.size())});
+    // A watch whose connection dropped tries again with its next request.
+    if (opened_ && options_.link == LinkKind::Tcp && !host_.tcp().isConnected()) {
+        host_.tcp().reconnect();
+        return;
+    }
+    host_.writeFrame(bytes);
 }
 
 }  // namespace mvr::cli

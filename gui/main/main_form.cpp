@@ -188,9 +188,14 @@ void TMain_Form::buildWindow() {
     setLamp(pnlRx_, colours::kGreen);
     flatPanel3_->hide();
     connect(&session_->serial(), &platform::SerialLink::txLamp, this,
-            [this](bool lit) { setLamp(pnlTx_, lit ? colours::kNavy : colours::kTeal); });
+            [this](bool lit) {
+                // A lost adapter's lamps stay grey until it is back.
+                if (!serialLampsLost_) setLamp(pnlTx_, lit ? colours::kNavy : colours::kTeal);
+            });
     connect(&session_->serial(), &platform::SerialLink::rxLamp, this,
-            [this](bool lit) { setLamp(pnlRx_, lit ? colours::kLime : colours::kGreen); });
+            [this](bool lit) {
+                if (!serialLampsLost_) setLamp(pnlRx_, lit ? colours::kLime : colours::kGreen);
+            });
 
     pnlConnect_ = new QLabel(QString::fromUtf8(kConnect), central);
     pnlConnect_->setObjectName("pnlConnect");
@@ -539,7 +544,8 @@ void TMain_Form::statusBlockDecoded() {
     lastDateText_ = qs(d.dateTimePanelText);
     showLinkState();
     noLinkNote_->hide();
-    panels_[3]->setText(qs(d.ethernetPanelText));
+    lastEthernetText_ = qs(d.ethernetPanelText);
+    panels_[3]->setText(lastEthernetText_);
     image4_->hide();
     image9_->hide();
     pageControl_->show();
@@ -596,25 +602,14 @@ void TMain_Form::setStale(bool stale) {
 
 void TMain_Form::updateStaleText() {
     if (closing_) return;
-    // What the link is doing says more than how long the controller has been silent.
-    const QString linkText = session_->links().statusText();
-    QLabel* panel = panels_[0];
-    if (!linkText.isEmpty()) {
-        panel->setStyleSheet("color: #B00000;");
-        // The middle gives way, so that both what happened and the device's end show.
-        panel->setText(panel->fontMetrics().elidedText(linkText, Qt::ElideMiddle,
-                                                       panel->contentsRect().width() - 4));
-        panel->setToolTip(linkText);
-    } else if (stale_) {
+    if (stale_) {
         const int seconds = settings_.number(SettingKey::StaleTimeoutMs) / 1000 +
                             static_cast<int>(staleSince_.elapsed() / 1000);
-        panel->setStyleSheet("color: #B00000;");
-        panel->setText(qs(device::StaleStatusText(seconds)));
-        panel->setToolTip({});
+        panels_[0]->setStyleSheet("color: #B00000;");
+        panels_[0]->setText(qs(device::StaleStatusText(seconds)));
     } else {
-        panel->setStyleSheet({});
-        panel->setText(lastDateText_);
-        panel->setToolTip({});
+        panels_[0]->setStyleSheet({});
+        panels_[0]->setText(lastDateText_);
     }
 }
 
@@ -623,6 +618,24 @@ void TMain_Form::showLinkState() {
     const platform::LinkHost& links = session_->links();
     const QString text = links.statusText();
     updateStaleText();
+    // Panel 3, the widest, says what the link is doing while it is not up;
+    // the controller's own Ethernet text comes back with the next status block.
+    QLabel* panel = panels_[3];
+    if (!text.isEmpty()) {
+        panel->setStyleSheet("color: #B00000;");
+        // A lost adapter's long by-id name gives way in the middle, so that both
+        // what happened and the device's end show; a connect keeps its start.
+        const Qt::TextElideMode elide = links.phase() == platform::LinkPhase::SerialLost
+                                            ? Qt::ElideMiddle
+                                            : Qt::ElideRight;
+        panel->setText(
+            panel->fontMetrics().elidedText(text, elide, panel->contentsRect().width() - 4));
+        panel->setToolTip(text);
+    } else if (panel->toolTip() != text) {
+        panel->setStyleSheet({});
+        panel->setText(lastEthernetText_);
+        panel->setToolTip({});
+    }
 
     const bool lost = links.phase() == platform::LinkPhase::SerialLost;
     if (lost != serialLampsLost_) {

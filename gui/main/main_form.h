@@ -145,6 +145,7 @@ private:
     QLabel* panels_[4] = {};
     QLabel* noLinkNote_ = nullptr;
     QString lastDateText_;
+    QString lastEthernetText_;
     bool stale_ = false;
     bool serialLampsLost_ = false;
     TfrmMsg* closingWindow_ = nullptr;

@@ -384,8 +384,10 @@ void TMain_Form::connectLink() {
     btnConnect_->setText(u(kDisconnect));
     edtHostIP_->setEnabled(false);
     if (!link_->open(pcAddress_, settings_.localPort(), &error)) {
-        // No socket, nothing to talk to: the function buttons stay off.
-        showInformation(kLanError);
+        // No socket, nothing to talk to: the function buttons stay off.  The
+        // system's reason (and for a protected port, the way round it) under
+        // the fixed text.
+        showInformation(kLanError, error);
         btnConnect_->setText(u(kConnect));
         edtHostIP_->setEnabled(true);
         statusBar()->showMessage(error, 10000);
@@ -494,7 +496,9 @@ void TMain_Form::consoleLine(const std::string& line) {
     std::fflush(stdout);
 }
 
-void TMain_Form::showInformation(const std::string& text) {
+void TMain_Form::showInformation(const std::string& text) { showInformation(text, {}); }
+
+void TMain_Form::showInformation(const std::string& text, const QString& detail) {
     const QString t = u(text);
     information_.append(t);
     QString shown = t;
@@ -505,6 +509,7 @@ void TMain_Form::showInformation(const std::string& text) {
     auto* box =
         new QMessageBox(QMessageBox::Information, windowTitle(), shown, QMessageBox::Ok, over);
     box->setObjectName("msgInformation");
+    box->setInformativeText(detail);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();

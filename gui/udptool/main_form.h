@@ -76,6 +76,8 @@ public:
     void clearTraces() override;
     void consoleLine(const std::string& line) override;
     void showInformation(const std::string& text) override;
+    // The fixed text, and under it the system's reason.
+    void showInformation(const std::string& text, const QString& detail);
     void statusDecoded(const mvr::udp::StatusPage& page) override;
     void staleChanged(bool stale, const std::string& text) override;
     void setSchedulerInterval(int ms) override;

@@ -383,11 +383,11 @@ TEST_F(MainToolE2E, ALostSerialAdapterIsShownNotBoxedAndReopenedWhenItComesBack)
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel3->toolTip() == lost; }, kWaitMs));
     EXPECT_TRUE(panel3->isVisible());
     EXPECT_TRUE(panel3->text().startsWith("Serial adapter lost: ")) << panel3->text().toStdString();
-    for (const char* lamp : {"pnl_TX", "pnl_RX"})
-        EXPECT_TRUE(child<QLabel>(lamp)->styleSheet().contains("#808080")) << lamp;
     // The values turn stale, and no box covers the diagram.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return form->statusPanelText(0).startsWith(" No reply for "); }, kWaitMs));
+    for (const char* lamp : {"pnl_TX", "pnl_RX"})
+        EXPECT_TRUE(child<QLabel>(lamp)->styleSheet().contains("#808080")) << lamp;
     EXPECT_TRUE(form->engine().isStale());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
     EXPECT_TRUE(form->shownMessages().isEmpty()) << form->shownMessages().join('|').toStdString();

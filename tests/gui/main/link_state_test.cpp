@@ -53,7 +53,9 @@ private:
 
 class LinkStateTest : public mvr::test::MainWindowTest {
 protected:
-    QLabel* panel(int i) { return child<QLabel>(qPrintable(QStringLiteral("ComSettingPanel%1").arg(i))); }
+    QLabel* panel(int i) {
+        return child<QLabel>(qPrintable(QStringLiteral("ComSettingPanel%1").arg(i)));
+    }
     QString picture() { return child<mvr::gui::LoadingPicture>("Image4")->shownText(); }
 
     void connectTcp(quint16 port) {
@@ -128,5 +130,6 @@ TEST_F(LinkStateTest, ARefusedConnectAfterADisconnectNeverPointsAtADisabledComma
     connectTcp(closed);
     ASSERT_FALSE(form->menus()[MenuItem::mConnect]);
     ASSERT_TRUE(shows("Cannot connect to " + address + ": Connection refused"));
-    EXPECT_TRUE(note->text().startsWith("Cannot connect to " + address)) << note->text().toStdString();
+    EXPECT_TRUE(note->text().startsWith("Cannot connect to " + address))
+        << note->text().toStdString();
 }
