@@ -1,5 +1,6 @@
 #include "core/link/write_batch.h"
 
+#include "core/link/requests.h"
 #include "core/util/byte_reader.h"
 
 namespace mvr::link {
@@ -50,7 +51,7 @@ void WriteBatch::startBlock(const Bytes& frame) {
     b.function = util::byteAt(frame, 1).value_or(0);
     // The sub-command sits where the reply echoes it: 0x47 right after the
     // length, the others after one more data byte (0x64 echo byte, 0x41 log type).
-    const std::size_t subAt = b.function == 0x47 ? 4 : 5;
+    const std::size_t subAt = b.function == code(Function::NetworkIdentity) ? 4 : 5;
     b.subCommand = util::byteAt(frame, subAt).value_or(0);
     block_ = b;
     waitedMs_ = 0;
@@ -61,7 +62,7 @@ bool WriteBatch::blockOutstanding(std::uint8_t function, int subCommand) const {
 }
 
 bool WriteBatch::refuse(std::uint8_t function) {
-    if (function == 0x06 && outstanding_) {
+    if (function == code(Function::WriteRegister) && outstanding_) {
         abandon();
         return true;
     }
