@@ -101,5 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     readAs(program);
     QFile::remove(scratchFile());
+    QFile::remove(scratchFile() + ".damaged");
     return 0;
 }

@@ -22,10 +22,30 @@ bool isConsoleInfoOption(const char* arg) {
     return false;
 }
 
-void warnIfSettingsUnwritable(const Settings& settings) {
-    if (settings.ok()) return;
-    std::fprintf(stderr, "warning: cannot write the settings file %s; using defaults\n",
-                 settings.fileName().toLocal8Bit().constData());
+QStringList settingsProblemLines(const Settings& settings, const QList<AccountSpec>& accounts,
+                                 const QString& program) {
+    QStringList out;
+    const QString file = settings.fileName();
+    if (!settings.readable())
+        out << QStringLiteral("warning: cannot write the settings file %1; using defaults")
+                   .arg(file);
+    else if (!settings.ok())
+        out << QStringLiteral(
+                   "warning: cannot write the settings file %1; its values are used, "
+                   "but nothing changed is kept")
+                   .arg(file);
+    for (const QString& p : settings.problems())
+        out << QStringLiteral("warning: settings file %1: %2").arg(file, p);
+    for (const QString& p : accountProblems(settings.file(), accounts, program))
+        out << QStringLiteral("warning: settings file %1: %2").arg(file, p);
+    return out;
+}
+
+void reportSettingsProblems(const Settings& settings, const QList<AccountSpec>& accounts,
+                            const QString& program) {
+    for (const QString& line : settingsProblemLines(settings, accounts, program))
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 }  // namespace mvr::platform

@@ -127,34 +127,78 @@ void makePrivate(const QString& path) {
         ::chmod(native.constData(), st.st_mode & 0700);
 }
 
-// Qt reads a value written as "@Variant(...)" by decoding it as binary data,
-// and a damaged one can make it allocate without bound.  These programs never
-// write such values, so a line holding one is damage: it is dropped before Qt
-// reads the file, and the file as it was is kept beside it.
-void dropSerializedVariants(const QString& path) {
+// A key, section or value from a file that may be damaged, fit for one line.
+QString shown(const QByteArray& text) {
+    QString out;
+    for (char c : text.left(40)) out += (c >= 0x20 && c < 0x7F) ? QChar(c) : QChar('?');
+    return text.size() > 40 ? out + "..." : out;
+}
+
+// Lines that Qt would not read as they stand.  A value written as
+// "@Variant(...)" is decoded by Qt as binary data, and a damaged one can make it
+// allocate without bound; these programs never write one.  A line without '='
+// (other than a ';' comment) and a section name without ']' make Qt report the
+// whole file as unreadable, although it reads the rest.  The first two are
+// dropped, the third closed as Qt reads it, before Qt sees the file; the file as
+// it was is kept beside it, and each line is reported by its number.
+QStringList repairLines(const QString& path) {
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) return;
+    if (!in.open(QIODevice::ReadOnly)) return {};
     const QByteArray all = in.readAll();
     in.close();
-    static const QByteArray kMarker("@Variant(");
-    if (!all.contains(kMarker)) return;
+    const QList<QByteArray> lines = all.split('\n');
+    QStringList problems;
     QByteArray kept;
-    for (const QByteArray& line : all.split('\n')) {
-        if (line.contains(kMarker)) continue;
+    QByteArray section;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        QByteArray t = line.trimmed();
+        if (i == 0 && t.startsWith("\xEF\xBB\xBF")) {
+            // An editor's byte-order mark: Qt would read the first line as part of a key.
+            line = line.mid(line.indexOf("\xEF\xBB\xBF") + 3);
+            t = line.trimmed();
+            problems << QStringLiteral("line 1: a byte-order mark; removed");
+        }
+        const qsizetype number = i + 1;
+        const QString where = section.isEmpty() ? QString() : " in [" + shown(section) + "]";
+        if (t.contains("@Variant(")) {
+            problems << QStringLiteral("line %1: a binary value (%2%3) that these tools never "
+                                       "write; dropped")
+                            .arg(number)
+                            .arg(shown(t.left(t.indexOf('=')).trimmed()), where);
+            continue;
+        }
+        if (t.startsWith('[')) {
+            const qsizetype close = t.indexOf(']');
+            section = t.mid(1, close < 0 ? -1 : close - 1).trimmed();
+            if (close < 0) {
+                line = "[" + section + "]";
+                problems << QStringLiteral("line %1: a section name without ']'; read as [%2]")
+                                .arg(number)
+                                .arg(shown(section));
+            }
+        } else if (!t.isEmpty() && !t.startsWith(';') && !t.contains('=')) {
+            // Not shown: it may be a password someone typed into the file.
+            problems << QStringLiteral("line %1%2: not a 'key=value' line; dropped")
+                            .arg(number)
+                            .arg(where);
+            continue;
+        }
         kept += line;
-        kept += '\n';
+        if (i + 1 < lines.size()) kept += '\n';
     }
+    if (problems.isEmpty()) return {};
     const QString aside = path + QStringLiteral(".damaged");
     QFile::remove(aside);
     QFile::copy(path, aside);
     QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly) && out.write(kept) == kept.size() && out.commit()) {
-        std::fprintf(stderr,
-                     "warning: %s held values these tools never write; they were dropped "
-                     "(the file as it was is kept as %s)\n",
-                     path.toLocal8Bit().constData(), aside.toLocal8Bit().constData());
-    }
+    if (out.open(QIODevice::WriteOnly) && out.write(kept) == kept.size() && out.commit())
+        problems << QStringLiteral("the file as it was is kept as %1").arg(aside);
+    else
+        problems << QStringLiteral("the damaged lines could not be taken out: %1")
+                        .arg(out.errorString());
+    return problems;
 }
 
 }  // namespace
@@ -210,7 +254,7 @@ Settings::Settings(Program program, const QString& programName, const QString& f
     // The first store only tells where the file is; it is read once it is clean.
     const QString path = open()->fileName();
     makePrivate(path);
-    dropSerializedVariants(path);
+    problems_ = repairLines(path);
     store_ = open();
     bool added = false;
     for (const auto& s : allSettings()) {
@@ -221,6 +265,20 @@ Settings::Settings(Program program, const QString& programName, const QString& f
     }
     if (added) store_->sync();
     status_ = store_->status();
+    const QFileInfo info(path);
+    readable_ = info.isFile() && info.isReadable();
+    writable_ = readable_ && info.isWritable() && status_ != QSettings::AccessError;
+    if (status_ == QSettings::FormatError)
+        problems_ << QStringLiteral("some lines could not be read; they were left out");
+    for (const auto& s : allSettings()) {
+        if (!usedBy(s.key, program_) || !store_->contains(s.path)) continue;
+        const QVariant raw = store_->value(s.path);
+        if (validated(s.key, raw)) continue;
+        const QString def = s.defaultValue.toString();
+        problems_ << QStringLiteral("%1: '%2' is not a valid value; %3 is used")
+                         .arg(s.path, shown(raw.toString().toUtf8()),
+                              def.isEmpty() ? QStringLiteral("the default") : "'" + def + "'");
+    }
 }
 
 std::optional<QVariant> Settings::validated(SettingKey key, const QVariant& raw) const {

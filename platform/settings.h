@@ -4,6 +4,7 @@
 // never written back.
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <map>
 #include <memory>
@@ -59,11 +60,16 @@ public:
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
-    // False when the file could not be written (the defaults still apply).
-    bool ok() const { return status_ == QSettings::NoError; }
+    // False when the file cannot be written (its values, if it could be read, still apply).
+    bool ok() const { return writable_; }
+    bool readable() const { return readable_; }
+    // What was wrong with the file as found, one line each (which line or key,
+    // and what was done about it); empty for a sound file.
+    const QStringList& problems() const { return problems_; }
     QString fileName() const { return store_->fileName(); }
     // The file itself, for stores of their own (accounts).
     QSettings& file() { return *store_; }
+    const QSettings& file() const { return *store_; }
 
     // The override if any, else the file's value when it is valid, else the default.
     QString text(SettingKey key) const;
@@ -91,6 +97,9 @@ private:
     std::unique_ptr<QSettings> store_;
     std::map<SettingKey, QVariant> overrides_;
     QSettings::Status status_ = QSettings::NoError;
+    bool readable_ = false;
+    bool writable_ = false;
+    QStringList problems_;
 };
 
 }  // namespace mvr::platform

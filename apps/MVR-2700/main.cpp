@@ -41,6 +41,7 @@ int consoleCommand(int argc, char** argv) {
     addOptions(parser);
     parser.process(app);  // --help and --version end here
     mvr::platform::Settings settings(Program::MainTool, kProgram, parser.value("settings"));
+    mvr::platform::reportSettingsProblems(settings, {}, kProgram);
     mvr::platform::AccountStore accounts(settings.file(), mvr::platform::mainToolAccounts());
     const QString key = parser.value("set-password");
     bool known = false;
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     mvr::platform::Settings settings(Program::MainTool, kProgram, parser.value("settings"));
-    mvr::platform::warnIfSettingsUnwritable(settings);
+    mvr::platform::reportSettingsProblems(settings, mvr::platform::mainToolAccounts(), kProgram);
     QString error;
     if (!settings.applyOptions(parser, &error)) {
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());

@@ -46,6 +46,7 @@ int setPassword(int argc, char** argv) {
     QCommandLineParser parser;
     parseOptions(app, parser);
     mvr::platform::Settings settings(Program::UdpTool, kProgram, parser.value("settings"));
+    mvr::platform::reportSettingsProblems(settings, {}, kProgram);
     mvr::platform::AccountStore accounts(settings.file(), {mvr::platform::udpAdminAccount()});
     return mvr::platform::changePasswordFromConsole(accounts, QStringLiteral("admin"),
                                                     settings.fileName());
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     parseOptions(app, parser);
 
     mvr::platform::Settings settings(Program::UdpTool, kProgram, parser.value("settings"));
-    mvr::platform::warnIfSettingsUnwritable(settings);
+    mvr::platform::reportSettingsProblems(settings, {mvr::platform::udpAdminAccount()}, kProgram);
     mvr::platform::UdpToolSettings udpSettings(settings);
     QString error;
     if (!settings.applyOptions(parser, &error) || !udpSettings.applyOptions(parser, &error)) {
