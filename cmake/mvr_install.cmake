@@ -32,6 +32,11 @@ function(mvr_install_program NAME)
   else()
     set(summary "${NAME} of the MVR-2700 tools")
   endif()
+  # Sections help2man cannot find in --help (SEE ALSO), per program or shared.
+  set(include ${CMAKE_SOURCE_DIR}/packaging/man/${NAME}.h2m)
+  if(NOT EXISTS ${include})
+    set(include ${CMAKE_SOURCE_DIR}/packaging/man/common.h2m)
+  endif()
   set(dir ${CMAKE_BINARY_DIR}/man)
   # Found on PATH so that the usage line names the program, not the build folder.
   # No display: the windowed tools answer --help and --version without one.
@@ -39,10 +44,10 @@ function(mvr_install_program NAME)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM
             PATH=$<TARGET_FILE_DIR:${NAME}>:/usr/bin:/bin
-            ${MVR_HELP2MAN} --no-info --section=1 --name=${summary}
+            ${MVR_HELP2MAN} --no-info --section=1 --name=${summary} --include=${include}
             --output=${dir}/${NAME}.1 ${NAME}
     COMMAND ${MVR_GZIP} -9nf ${dir}/${NAME}.1
-    DEPENDS ${NAME}
+    DEPENDS ${NAME} ${include}
     COMMENT "Manual page of ${NAME}"
     VERBATIM)
   add_custom_target(man_${NAME} ALL DEPENDS ${dir}/${NAME}.1.gz)

@@ -94,8 +94,10 @@ private:
                 scheduleNextSample();
                 return;
             }
-            if (options_.command == Command::Status && statusJob_->networkBlockDecoded()) {
-                // Say what could be read before saying what could not.
+            if (options_.command == Command::Status && !options_.json &&
+                statusJob_->networkBlockDecoded()) {
+                // Say what could be read before saying what could not.  With --json
+                // standard output holds one whole document or nothing.
                 if (!print(NetworkReportText(snapshot_))) return;
             }
             finish(exitCodeFor(driver_.failure()), QString::fromStdString(driver_.failureText()));

@@ -110,6 +110,13 @@ echo "   $line"
 [ "$line" = "MVR-2700 V2.4 (2025-08-07) build $version" ] ||
     fail "/usr/bin/MVR-2700 --version said '$line'"
 
+if [ -x /usr/bin/mvr2700-exporter ]; then
+    line=$(/usr/bin/mvr2700-exporter --version)
+    echo "   $line"
+    [ "$line" = "mvr2700-exporter build $version" ] ||
+        fail "/usr/bin/mvr2700-exporter --version said '$line'"
+fi
+
 echo "== apt-get remove"
 apt-get remove -y -q --purge -o DPkg::Lock::Timeout=300 "$package" >"$work/remove.log" 2>&1 || {
     cat "$work/remove.log"

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "sim/model/controller_model.h"
 #include "tests/support_qt/sim_process.h"
@@ -204,6 +205,33 @@ TEST(CliScripting, FirmwareProgressLinesWithoutATerminal) {
                       args.mid(4));
     ASSERT_EQ(quiet.exitCode, 0) << quiet.err.toStdString();
     EXPECT_FALSE(quiet.err.contains("firmware: ")) << quiet.err.toStdString();
+}
+
+TEST(CliScripting, JsonIsAWholeDocumentOrNothing) {
+    if (QProcess::execute("/usr/bin/python3", {"-c", "import pymodbus"}) != 0)
+        GTEST_SKIP() << "python3-pymodbus is not installed";
+    // A plain Modbus server answers the network block and refuses the long status read.
+    const quint16 port = mvr::test::freeTcpPort();
+    QProcess server;
+    server.start("/usr/bin/python3", {QString(MVR_SOURCE_DIR) + "/tests/e2e/cli/modbus_server.py",
+                                      QString::number(port)});
+    ASSERT_TRUE(server.waitForReadyRead(15000));
+    const QStringList link = {"--tcp", "127.0.0.1:" + QString::number(port), "--timeout", "300",
+                              "--retries", "1", "status"};
+    Finished text, json;
+    for (int attempt = 0; attempt < 50; ++attempt) {  // the server listens just after "ready"
+        text = run(kCli, link);
+        if (text.exitCode != 3) break;
+        QThread::msleep(100);
+    }
+    json = run(kCli, link + QStringList{"--json"});
+    server.kill();
+    server.waitForFinished(5000);
+    EXPECT_EQ(text.exitCode, 6) << text.err.toStdString();
+    EXPECT_TRUE(text.out.contains("Device ID:")) << text.out.toStdString();
+    EXPECT_EQ(json.exitCode, 6) << json.err.toStdString();
+    EXPECT_EQ(json.out, "") << "half a report is not JSON";
+    EXPECT_TRUE(json.err.contains("refused")) << json.err.toStdString();
 }
 
 }  // namespace
