@@ -179,7 +179,7 @@ void HistoryViewer::buildWindow() {
     auto* bottom = new QWidget(this);
     bottom->setObjectName("pnlTransfer");
     auto* line = new QHBoxLayout(bottom);
-    line->setContentsMargins(4, 1, 4, 1);
+    line->setContentsMargins(4, 2, 4, 3);
     line->setSpacing(12);
     cbFast_ = new QCheckBox(QString::fromLatin1(kFastCaption), bottom);
     cbFast_->setObjectName("cbFastLogTransfer");

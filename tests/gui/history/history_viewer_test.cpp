@@ -277,6 +277,8 @@ TEST(HistoryViewerExport, AStoppedTransferIsMarkedPartialInTitleAndFileName) {
                                             "is marked partial")
                                         .arg(c.received)
                                         .arg(c.total));
+        if (c.kind == HistoryKind::DataLog)
+            test::saveScreenshot(v.get(), "history_stopped_partial");
         Button(*v, "bbtFileSave")->click();
         const QString path = QDir(dir.path()).absoluteFilePath(c.file);
         EXPECT_EQ(v->lastSavedPath(), path);
