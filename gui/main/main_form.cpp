@@ -621,6 +621,12 @@ void TMain_Form::showLinkState() {
     // Panel 3, the widest, says what the link is doing while it is not up;
     // the controller's own Ethernet text comes back with the next status block.
     QLabel* panel = panels_[3];
+    // Once a link is chosen its state needs panel 3's room more than the notice.
+    if (links.phase() != platform::LinkPhase::Idle &&
+        mvr::gui::dismissPasswordNotice(statusBar())) {
+        // Panel 3 gets its room back once the bar is laid out again.
+        QTimer::singleShot(0, this, &TMain_Form::showLinkState);
+    }
     if (!text.isEmpty()) {
         panel->setStyleSheet("color: #B00000;");
         // A lost adapter's long by-id name gives way in the middle, so that both
