@@ -23,11 +23,24 @@ bool isGet(const mg_request_info* ri) {
            std::strcmp(ri->request_method, "HEAD") == 0;
 }
 
-int sendText(mg_connection* conn, const char* type, const std::string& body) {
-    mg_send_http_ok(conn, type, static_cast<long long>(body.size()));
+int sendText(mg_connection* conn, int status, const char* type, const std::string& body) {
+    // With its length, so that the connection can carry the next scrape.
+    mg_response_header_start(conn, status);
+    mg_response_header_add(conn, "Content-Type", type, -1);
+    const std::string length = std::to_string(body.size());
+    mg_response_header_add(conn, "Content-Length", length.c_str(), -1);
+    mg_response_header_send(conn);
     if (std::strcmp(mg_get_request_info(conn)->request_method, "HEAD") != 0)
         mg_write(conn, body.data(), body.size());
-    return 200;
+    return status;
+}
+
+int sendText(mg_connection* conn, const char* type, const std::string& body) {
+    return sendText(conn, 200, type, body);
+}
+
+int sendError(mg_connection* conn, int status, const std::string& text) {
+    return sendText(conn, status, "text/plain; charset=utf-8", text + "\n");
 }
 
 const char* kIndexPage =
@@ -104,7 +117,7 @@ int HttpFrontend::onIndex(mg_connection* conn, void*) {
 
 int HttpFrontend::onMetrics(mg_connection* conn, void* self) {
     auto* me = static_cast<HttpFrontend*>(self);
-    if (!isGet(mg_get_request_info(conn))) return mg_send_http_error(conn, 405, "GET only"), 405;
+    if (!isGet(mg_get_request_info(conn))) return sendError(conn, 405, "GET only");
     return sendText(conn, kTextFormatContentType, me->metrics_.text());
 }
 
@@ -114,17 +127,16 @@ int HttpFrontend::onProbe(mg_connection* conn, void* self) {
 
 int HttpFrontend::probe(mg_connection* conn) {
     const mg_request_info* ri = mg_get_request_info(conn);
-    if (!isGet(ri)) return mg_send_http_error(conn, 405, "GET only"), 405;
+    if (!isGet(ri)) return sendError(conn, 405, "GET only");
     const char* query = ri->query_string ? ri->query_string : "";
     char buffer[1024];
     const int n = mg_get_var(query, std::strlen(query), "target", buffer, sizeof buffer);
     const TargetParse parsed = ParseProbeTarget(n >= 0 ? std::string_view(buffer, n) : "");
     if (!parsed.target) {
         metrics_.badRequest();
-        mg_send_http_error(conn, 400, "%s\n", parsed.error.c_str());
-        return 400;
+        return sendError(conn, 400, parsed.error);
     }
-    if (stopping_) return mg_send_http_error(conn, 503, "stopping\n"), 503;
+    if (stopping_) return sendError(conn, 503, "stopping");
 
     const int budget =
         BudgetMs(mg_get_header(conn, "X-Prometheus-Scrape-Timeout-Seconds"), settings_);
@@ -141,7 +153,7 @@ int HttpFrontend::probe(mg_connection* conn) {
         Qt::QueuedConnection);
     if (future.wait_for(std::chrono::milliseconds(budget + kWorkerGraceMs)) !=
         std::future_status::ready) {
-        return mg_send_http_error(conn, 503, "the probe did not end in time\n"), 503;
+        return sendError(conn, 503, "the probe did not end in time");
     }
     const ProbeResultPtr result = future.get();
     return sendText(conn, kTextFormatContentType, result->text);

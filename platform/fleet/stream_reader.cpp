@@ -1,5 +1,7 @@
 #include "platform/fleet/stream_reader.h"
 
+#include <QNetworkProxy>
+
 namespace mvr::fleet {
 
 const char* ReadFailureLabel(ReadFailure f) {
@@ -59,6 +61,8 @@ void StreamLink::open() {
     }
     tcp_ = std::make_unique<QTcpSocket>();
     QTcpSocket* socket = tcp_.get();
+    // Controllers are reached directly, never through a proxy from the environment.
+    socket->setProxy(QNetworkProxy::NoProxy);
     connect(socket, &QTcpSocket::readyRead, this, &StreamLink::readAll);
     connect(socket, &QTcpSocket::connected, this, [this] {
         tcp_->setSocketOption(QAbstractSocket::LowDelayOption, 1);

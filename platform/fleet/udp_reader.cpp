@@ -1,6 +1,7 @@
 #include "platform/fleet/udp_reader.h"
 
 #include <QHostInfo>
+#include <QNetworkProxy>
 
 #include "core/udp/status.h"
 
@@ -14,6 +15,7 @@ UdpPort::Key UdpPort::key(const QHostAddress& a, quint16 port) {
 
 bool UdpPort::ensureBound(QString* error) {
     if (bound_) return true;
+    socket_.setProxy(QNetworkProxy::NoProxy);
     if (!socket_.bind(QHostAddress::AnyIPv4, localPort_)) {
         if (error)
             *error = QStringLiteral("cannot bind the local UDP port %1: %2")

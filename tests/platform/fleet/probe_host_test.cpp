@@ -1,0 +1,239 @@
+// The exporter's probes on one event loop against the simulator in-process:
+// shared reads, the controller left free between probes, failures within the
+// budget, UDP, and the HTTP side on civetweb.
+#include "platform/fleet/probe_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QCommandLineParser>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "core/fleet/probe_target.h"
+#include "platform/fleet/exporter_metrics.h"
+#include "platform/fleet/exporter_settings.h"
+#include "platform/fleet/http_frontend.h"
+#include "sim/transport/sim_server.h"
+#include "tests/support_qt/sim_process.h"
+
+using namespace mvr::fleet;
+
+namespace {
+
+// Bounds against a hang only; the reads themselves take milliseconds.
+constexpr int kBoundMs = 20000;
+
+struct Sim {
+    mvr::sim::SimServer server;
+    explicit Sim(mvr::sim::ServerOptions o = options()) : server(std::move(o)) {
+        QString error;
+        started = server.start(&error);
+        EXPECT_TRUE(started) << error.toStdString();
+    }
+    static mvr::sim::ServerOptions options() {
+        mvr::sim::ServerOptions o;
+        o.tcpPort = 0;
+        o.udp = true;
+        o.udpPort = 0;
+        o.model.livePlant = false;
+        return o;
+    }
+    ProbeTarget tcp() const {
+        return *ParseProbeTarget("tcp://127.0.0.1:" + std::to_string(server.tcpPort())).target;
+    }
+    ProbeTarget udp() const {
+        return *ParseProbeTarget("udp://127.0.0.1:" + std::to_string(server.udpPort())).target;
+    }
+    bool connected() { return server.model().reg(0x102A) != 0; }
+    bool started = false;
+};
+
+ProbeResultPtr probeOnce(ProbeHost& host, const ProbeTarget& target, int budgetMs = 5000) {
+    ProbeResultPtr result;
+    host.probe(target, budgetMs, [&](ProbeResultPtr r) { result = std::move(r); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result != nullptr; }, kBoundMs));
+    return result;
+}
+
+ProbeSettings settings(bool keepOpen = false) {
+    ProbeSettings s;
+    s.timings = {200, 1};
+    s.keepOpen = keepOpen;
+    s.udpLocalPort = mvr::test::freeUdpPort();
+    return s;
+}
+
+}  // namespace
+
+TEST(ProbeHost, ConcurrentProbesOfOneTargetShareOneRead) {
+    Sim sim;
+    ExporterMetrics metrics;
+    ProbeHost host(settings(), metrics);
+    const auto before = sim.server.model().requestCount();
+    ProbeResultPtr first, second;
+    host.probe(sim.tcp(), 5000, [&](ProbeResultPtr r) { first = r; });
+    host.probe(sim.tcp(), 5000, [&](ProbeResultPtr r) { second = r; });
+    EXPECT_EQ(host.readsInFlight(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first && second; }, kBoundMs));
+    EXPECT_EQ(first, second);
+    EXPECT_TRUE(first->up) << first->error;
+    // One status read: system information, five dry contacts, identity, two blocks, rectifiers.
+    EXPECT_EQ(sim.server.model().requestCount() - before, 10u);
+    EXPECT_NE(first->text.find("mvr2700_up 1"), std::string::npos);
+    EXPECT_NE(metrics.text().find("mvr2700_exporter_shared_probes_total 1"), std::string::npos);
+}
+
+TEST(ProbeHost, TheControllerIsFreeAfterEachProbeUnlessKeptOpen) {
+    Sim sim;
+    ExporterMetrics metrics;
+    {
+        ProbeHost host(settings(), metrics);
+        ASSERT_TRUE(probeOnce(host, sim.tcp())->up);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sim.connected(); }, kBoundMs));
+        EXPECT_EQ(host.openLinks(), 0);
+    }
+    ProbeHost keeping(settings(true), metrics);
+    ASSERT_TRUE(probeOnce(keeping, sim.tcp())->up);
+    const int resets = sim.server.model().reg(0x102B);
+    ASSERT_TRUE(probeOnce(keeping, sim.tcp())->up);
+    QTest::qWait(50);
+    EXPECT_TRUE(sim.connected());
+    EXPECT_EQ(keeping.openLinks(), 1);
+    EXPECT_EQ(sim.server.model().reg(0x102B), resets);  // the same connection both times
+}
+
+TEST(ProbeHost, ASilentOrMissingControllerIsDownWithinTheBudget) {
+    auto o = Sim::options();
+    o.faults.stopAfter = 3;
+    Sim silent(o);
+    ExporterMetrics metrics;
+    ProbeHost host(settings(), metrics);
+    const ProbeResultPtr r = probeOnce(host, silent.tcp(), 800);
+    EXPECT_FALSE(r->up);
+    EXPECT_TRUE(r->failure == ReadFailure::NoReply || r->failure == ReadFailure::Timeout);
+    EXPECT_NE(r->text.find("mvr2700_up 0"), std::string::npos);
+    EXPECT_EQ(r->text.find("mvr2700_ac_input_voltage_volts"), std::string::npos);
+
+    const ProbeResultPtr refused = probeOnce(
+        host,
+        *ParseProbeTarget("tcp://127.0.0.1:" + std::to_string(mvr::test::freeTcpPort())).target);
+    EXPECT_FALSE(refused->up);
+    EXPECT_EQ(refused->failure, ReadFailure::Link);
+    EXPECT_NE(metrics.text().find("mvr2700_exporter_probe_failures_total{reason=\"link\"} 1"),
+              std::string::npos);
+}
+
+TEST(ProbeHost, UdpControllerIsReadFromItsStatusReply) {
+    Sim sim;
+    ExporterMetrics metrics;
+    ProbeHost host(settings(), metrics);
+    const ProbeResultPtr r = probeOnce(host, sim.udp());
+    ASSERT_TRUE(r->up) << r->error;
+    const std::string ac =
+        "mvr2700_ac_input_voltage_volts " + std::to_string(sim.server.model().reg(0x07)) + "\n";
+    EXPECT_NE(r->text.find(ac), std::string::npos) << r->text;
+    EXPECT_NE(r->text.find("mvr2700_relay_active{relay=\"ac_fail\"}"), std::string::npos);
+}
+
+TEST(HttpFrontend, BudgetFollowsThePrometheusScrapeTimeout) {
+    HttpSettings s;
+    s.defaultTimeoutMs = 10000;
+    s.timeoutOffsetMs = 500;
+    s.maxTimeoutMs = 60000;
+    struct Case {
+        const char* header;
+        int budget;
+    } cases[] = {{nullptr, 9500}, {"", 9500},   {"5", 4500},    {"1.5", 1000}, {"0.2", 100},
+                 {"abc", 9500},   {"-3", 9500}, {"1e9", 60000}, {"nan", 9500}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HttpFrontend::BudgetMs(c.header, s), c.budget) << (c.header ? c.header : "null");
+}
+
+TEST(HttpFrontend, ProbeAndMetricsOverHttp) {
+    Sim sim;
+    ExporterMetrics metrics;
+    ProbeHost host(settings(), metrics);
+    HttpSettings hs;
+    hs.listen = "127.0.0.1:" + std::to_string(mvr::test::freeTcpPort());
+    HttpFrontend http(hs, host, metrics);
+    std::string error;
+    ASSERT_TRUE(http.start(&error)) << error;
+    QNetworkAccessManager nam;
+    auto get = [&](const QString& path, QByteArray* body) {
+        QNetworkRequest request(QUrl("http://" + QString::fromStdString(hs.listen) + path));
+        request.setRawHeader("X-Prometheus-Scrape-Timeout-Seconds", "5");
+        QNetworkReply* reply = nam.get(request);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, kBoundMs));
+        *body = reply->readAll();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (path.startsWith("/probe?target=tcp") && status == 200)
+            EXPECT_TRUE(reply->header(QNetworkRequest::ContentTypeHeader)
+                            .toString()
+                            .startsWith("text/plain"));
+        reply->deleteLater();
+        return status;
+    };
+    QByteArray body;
+    EXPECT_EQ(get("/probe", &body), 400);
+    EXPECT_EQ(get("/probe?target=ftp%3A%2F%2Fx", &body), 400);
+    EXPECT_EQ(get("/probe?target=tcp%3A%2F%2F127.0.0.1%3A" + QString::number(sim.server.tcpPort()),
+                  &body),
+              200);
+    EXPECT_TRUE(body.contains("mvr2700_up 1\n")) << body.toStdString();
+    EXPECT_TRUE(body.contains("# TYPE mvr2700_charge_mode gauge"));
+    EXPECT_EQ(get("/metrics", &body), 200);
+    EXPECT_TRUE(body.contains("mvr2700_exporter_probes_total{result=\"success\"} 1\n"))
+        << body.toStdString();
+    EXPECT_TRUE(body.contains("mvr2700_exporter_bad_requests_total 2\n")) << body.toStdString();
+    http.stop();
+}
+
+TEST(ExporterSettings, FileIsCreatedForItsOwnerWithDefaultsAndOptionsOverride) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("exporter.ini");
+    {
+        ExporterSettings s(path);
+        ASSERT_TRUE(s.ok());
+        EXPECT_EQ(s.http().listen, "127.0.0.1:9727");
+        EXPECT_FALSE(s.probe().keepOpen);
+        EXPECT_EQ(s.probe().udpLocalPort, 1000);
+    }
+    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                          QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions{});
+    ExporterSettings s(path);
+    QCommandLineParser parser;
+    ExporterSettings::addOptions(parser);
+    ASSERT_TRUE(
+        parser.parse({"x", "--listen", "localhost:19000", "--keep-open", "yes", "--retries", "5"}));
+    QString why;
+    ASSERT_TRUE(s.applyOptions(parser, &why)) << why.toStdString();
+    EXPECT_EQ(s.http().listen, "127.0.0.1:19000");
+    EXPECT_TRUE(s.probe().keepOpen);
+    EXPECT_EQ(s.probe().timings.retries, 5);
+    QCommandLineParser bad;
+    ExporterSettings::addOptions(bad);
+    ASSERT_TRUE(bad.parse({"x", "--listen", "0.0.0.0:80,8080s"}));
+    EXPECT_FALSE(s.applyOptions(bad, &why));
+    EXPECT_TRUE(why.contains("--listen"));
+}
+
+TEST(ExporterSettings, ListenAddressForms) {
+    const std::pair<const char*, const char*> cases[] = {{"127.0.0.1:9727", "127.0.0.1:9727"},
+                                                         {"localhost:9727", "127.0.0.1:9727"},
+                                                         {"*:9727", "9727"},
+                                                         {"[::1]:9727", "[::1]:9727"},
+                                                         {"0.0.0.0:9727", "0.0.0.0:9727"},
+                                                         {"127.0.0.1:70000", ""},
+                                                         {"127.0.0.1", ""},
+                                                         {"host.example:9727", ""},
+                                                         {"1.2.3.4:80,9000", ""},
+                                                         {"::1:9727", ""},
+                                                         {"300.1.1.1:80", ""}};
+    for (const auto& [in, out] : cases) EXPECT_EQ(ListenAddress(in).toStdString(), out) << in;
+}
