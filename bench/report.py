@@ -182,6 +182,20 @@ add("   soak: heap growth over 100 000 polls", b, "heap_growth_bytes", unit="B",
     goal="0 (reported)")
 
 headers = ("figure", "value", "reference", "ratio", "goal", "result")
+exp = load("exporter")
+b = find(exp, "BM_ExporterFleetUnderPrometheus")
+n = int(b["controllers"]) if b and not b.get("error_occurred") and "controllers" in b else 1000
+add("9  exporter CPU, %d controllers at 15 s" % n, b, "cpu_percent", unit="%", ref_value=5.0,
+    ref_label="limit", goal="< 5% of a core", limit=1.0)
+add("9  exporter RSS, %d controllers" % n, b, "rss_MiB", unit="MiB", ref_value=100.0,
+    ref_label="limit", goal="< 100 MB", limit=1.0)
+add("9  probe duration p50", b, "probe_p50_ms", "cli_read_ms", unit="ms", ref_label="cli read",
+    goal="- (info)")
+add("9  probe duration p99", b, "probe_p99_ms", "cli_read_ms", unit="ms", ref_label="cli read",
+    goal="- (info)")
+add("9  exporter CPU per probe", b, "exporter_cpu_per_probe_ms", "cli_read_ms", unit="ms",
+    ref_label="cli read (wall)", goal="- (info)")
+
 widths = [max(len(str(r[i])) for r in rows + [headers]) for i in range(len(headers))]
 line = "  ".join(h.ljust(w) for h, w in zip(headers, widths))
 print(line)

@@ -30,7 +30,7 @@ done
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
-targets=(mvr2700-sim mvr2700-cli MVR-2700 MVR-2700_UDP mvr_bench_shown_hook)
+targets=(mvr2700-sim mvr2700-cli mvr2700-exporter MVR-2700 MVR-2700_UDP mvr_bench_shown_hook)
 for f in bench/*.cpp; do targets+=("bench_$(basename "$f" .cpp)"); done
 echo "== building ${#targets[@]} targets in $dir (Release)"
 mkdir -p "$dir"
@@ -71,6 +71,8 @@ run firmware "$b/bench_firmware"
 run export_office "$b/bench_export_office"
 run export "$b/bench_export" --benchmark_filter='/20000'
 run engine_decode "$b/bench_engine_decode"
+# 1 000 controllers under a real Prometheus: its own quiet slot, it measures CPU.
+run exporter "$b/bench_exporter"
 [ -x "$b/bench_soak" ] && run soak "$b/bench_soak"
 
 echo "== decode_instructions (callgrind)"

@@ -39,6 +39,10 @@ const Key kKeys[] = {
     {"probe/keepOpen", "keep-open", "yes|no",
      "Keep serial and TCP links open between probes (the controller takes one TCP client).",
      Kind::Flag, false},
+    {"probe/recordsRefreshSeconds", "records-refresh", "S",
+     "Seconds the controller's records (firmware, dry-contact names, MAC) are reused between "
+     "full reads; 0: read them on every probe.",
+     Kind::Number, 600, 0, 86400},
     {"udp/localPort", "udp-local-port", "PORT", "Local UDP port of udp:// probes.", Kind::Number,
      1000, 1, 65535},
 };
@@ -159,6 +163,7 @@ ProbeSettings ExporterSettings::probe() const {
     p.timings.requestTimeoutMs = value("probe/requestTimeoutMs").toInt();
     p.timings.retries = value("probe/retries").toInt();
     p.keepOpen = value("probe/keepOpen").toBool();
+    p.recordsRefreshMs = value("probe/recordsRefreshSeconds").toInt() * 1000;
     p.udpLocalPort = static_cast<quint16>(value("udp/localPort").toInt());
     return p;
 }

@@ -20,7 +20,14 @@ std::unique_ptr<ControllerReader> ProbeHost::makeReader(const ProbeTarget& targe
         link = std::move(it->second);
         openLinks_.erase(it);
     }
-    return std::make_unique<StreamReader>(target, settings_.timings, std::move(link));
+    std::optional<ControllerRecords> known;
+    if (auto it = records_.find(target.key()); it != records_.end()) {
+        if (settings_.recordsRefreshMs > 0 && it->second.age.elapsed() < settings_.recordsRefreshMs)
+            known = it->second.records;
+        else
+            records_.erase(it);
+    }
+    return std::make_unique<StreamReader>(target, settings_.timings, std::move(link), std::move(known));
 }
 
 void ProbeHost::probe(const ProbeTarget& target, int budgetMs, Callback done) {
@@ -62,7 +69,13 @@ void ProbeHost::finished(const std::string& key, ReadOutcome outcome) {
     metrics_.probeFinished(outcome.failure, result->seconds);
     if (!result->up && onFailure) onFailure(key + ": " + outcome.error);
 
+    if (!result->up) records_.erase(key);  // the next read starts afresh: it may be another controller
     if (auto* stream = dynamic_cast<StreamReader*>(p.reader.get())) {
+        if (auto records = stream->readRecords(); records && settings_.recordsRefreshMs > 0) {
+            KnownRecords& known = records_[key];
+            known.records = std::move(*records);
+            known.age.start();
+        }
         auto link = stream->takeLink();
         if (link && settings_.keepOpen && result->up && link->isOpen())
             openLinks_[key] = std::move(link);

@@ -23,6 +23,9 @@ struct ProbeSettings {
     StreamTimings timings;
     bool keepOpen = false;  // keep serial/TCP links open between probes
     quint16 udpLocalPort = 1000;
+    // How long the records of a full read stand in for the next probes'
+    // (system information, dry-contact names, identity); 0: every probe reads them.
+    int recordsRefreshMs = 600000;
 };
 
 struct ProbeResult {
@@ -64,6 +67,11 @@ private:
     UdpPort udp_;
     std::map<std::string, Pending> pending_;
     std::map<std::string, std::unique_ptr<StreamLink>> openLinks_;
+    struct KnownRecords {
+        ControllerRecords records;
+        QElapsedTimer age;
+    };
+    std::map<std::string, KnownRecords> records_;
 };
 
 }  // namespace mvr::fleet

@@ -109,9 +109,15 @@ void StreamLink::readAll() {
 // --- StreamReader -------------------------------------------------------------
 
 StreamReader::StreamReader(ProbeTarget target, StreamTimings timings,
-                           std::unique_ptr<StreamLink> link)
-    : target_(std::move(target)), timings_(timings), link_(std::move(link)) {
+                           std::unique_ptr<StreamLink> link, std::optional<ControllerRecords> records)
+    : target_(std::move(target)), timings_(timings), link_(std::move(link)), known_(std::move(records)) {
     if (!link_) link_ = std::make_unique<StreamLink>(target_);
+    if (known_) {
+        snapshot_.systemInfo = known_->systemInfo;
+        snapshot_.dryContactRecords = known_->dryContacts;
+        snapshot_.networkIdentity = known_->identity;
+        parts_ = known_->parts;
+    }
     tick_.setInterval(20);
     connect(&tick_, &QTimer::timeout, this, [this] {
         if (!driver_) return;
@@ -129,6 +135,16 @@ StreamReader::~StreamReader() = default;
 
 std::unique_ptr<StreamLink> StreamReader::takeLink() { return std::move(link_); }
 
+std::optional<ControllerRecords> StreamReader::readRecords() const {
+    if (!succeeded_ || known_) return std::nullopt;
+    ControllerRecords r;
+    r.systemInfo = snapshot_.systemInfo;
+    r.dryContacts = snapshot_.dryContactRecords;
+    r.identity = snapshot_.networkIdentity;
+    r.parts = parts_;
+    return r;
+}
+
 void StreamReader::start(int budgetMs, Done done) {
     done_ = std::move(done);
     clock_.start();
@@ -145,7 +161,9 @@ void StreamReader::begin() {
         target_.kind == TargetKind::Serial ? link::LinkMode::Serial : link::LinkMode::Tcp;
     driver_ = std::make_unique<link::RequestDriver>(
         *link_, link::DriverSettings{mode, timings_.requestTimeoutMs, timings_.retries});
-    job_ = std::make_unique<cli::StatusJob>(snapshot_);
+    cli::StatusJob::Options options;
+    options.startupRecords = !known_;
+    job_ = std::make_unique<cli::StatusJob>(snapshot_, options);
     link_->onBytes = [this](std::span<const std::uint8_t> b) {
         if (!driver_) return;
         driver_->onBytes(b, clock_.elapsed());
@@ -172,16 +190,19 @@ void StreamReader::check() {
             return;
     }
     if (!driver_->done()) return;
-    SnapshotParts parts;
+    SnapshotParts parts = parts_;
+    parts.rectifiers = true;
     for (const std::string& missing : job_->skipped()) {
         if (missing == "system information") parts.systemInfo = false;
         if (missing == "dry-contact records") parts.dryContactRecords = false;
         if (missing == "network identity") parts.identity = false;
         if (missing == "rectifier units") parts.rectifiers = false;
     }
+    parts_ = parts;
     ReadOutcome out;
     out.reading = ReadingFromSnapshot(snapshot_, parts);
     finished_ = true;
+    succeeded_ = true;
     tick_.stop();
     deadline_.stop();
     link_->onBytes = nullptr;

@@ -6,7 +6,9 @@
 #include <QSerialPort>
 #include <QTcpSocket>
 #include <QTimer>
+#include <array>
 #include <memory>
+#include <optional>
 
 #include "core/cli/jobs.h"
 #include "core/link/request_driver.h"
@@ -20,6 +22,17 @@ namespace mvr::fleet {
 struct StreamTimings {
     int requestTimeoutMs = 1000;
     int retries = 3;
+};
+
+// The controller's records that change only when an engineer edits them
+// (system information, dry-contact names, network identity), kept from an
+// earlier full read so that most probes ask only for the two register blocks
+// and the rectifiers.
+struct ControllerRecords {
+    device::SystemInfo systemInfo{};
+    std::array<device::DryContactRecord, device::DeviceSnapshot::kDryContactSlots> dryContacts{};
+    device::NetworkIdentity identity;
+    SnapshotParts parts;
 };
 
 // The open wire of one target.  Kept between probes only when the operator
@@ -54,12 +67,16 @@ private:
 
 class StreamReader final : public ControllerReader {
 public:
-    // link: an open link to reuse, or null to open a new one.
-    StreamReader(ProbeTarget target, StreamTimings timings, std::unique_ptr<StreamLink> link = {});
+    // link: an open link to reuse, or null to open a new one.  records: known
+    // records (only the blocks and rectifiers are read), or null for a full read.
+    StreamReader(ProbeTarget target, StreamTimings timings, std::unique_ptr<StreamLink> link = {},
+                 std::optional<ControllerRecords> records = {});
     ~StreamReader() override;
     void start(int budgetMs, Done done) override;
     // The link after the read, for a caller that keeps it open; null once taken.
     std::unique_ptr<StreamLink> takeLink();
+    // After a successful full read: its records, for the next probes.
+    std::optional<ControllerRecords> readRecords() const;
 
 private:
     void begin();
@@ -69,6 +86,9 @@ private:
     ProbeTarget target_;
     StreamTimings timings_;
     std::unique_ptr<StreamLink> link_;
+    std::optional<ControllerRecords> known_;
+    SnapshotParts parts_;
+    bool succeeded_ = false;
     device::DeviceSnapshot snapshot_;
     std::unique_ptr<link::RequestDriver> driver_;
     std::unique_ptr<cli::StatusJob> job_;

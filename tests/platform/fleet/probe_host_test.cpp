@@ -88,6 +88,32 @@ TEST(ProbeHost, ConcurrentProbesOfOneTargetShareOneRead) {
     EXPECT_NE(metrics.text().find("mvr2700_exporter_shared_probes_total 1"), std::string::npos);
 }
 
+TEST(ProbeHost, LaterProbesReuseTheRecordsOfAFullReadUntilTheyAreStale) {
+    Sim sim;
+    ExporterMetrics metrics;
+    auto countRequests = [&](ProbeHost& host, std::string* text) {
+        const auto before = sim.server.model().requestCount();
+        const ProbeResultPtr r = probeOnce(host, sim.tcp());
+        EXPECT_TRUE(r->up) << r->error;
+        *text = r->text;
+        return sim.server.model().requestCount() - before;
+    };
+    std::string full, brief;
+    ProbeHost host(settings(), metrics);
+    EXPECT_EQ(countRequests(host, &full), 10u);
+    // Network block, status block, rectifiers; the names and identity as before.
+    EXPECT_EQ(countRequests(host, &brief), 3u);
+    for (const char* kept : {"mvr2700_controller_info{firmware=\"2.4\"", "name=\"AC FAIL\"",
+                             "mac=\"00:1A:2B:3C:4D:5E\""})
+        EXPECT_NE(brief.find(kept), std::string::npos) << kept;
+
+    auto always = settings();
+    always.recordsRefreshMs = 0;
+    ProbeHost everyTime(always, metrics);
+    EXPECT_EQ(countRequests(everyTime, &full), 10u);
+    EXPECT_EQ(countRequests(everyTime, &full), 10u);
+}
+
 TEST(ProbeHost, TheControllerIsFreeAfterEachProbeUnlessKeptOpen) {
     Sim sim;
     ExporterMetrics metrics;
