@@ -69,7 +69,8 @@ struct Child {
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
-    const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * (v.size() - 1) + 0.5));
+    const std::size_t i =
+        std::min(v.size() - 1, static_cast<std::size_t>(p * (v.size() - 1) + 0.5));
     return v[i];
 }
 
@@ -121,7 +122,10 @@ void BM_ExporterFleetUnderPrometheus(benchmark::State& state) {
             QUrlQuery q;
             q.addQueryItem("query", promql);
             url.setQuery(q);
-            return QJsonDocument::fromJson(httpGet(nam, url)).object()["data"].toObject()["result"].toArray();
+            return QJsonDocument::fromJson(httpGet(nam, url))
+                .object()["data"]
+                .toObject()["result"]
+                .toArray();
         };
         auto upCount = [&] {
             const QJsonArray r = query("count(mvr2700_up == 1)");
@@ -180,7 +184,10 @@ void BM_ExporterFleetUnderPrometheus(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ExporterFleetUnderPrometheus)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ExporterFleetUnderPrometheus)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

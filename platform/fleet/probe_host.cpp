@@ -27,7 +27,8 @@ std::unique_ptr<ControllerReader> ProbeHost::makeReader(const ProbeTarget& targe
         else
             records_.erase(it);
     }
-    return std::make_unique<StreamReader>(target, settings_.timings, std::move(link), std::move(known));
+    return std::make_unique<StreamReader>(target, settings_.timings, std::move(link),
+                                          std::move(known));
 }
 
 void ProbeHost::probe(const ProbeTarget& target, int budgetMs, Callback done) {
@@ -65,11 +66,12 @@ void ProbeHost::finished(const std::string& key, ReadOutcome outcome) {
         families.insert(families.end(), std::make_move_iterator(more.begin()),
                         std::make_move_iterator(more.end()));
     }
-    result->text = ToTextFormat(families);
+    result->text = ToTextFormat(std::move(families));
     metrics_.probeFinished(outcome.failure, result->seconds);
     if (!result->up && onFailure) onFailure(key + ": " + outcome.error);
 
-    if (!result->up) records_.erase(key);  // the next read starts afresh: it may be another controller
+    if (!result->up)
+        records_.erase(key);  // the next read starts afresh: it may be another controller
     if (auto* stream = dynamic_cast<StreamReader*>(p.reader.get())) {
         if (auto records = stream->readRecords(); records && settings_.recordsRefreshMs > 0) {
             KnownRecords& known = records_[key];

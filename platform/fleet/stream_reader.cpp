@@ -93,8 +93,16 @@ void StreamLink::close() {
 void StreamLink::writeFrame(std::span<const std::uint8_t> bytes) {
     const auto* data = reinterpret_cast<const char*>(bytes.data());
     const auto size = static_cast<qint64>(bytes.size());
-    if (tcp_ && tcp_->state() == QAbstractSocket::ConnectedState) tcp_->write(data, size);
-    if (serial_ && serial_->isOpen()) serial_->write(data, size);
+    // Written at once: the request is small and waiting for the socket's
+    // write notification costs a turn of the event loop per request.
+    if (tcp_ && tcp_->state() == QAbstractSocket::ConnectedState) {
+        tcp_->write(data, size);
+        tcp_->flush();
+    }
+    if (serial_ && serial_->isOpen()) {
+        serial_->write(data, size);
+        serial_->flush();
+    }
 }
 
 void StreamLink::readAll() {
@@ -109,8 +117,12 @@ void StreamLink::readAll() {
 // --- StreamReader -------------------------------------------------------------
 
 StreamReader::StreamReader(ProbeTarget target, StreamTimings timings,
-                           std::unique_ptr<StreamLink> link, std::optional<ControllerRecords> records)
-    : target_(std::move(target)), timings_(timings), link_(std::move(link)), known_(std::move(records)) {
+                           std::unique_ptr<StreamLink> link,
+                           std::optional<ControllerRecords> records)
+    : target_(std::move(target)),
+      timings_(timings),
+      link_(std::move(link)),
+      known_(std::move(records)) {
     if (!link_) link_ = std::make_unique<StreamLink>(target_);
     if (known_) {
         snapshot_.systemInfo = known_->systemInfo;

@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "core/cli/jobs.h"
-#include "core/link/request_driver.h"
 #include "core/device/device_snapshot.h"
 #include "core/fleet/probe_target.h"
 #include "core/link/frame_sink.h"
+#include "core/link/request_driver.h"
 #include "platform/fleet/controller_reader.h"
 
 namespace mvr::fleet {

@@ -7,19 +7,21 @@
 
 namespace mvr::fleet {
 
-std::string ToTextFormat(const std::vector<MetricFamilyData>& families) {
+std::string ToTextFormat(std::vector<MetricFamilyData> families) {
     std::vector<prometheus::MetricFamily> out;
     out.reserve(families.size());
-    for (const MetricFamilyData& f : families) {
+    for (MetricFamilyData& f : families) {
         prometheus::MetricFamily m;
-        m.name = f.name;
-        m.help = f.help;
+        m.name = std::move(f.name);
+        m.help = std::move(f.help);
         m.type = f.kind == MetricKind::Counter ? prometheus::MetricType::Counter
                                                : prometheus::MetricType::Gauge;
         m.metric.reserve(f.samples.size());
-        for (const MetricSample& s : f.samples) {
+        for (MetricSample& s : f.samples) {
             prometheus::ClientMetric c;
-            for (const auto& [name, value] : s.labels) c.label.push_back({name, value});
+            c.label.reserve(s.labels.size());
+            for (auto& [name, value] : s.labels)
+                c.label.push_back({std::move(name), std::move(value)});
             if (f.kind == MetricKind::Counter)
                 c.counter.value = s.value;
             else

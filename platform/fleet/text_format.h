@@ -10,6 +10,7 @@ namespace mvr::fleet {
 
 inline constexpr const char* kTextFormatContentType = "text/plain; version=0.0.4; charset=utf-8";
 
-std::string ToTextFormat(const std::vector<MetricFamilyData>& families);
+// Takes the families: their strings move into the library's structures.
+std::string ToTextFormat(std::vector<MetricFamilyData> families);
 
 }  // namespace mvr::fleet
