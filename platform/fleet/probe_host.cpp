@@ -12,6 +12,12 @@ ProbeHost::ProbeHost(ProbeSettings settings, ExporterMetrics& metrics)
 
 ProbeHost::~ProbeHost() { abortAll(); }
 
+int ProbeHost::openLinks() const {
+    int n = 0;
+    for (const auto& [key, link] : openLinks_) n += link->isOpen() ? 1 : 0;
+    return n;
+}
+
 std::unique_ptr<ControllerReader> ProbeHost::makeReader(const ProbeTarget& target) {
     if (target.kind == TargetKind::Udp)
         return std::make_unique<UdpReader>(target, settings_.timings, udp_);
@@ -79,12 +85,14 @@ void ProbeHost::finished(const std::string& key, ReadOutcome outcome) {
             known.age.start();
         }
         auto link = stream->takeLink();
-        if (link && settings_.keepOpen && result->up && link->isOpen())
+        if (link && !(settings_.keepOpen && result->up)) link->close();  // frees the controller
+        if (link && result->up) {
+            // Kept (open or closed) for the next probe of the target: its links are made once.
             openLinks_[key] = std::move(link);
-        else if (link)
-            link->close();  // frees the controller for the engineer on site
-        // Deleted after the event that got us here has unwound.
-        if (link) link.release()->deleteLater();
+        } else if (link) {
+            // Deleted after the event that got us here has unwound.
+            link.release()->deleteLater();
+        }
     }
     p.reader.release()->deleteLater();
     const ProbeResultPtr shared = result;

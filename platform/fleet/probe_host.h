@@ -48,7 +48,8 @@ public:
     // Ends every running read, answering its probes as failed (shutdown).
     void abortAll();
     int readsInFlight() const { return static_cast<int>(pending_.size()); }
-    int openLinks() const { return static_cast<int>(openLinks_.size()); }
+    // Links held open between probes (keepOpen).
+    int openLinks() const;
     // A line per failed read, for the program's log.
     std::function<void(const std::string&)> onFailure;
 

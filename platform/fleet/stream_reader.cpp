@@ -1,6 +1,6 @@
 #include "platform/fleet/stream_reader.h"
 
-#include <QNetworkProxy>
+#include <algorithm>
 
 namespace mvr::fleet {
 
@@ -24,14 +24,38 @@ const char* ReadFailureLabel(ReadFailure f) {
 
 // --- StreamLink ---------------------------------------------------------------
 
-StreamLink::StreamLink(ProbeTarget target) : target_(std::move(target)) {}
+namespace {
+platform::LinkHost::Options hostOptions(int connectTimeoutMs) {
+    platform::LinkHost::Options o;
+    o.tcpCollectMs = 0;  // reply-driven: every answer handed on as it arrives
+    o.connectTimeoutMs = std::max(1, connectTimeoutMs);
+    o.serialReopenMs = 0;  // a probe whose adapter went away fails; the next one opens it
+    return o;
+}
+}  // namespace
 
-StreamLink::~StreamLink() { close(); }
+StreamLink::StreamLink(ProbeTarget target, int connectTimeoutMs)
+    : target_(std::move(target)), host_(hostOptions(connectTimeoutMs)) {
+    host_.setReceiver([this](std::span<const std::uint8_t> bytes) {
+        if (onBytes) onBytes(bytes);
+    });
+    connect(&host_.tcp(), &platform::TcpLink::connected, this, [this] {
+        open_ = true;
+        emit opened();
+    });
+    connect(&host_.tcp(), &platform::TcpLink::connectFailed, this, [this](const QString& why) {
+        open_ = false;
+        emit failed("cannot connect to " + QString::fromStdString(target_.key()) + ": " + why);
+    });
+    connect(&host_, &platform::LinkHost::tcpClosed, this, [this](qint64) { open_ = false; });
+}
+
+StreamLink::~StreamLink() { host_.shutDown(); }
 
 bool StreamLink::isOpen() const {
-    if (tcp_) return tcp_->state() == QAbstractSocket::ConnectedState;
-    if (serial_) return serial_->isOpen();
-    return false;
+    if (target_.kind == TargetKind::Serial)
+        return open_ && host_.phase() == platform::LinkPhase::Up;
+    return open_ && const_cast<platform::LinkHost&>(host_).tcp().isConnected();
 }
 
 void StreamLink::open() {
@@ -39,80 +63,25 @@ void StreamLink::open() {
         QTimer::singleShot(0, this, [this] { emit opened(); });
         return;
     }
-    close();
     if (target_.kind == TargetKind::Serial) {
-        serial_ = std::make_unique<QSerialPort>();
-        serial_->setPortName(QString::fromStdString(target_.device));
-        serial_->setBaudRate(115200);
-        serial_->setDataBits(QSerialPort::Data8);
-        serial_->setParity(QSerialPort::NoParity);
-        serial_->setStopBits(QSerialPort::OneStop);
-        serial_->setFlowControl(QSerialPort::NoFlowControl);
-        connect(serial_.get(), &QSerialPort::readyRead, this, &StreamLink::readAll);
-        if (!serial_->open(QIODevice::ReadWrite)) {
-            const QString msg = "cannot open " + QString::fromStdString(target_.device) + ": " +
-                                serial_->errorString();
-            serial_.reset();
-            QTimer::singleShot(0, this, [this, msg] { emit failed(msg); });
+        QString why;
+        if (!host_.openSerial(QString::fromStdString(target_.device), &why)) {
+            QTimer::singleShot(0, this, [this, why] { emit failed(why); });
             return;
         }
+        open_ = true;
         QTimer::singleShot(0, this, [this] { emit opened(); });
         return;
     }
-    tcp_ = std::make_unique<QTcpSocket>();
-    QTcpSocket* socket = tcp_.get();
-    // Controllers are reached directly, never through a proxy from the environment.
-    socket->setProxy(QNetworkProxy::NoProxy);
-    connect(socket, &QTcpSocket::readyRead, this, &StreamLink::readAll);
-    connect(socket, &QTcpSocket::connected, this, [this] {
-        tcp_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        emit opened();
-    });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError) {
-        if (socket->state() != QAbstractSocket::ConnectedState)
-            emit failed("cannot connect to " + QString::fromStdString(target_.key()) + ": " +
-                        socket->errorString());
-    });
-    socket->connectToHost(QString::fromStdString(target_.host), static_cast<quint16>(target_.port));
+    host_.connectTcp(QString::fromStdString(target_.host), static_cast<quint16>(target_.port));
 }
 
 void StreamLink::close() {
-    if (tcp_) {
-        tcp_->disconnect(this);
-        tcp_->abort();
-        // The socket may be inside one of its own signals.
-        tcp_.release()->deleteLater();
-    }
-    if (serial_) {
-        serial_->disconnect(this);
-        serial_->close();
-        serial_.release()->deleteLater();
-    }
+    open_ = false;
+    host_.close();
 }
 
-void StreamLink::writeFrame(std::span<const std::uint8_t> bytes) {
-    const auto* data = reinterpret_cast<const char*>(bytes.data());
-    const auto size = static_cast<qint64>(bytes.size());
-    // Written at once: the request is small and waiting for the socket's
-    // write notification costs a turn of the event loop per request.
-    if (tcp_ && tcp_->state() == QAbstractSocket::ConnectedState) {
-        tcp_->write(data, size);
-        tcp_->flush();
-    }
-    if (serial_ && serial_->isOpen()) {
-        serial_->write(data, size);
-        serial_->flush();
-    }
-}
-
-void StreamLink::readAll() {
-    QByteArray data;
-    if (tcp_) data = tcp_->readAll();
-    if (serial_) data += serial_->readAll();
-    if (data.isEmpty() || !onBytes) return;
-    onBytes({reinterpret_cast<const std::uint8_t*>(data.constData()),
-             static_cast<std::size_t>(data.size())});
-}
+void StreamLink::writeFrame(std::span<const std::uint8_t> bytes) { host_.writeFrame(bytes); }
 
 // --- StreamReader -------------------------------------------------------------
 
@@ -123,7 +92,7 @@ StreamReader::StreamReader(ProbeTarget target, StreamTimings timings,
       timings_(timings),
       link_(std::move(link)),
       known_(std::move(records)) {
-    if (!link_) link_ = std::make_unique<StreamLink>(target_);
+    if (!link_) link_ = std::make_unique<StreamLink>(target_, timings_.connectTimeoutMs);
     if (known_) {
         snapshot_.systemInfo = known_->systemInfo;
         snapshot_.dryContactRecords = known_->dryContacts;

@@ -3,8 +3,6 @@
 // status job: one request in flight, resent after its time-out, bounded by
 // retries and by the probe's budget.
 #include <QElapsedTimer>
-#include <QSerialPort>
-#include <QTcpSocket>
 #include <QTimer>
 #include <array>
 #include <memory>
@@ -16,12 +14,14 @@
 #include "core/link/frame_sink.h"
 #include "core/link/request_driver.h"
 #include "platform/fleet/controller_reader.h"
+#include "platform/link_host.h"
 
 namespace mvr::fleet {
 
 struct StreamTimings {
     int requestTimeoutMs = 1000;
     int retries = 3;
+    int connectTimeoutMs = 3000;  // the probe's budget bounds it too
 };
 
 // The controller's records that change only when an engineer edits them
@@ -35,12 +35,14 @@ struct ControllerRecords {
     SnapshotParts parts;
 };
 
-// The open wire of one target.  Kept between probes only when the operator
+// The open wire of one target, on the platform's link host (the same links
+// and receive path as the tools).  Kept between probes only when the operator
 // asked for it; by default each probe opens and closes its own.
 class StreamLink final : public QObject, public link::FrameSink {
     Q_OBJECT
 public:
-    explicit StreamLink(ProbeTarget target);
+    // connectTimeoutMs: a connect that takes longer fails.
+    explicit StreamLink(ProbeTarget target, int connectTimeoutMs = 3000);
     ~StreamLink() override;
     StreamLink(const StreamLink&) = delete;
     StreamLink& operator=(const StreamLink&) = delete;
@@ -58,11 +60,9 @@ signals:
     void failed(const QString& message);
 
 private:
-    void readAll();
-
     ProbeTarget target_;
-    std::unique_ptr<QTcpSocket> tcp_;
-    std::unique_ptr<QSerialPort> serial_;
+    platform::LinkHost host_;
+    bool open_ = false;
 };
 
 class StreamReader final : public ControllerReader {
