@@ -70,17 +70,19 @@ void UdpLink::sendDatagram(const mvr::udp::Bytes& datagram) {
 }
 
 void UdpLink::readPending() {
+    // Read at once into a buffer of the largest size rather than peeking at
+    // each datagram's size first; whatever queued behind it is taken in the
+    // same turn, as before timers run.
     if (!socket_) return;
-    // One datagram per notification and no peeking at its size first: the
-    // socket notifies again while more are waiting.
-    QHostAddress from;
-    quint16 fromPort = 0;
-    const qint64 n = socket_->readDatagram(buffer_.data(), buffer_.size(), &from, &fromPort);
-    if (n < 0) return;
-    if (!from.isEqual(controller_, QHostAddress::ConvertV4MappedToIPv4) ||
-        fromPort != controllerPort_)
-        return;
-    emit datagramReceived(QByteArray(buffer_.constData(), static_cast<qsizetype>(n)));
+    do {
+        QHostAddress from;
+        quint16 fromPort = 0;
+        const qint64 n = socket_->readDatagram(buffer_.data(), buffer_.size(), &from, &fromPort);
+        if (n < 0) return;
+        if (from.isEqual(controller_, QHostAddress::ConvertV4MappedToIPv4) &&
+            fromPort == controllerPort_)
+            emit datagramReceived(QByteArray(buffer_.constData(), static_cast<qsizetype>(n)));
+    } while (socket_ && socket_->hasPendingDatagrams());
 }
 
 QStringList UdpLink::ListLocalAddresses() {

@@ -19,6 +19,7 @@
 #include "core/udp/udp_engine.h"
 #include "platform/export/spreadsheet_writer.h"
 #include "platform/firmware_image_file.h"
+#include "platform/udp_host.h"
 #include "platform/udp_link.h"
 #include "standard_output.h"
 
@@ -34,7 +35,7 @@ void errorLine(const std::string& text) {
 // status and log requests, its firmware update sends the image.
 class UdpCli final : public UdpCommand, udp::UdpUiPort, udp::FirmwarePort {
 public:
-    explicit UdpCli(const Options& o) : options_(o), engine_(link_, *this) {
+    explicit UdpCli(const Options& o) : options_(o), engine_(host_, *this) {
         clock_.start();
         scheduler_.setTimerType(Qt::PreciseTimer);
         connect(&scheduler_, &QTimer::timeout, this, [this] {
@@ -67,10 +68,7 @@ public:
             }
             finish(kExitNoReply, what);
         });
-        connect(&link_, &platform::UdpLink::datagramReceived, this, [this](const QByteArray& d) {
-            const std::span<const std::uint8_t> datagram{
-                reinterpret_cast<const std::uint8_t*>(d.constData()),
-                static_cast<std::size_t>(d.size())};
+        host_.setReceiver([this](std::span<const std::uint8_t> datagram) {
             // The update is bounded by silence, not by resends: any answer from
             // the controller, even to an earlier copy, shows it is still there.
             if (options_.command == Command::UdpFirmware &&
@@ -273,7 +271,10 @@ private:
     }
 
     Options options_;
-    platform::UdpLink link_;
+    // The UDP tool's link, tap and receive path, without its scheduler timer:
+    // the command line paces the engine itself.
+    platform::UdpHost host_;
+    platform::UdpLink& link_ = host_.link();
     udp::UdpEngine engine_;
     QTimer scheduler_, watchdog_, retry_, flash_, stall_;
     std::vector<std::vector<std::string>> rows_;

@@ -39,6 +39,7 @@
 #include "gui/udptool/rec_control_form.h"
 #include "gui/udptool/status_page.h"
 #include "platform/accounts.h"
+#include "platform/udp_host.h"
 #include "platform/udp_link.h"
 #include "platform/udp_tool_settings.h"
 
@@ -100,10 +101,9 @@ TMain_Form::TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent
         settings_.settings().file(),
         QList<mvr::platform::AccountSpec>{mvr::platform::udpAdminAccount()});
 
-    link_ = new mvr::platform::UdpLink(this);
-    link_->setObjectName("IdUDPServer1");
-    timer1_ = new QTimer(this);
-    timer1_->setObjectName("Timer1");
+    udpHost_ = new mvr::platform::UdpHost(this);
+    link_ = &udpHost_->link();
+    timer1_ = &udpHost_->scheduler();
     staleTimer_ = new QTimer(this);
     staleTimer_->setObjectName("tmStale");
     staleTimer_->setInterval(1000);
@@ -116,11 +116,11 @@ TMain_Form::TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent
     mvr::udp::UdpEngineConfig config;
     config.staleTimeoutMs = settings_.staleTimeoutMs();
     tap_.setCapacity(static_cast<std::size_t>(settings_.trafficMonitorFrames()));
-    sink_ = std::make_unique<mvr::gui::TappedDatagramSink>(*link_, tap_);
-    engine_ = std::make_unique<mvr::udp::UdpEngine>(*sink_, *this, config);
+    udpHost_->setTap(&tapOnLinks_);
+    engine_ = std::make_unique<mvr::udp::UdpEngine>(*udpHost_, *this, config);
 
-    connect(link_, &mvr::platform::UdpLink::datagramReceived, this,
-            &TMain_Form::IdUDPServer1UDPRead);
+    udpHost_->setReceiver(
+        [this](std::span<const std::uint8_t> datagram) { IdUDPServer1UDPRead(datagram); });
     connect(timer1_, &QTimer::timeout, this, [this] { engine_->tick(); });
     connect(staleTimer_, &QTimer::timeout, this, &TMain_Form::onStaleTimer);
     connect(logWatchdog_, &QTimer::timeout, this, [this] {
@@ -412,12 +412,8 @@ void TMain_Form::disconnectLink() {
     setFunctionButtonsEnabled(false);
 }
 
-void TMain_Form::IdUDPServer1UDPRead(const QByteArray& datagram) {
-    const std::span<const std::uint8_t> bytes(
-        reinterpret_cast<const std::uint8_t*>(datagram.constData()),
-        static_cast<std::size_t>(datagram.size()));
-    // The tap first: the engine may answer from inside its call.
-    tap_.received(bytes);
+void TMain_Form::IdUDPServer1UDPRead(std::span<const std::uint8_t> bytes) {
+    // The host has shown it to the tap already; the engine may answer from inside its call.
     trend_->addStatusDatagram(bytes);
     engine_->onDatagram(bytes);
 }
@@ -526,16 +522,10 @@ void TMain_Form::staleChanged(bool stale, const std::string& text) {
 }
 
 void TMain_Form::setSchedulerInterval(int ms) {
-    timer1_->setTimerType(ms <= 100 ? Qt::PreciseTimer : Qt::CoarseTimer);
-    if (timer1_->interval() != ms) timer1_->setInterval(ms);
+    udpHost_->setSchedulerInterval(ms);
 }
 
-void TMain_Form::setSchedulerEnabled(bool enabled) {
-    if (enabled && !timer1_->isActive())
-        timer1_->start();
-    else if (!enabled)
-        timer1_->stop();
-}
+void TMain_Form::setSchedulerEnabled(bool enabled) { udpHost_->setSchedulerEnabled(enabled); }
 
 void TMain_Form::logCountArrived(int total) {
     if (viewer_) viewer_->setRecordCount(total);

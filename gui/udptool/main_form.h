@@ -12,6 +12,7 @@
 #include "core/udp/udp_engine.h"
 #include "gui/history/history_source.h"
 #include "gui/history/history_viewer.h"
+#include "gui/instruments/tapped_links.h"
 #include "gui/instruments/traffic_tap.h"
 #include "gui/instruments/trend_tab.h"
 #include "gui/udptool/download_form.h"
@@ -28,6 +29,7 @@ class QWidget;
 namespace mvr::platform {
 class AccountStore;
 class UdpLink;
+class UdpHost;
 class UdpToolSettings;
 }  // namespace mvr::platform
 
@@ -106,7 +108,7 @@ private:
     void fitSplit();
     void connectLink();
     void disconnectLink();
-    void IdUDPServer1UDPRead(const QByteArray& datagram);
+    void IdUDPServer1UDPRead(std::span<const std::uint8_t> datagram);
     void onStaleTimer();
     // The dialog closes: polling resumes.
     void watchDialog(QWidget* dialog);
@@ -118,7 +120,8 @@ private:
     mvr::platform::UdpLink* link_ = nullptr;
     // Every datagram both ways, for the traffic monitor; before the engine, which uses it.
     mvr::gui::TrafficTap tap_{mvr::gui::TrafficTap::Tool::Udp};
-    std::unique_ptr<mvr::gui::TappedDatagramSink> sink_;
+    mvr::gui::TapOnLinks tapOnLinks_{tap_};
+    mvr::platform::UdpHost* udpHost_ = nullptr;
     std::unique_ptr<mvr::udp::UdpEngine> engine_;
     mvr::gui::TrendTab* trend_ = nullptr;
     QString pcAddress_;

@@ -369,6 +369,8 @@ TEST_F(MainToolE2E, ALostSerialAdapterIsShownNotBoxedAndReopenedWhenItComesBack)
     settings->setOverride(mvr::platform::SettingKey::SerialPort, path);
     ASSERT_TRUE(login("admin", "3947"));
     settle();
+    // The once-only default-password notice covers the panels for its time.
+    form->statusBar()->clearMessage();
     QDialog* dlg = openConnectDialog();
     ASSERT_NE(dlg, nullptr);
     click(dlg, "rbSerial");

@@ -57,6 +57,14 @@ protected:
         return child<QLabel>(qPrintable(QStringLiteral("ComSettingPanel%1").arg(i)));
     }
     QString picture() { return child<mvr::gui::LoadingPicture>("Image4")->shownText(); }
+    bool logIn() {
+        const bool in = login("super", "580736214");
+        settle();
+        // The once-only notice about the default password covers the panels
+        // for its time; the engineer sees them again after it.
+        form->statusBar()->clearMessage();
+        return in;
+    }
 
     void connectTcp(quint16 port) {
         form->triggerMenu(MenuItem::mConnect);
@@ -76,14 +84,19 @@ protected:
             },
             kWaitMs);
     }
+    // What was shown instead, for a failure's message.
+    std::string shown() {
+        return "panel 3 " + std::string(panel(3)->isVisible() ? "shown" : "hidden") + ": '" +
+               panel(3)->text().toStdString() + "' / '" + panel(3)->toolTip().toStdString() +
+               "'; picture: '" + picture().toStdString() + "'";
+    }
 };
 
 }  // namespace
 
 TEST_F(LinkStateTest, TheHintFollowsTheLogin) {
     EXPECT_EQ(picture(), "Log in, then  접속  >  연결하기");
-    ASSERT_TRUE(login("super", "580736214"));
-    settle();
+    ASSERT_TRUE(logIn());
     EXPECT_EQ(picture(), "접속  >  연결하기");
 }
 
@@ -91,28 +104,26 @@ TEST_F(LinkStateTest, AConnectThatNeverAnswersCountsItsSecondsThenSaysItFailed) 
     SilentPort silent;
     ASSERT_NE(silent.port(), 0);
     const QString address = "127.0.0.1:" + QString::number(silent.port());
-    ASSERT_TRUE(login("super", "580736214"));
-    settle();
+    ASSERT_TRUE(logIn());
     connectTcp(silent.port());
-    ASSERT_TRUE(shows("Connecting to " + address + "… (0 s)"));
-    ASSERT_TRUE(shows("Connecting to " + address + "… (1 s)"));
+    ASSERT_TRUE(shows("Connecting to " + address + "… (0 s)")) << shown();
+    ASSERT_TRUE(shows("Connecting to " + address + "… (1 s)")) << shown();
     mvr::test::saveScreenshot(form.get(), "main_window_connecting");
-    ASSERT_TRUE(shows("Cannot connect to " + address + ": no answer"));
+    ASSERT_TRUE(shows("Cannot connect to " + address + ": no answer")) << shown();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return form->shownMessages().contains("Please, Check PC Lan Port Connection!"); },
         kWaitMs));
     // It keeps trying and says so.
-    ASSERT_TRUE(shows("Cannot connect to " + address + ": no answer. Trying again… ("));
+    ASSERT_TRUE(shows("Cannot connect to " + address + ": no answer. Trying again… (")) << shown();
     mvr::test::saveScreenshot(form.get(), "main_window_connect_failed");
 }
 
 TEST_F(LinkStateTest, ARefusedConnectAfterADisconnectNeverPointsAtADisabledCommand) {
     const quint16 closed = mvr::test::freeTcpPort();
     const QString address = "127.0.0.1:" + QString::number(closed);
-    ASSERT_TRUE(login("super", "580736214"));
-    settle();
+    ASSERT_TRUE(logIn());
     connectTcp(closed);
-    ASSERT_TRUE(shows("Cannot connect to " + address + ": Connection refused"));
+    ASSERT_TRUE(shows("Cannot connect to " + address + ": Connection refused")) << shown();
     // Not the stage text of a link that answers.
     EXPECT_NE(picture(), "Reading controller information ...");
 
@@ -129,7 +140,7 @@ TEST_F(LinkStateTest, ARefusedConnectAfterADisconnectNeverPointsAtADisabledComma
     // Connecting again: 연결하기 is disabled, so the note says what the link does.
     connectTcp(closed);
     ASSERT_FALSE(form->menus()[MenuItem::mConnect]);
-    ASSERT_TRUE(shows("Cannot connect to " + address + ": Connection refused"));
+    ASSERT_TRUE(shows("Cannot connect to " + address + ": Connection refused")) << shown();
     EXPECT_TRUE(note->text().startsWith("Cannot connect to " + address))
         << note->text().toStdString();
 }
