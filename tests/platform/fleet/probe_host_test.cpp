@@ -166,6 +166,24 @@ TEST(ProbeHost, UdpControllerIsReadFromItsStatusReply) {
     EXPECT_NE(r->text.find("mvr2700_relay_active{relay=\"ac_fail\"}"), std::string::npos);
 }
 
+TEST(ProbeHost, SerialControllerIsReadOverItsPort) {
+    auto o = Sim::options();
+    o.tcp = false;
+    o.udp = false;
+    o.serial = true;
+    Sim sim(o);
+    ASSERT_FALSE(sim.server.serialPath().isEmpty());
+    ExporterMetrics metrics;
+    ProbeHost host(settings(), metrics);
+    const auto target = ParseProbeTarget("serial://" + sim.server.serialPath().toStdString());
+    ASSERT_TRUE(target.target) << target.error;
+    const ProbeResultPtr r = probeOnce(host, *target.target);
+    ASSERT_TRUE(r->up) << r->error;
+    const std::string dc = "mvr2700_dc_output_voltage_volts " +
+                           std::to_string(sim.server.model().reg(0x0A) / 10) + "\n";
+    EXPECT_NE(r->text.find(dc), std::string::npos) << r->text;
+}
+
 TEST(HttpFrontend, BudgetFollowsThePrometheusScrapeTimeout) {
     HttpSettings s;
     s.defaultTimeoutMs = 10000;
