@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
@@ -94,6 +96,80 @@ inline double statusMiB(long pid, const char* key) {
     }
     return -1;
 }
+
+// A private X server (Xvfb) for the figures that need a real one: the first
+// free display from :120, no TCP listener, stopped by its pid when destroyed.
+class XServer {
+public:
+    XServer() {
+        for (int n = 120; n < 200 && display_.isEmpty(); ++n) {
+            if (QFile::exists(QString("/tmp/.X%1-lock").arg(n)) ||
+                QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)))
+                continue;
+            proc_.setProgram("Xvfb");
+            proc_.setArguments({QString(":%1").arg(n), "-screen", "0", "1280x1024x24", "-nolisten",
+                                "tcp", "-noreset"});
+            proc_.setStandardOutputFile(QProcess::nullDevice());
+            proc_.setStandardErrorFile(QProcess::nullDevice());
+            proc_.start();
+            if (!proc_.waitForStarted(5000)) {
+                error_ = "Xvfb is not installed (package xvfb)";
+                return;
+            }
+            const QString socket = QString("/tmp/.X11-unix/X%1").arg(n);
+            for (int i = 0; i < 500 && proc_.state() == QProcess::Running; ++i) {
+                // The display is ours only when the server's lock names our Xvfb:
+                // another benchmark may have started one there a moment before.
+                QFile lock(QString("/tmp/.X%1-lock").arg(n));
+                if (QFile::exists(socket) && lock.open(QIODevice::ReadOnly) &&
+                    lock.readAll().trimmed().toLongLong() == proc_.processId()) {
+                    display_ = QString(":%1").arg(n);
+                    break;
+                }
+                usleep(10000);
+            }
+            if (display_.isEmpty() && proc_.state() == QProcess::Running) {
+                proc_.kill();
+                proc_.waitForFinished(2000);
+            }
+        }
+        if (display_.isEmpty() && error_.isEmpty()) error_ = "Xvfb did not start";
+    }
+    ~XServer() {
+        if (proc_.state() != QProcess::NotRunning) {
+            proc_.terminate();
+            if (!proc_.waitForFinished(3000)) proc_.kill();
+            proc_.waitForFinished(2000);
+        }
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    bool ok() const { return !display_.isEmpty(); }
+    QString display() const { return display_; }
+    QString error() const { return error_; }
+    // The environment of a program that should show its windows on this server.
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display_);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("WAYLAND_DISPLAY");
+        return env;
+    }
+    // xdotool moves the pointer; false when it is absent or failed.
+    bool movePointer(int x, int y) const {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start("xdotool", {"mousemove", QString::number(x), QString::number(y)});
+        return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    }
+
+private:
+    QProcess proc_;
+    QString display_;
+    QString error_;
+};
 
 // Google Benchmark's main with a Qt application around it; `App` is
 // QCoreApplication or QApplication.

@@ -1,7 +1,11 @@
 // 20 000 alarm-log rows to .xlsx through platform/export, beside LibreOffice
 // converting the same rows, written as CSV, to .xlsx
 // (`libreoffice --headless --convert-to xlsx`).  Skipped when LibreOffice is
-// absent.  The export's peak memory is bench_export's figure.
+// absent.  Always beside a bare libxlsxwriter C loop writing the same cells
+// (title, headings, the rows as text, the date column as dates) in
+// constant-memory mode.  The export's peak memory is bench_export's figure.
+#include <xlsxwriter.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -9,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "bench/bench_fixtures.h"
@@ -106,6 +111,78 @@ void BM_ExportBesideLibreOffice(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ExportBesideLibreOffice)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same cells by libxlsxwriter alone; seconds, or negative on failure.
+double bareXlsx(const HistoryTable& table, const QString& dir) {
+    const QByteArray path = QFile::encodeName(dir + "/bare.xlsx");
+    const QByteArray tmp = QFile::encodeName(dir);
+    const double t0 = mvr::bench::monotonicSeconds();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = const_cast<char*>(tmp.constData());
+    lxw_workbook* book = workbook_new_opt(path.constData(), &options);
+    if (!book) return -1;
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format* date = workbook_add_format(book);
+    format_set_num_format(date, "yyyy/mm/dd");
+    for (lxw_col_t c = 0; c < table.headings.size(); ++c)
+        worksheet_set_column(sheet, c, c, 12, nullptr);
+    worksheet_write_string(sheet, 0, 0, table.title.c_str(), nullptr);
+    for (lxw_col_t c = 0; c < table.headings.size(); ++c)
+        worksheet_write_string(sheet, 1, c, table.headings[c].c_str(), nullptr);
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        const auto r = static_cast<lxw_row_t>(i + 2);
+        const auto& row = table.rows[i];
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const auto col = static_cast<lxw_col_t>(c);
+            lxw_datetime dt{};
+            if (c == static_cast<std::size_t>(mvr::history::kDateColumn) &&
+                std::sscanf(row[c].c_str(), "%d-%d-%d", &dt.year, &dt.month, &dt.day) == 3) {
+                worksheet_write_datetime(sheet, r, col, &dt, date);
+            } else if (!row[c].empty()) {
+                worksheet_write_string(sheet, r, col, row[c].c_str(), nullptr);
+            }
+        }
+    }
+    if (workbook_close(book) != LXW_NO_ERROR) return -1;
+    return mvr::bench::monotonicSeconds() - t0;
+}
+
+void BM_ExportBesideBareLibxlsxwriter(benchmark::State& state) {
+    const HistoryTable table = alarmLog(kRows);
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        // Medians of five, taken in turns: one run is at the mercy of the machine's load.
+        std::vector<double> ours, bare;
+        for (int i = 0; i < 5; ++i) {
+            const double t0 = mvr::bench::monotonicSeconds();
+            const auto saved =
+                mvr::platform::SpreadsheetWriter::writeXlsx(table, dir.path(), "export");
+            ours.push_back(mvr::bench::monotonicSeconds() - t0);
+            QFile::remove(saved.path);
+            if (!saved.ok) {
+                state.SkipWithError(("export failed: " + saved.reason).toStdString().c_str());
+                return;
+            }
+            const double b = bareXlsx(table, dir.path());
+            if (b < 0) {
+                state.SkipWithError("the bare libxlsxwriter loop failed");
+                return;
+            }
+            bare.push_back(b);
+        }
+        std::sort(ours.begin(), ours.end());
+        std::sort(bare.begin(), bare.end());
+        state.SetIterationTime(ours[2]);
+        state.counters["seconds"] = ours[2];
+        state.counters["bare_seconds"] = bare[2];
+        state.counters["rows"] = kRows;
+    }
+}
+BENCHMARK(BM_ExportBesideBareLibxlsxwriter)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

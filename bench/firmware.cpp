@@ -1,13 +1,18 @@
-// Firmware update of a 256 KiB image over loopback with no loss: UdpEngine +
-// FirmwareUpdate against `mvr2700-sim --udp`, from the start frame to the
-// controller's "copy and restart" answer, beside a plain exchange of as many
-// 212-byte datagrams each answered with 12 bytes, one in flight, against a
-// bare responder in a child process.  Both sides use the UDP tool's UdpLink.
+// Firmware update of a 256 KiB image over loopback with no loss against
+// `mvr2700-sim --udp`, from the start to the controller's "copy and restart"
+// answer: the shipped `mvr2700-cli udp firmware` (process start to exit), and
+// the update window's UdpEngine + FirmwareUpdate over the UDP tool's UdpLink.
+// The reference is a bare C lock-step pair in two child processes: plain
+// sockets, as many 212-byte datagrams each answered with 12 bytes, one in
+// flight; no Qt on either side.
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -125,37 +130,66 @@ pid_t startResponder(quint16 port, int count, bool acknowledge) {
     _exit(0);
 }
 
+struct UpdateRunCli {
+    bool ok = false;
+    std::string error;
+    double seconds = 0;
+};
+int reportsOf(mvr::test::SimProcess& sim, std::size_t bytes, bool* allWhole);
+
 struct PlainRun {
     bool ok = false;
     double seconds = 0;
 };
 
+// The bare C client: `count` datagrams of 212 bytes to the responder on
+// `port`, each sent when the 12-byte answer to the previous one came; its own
+// time from the first send to the last answer comes back through a pipe.
 PlainRun plainExchange(int count) {
     PlainRun r;
     const quint16 port = mvr::test::freeUdpPort();
-    const pid_t pid = startResponder(port, count, false);
-    if (pid < 0) return r;
-    mvr::platform::UdpLink link;
-    link.setController("127.0.0.1", port);
-    if (!link.open("127.0.0.1", mvr::test::freeUdpPort())) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        return r;
+    const pid_t responder = startResponder(port, count, false);
+    if (responder < 0) return r;
+    int fds[2];
+    if (pipe(fds) != 0) return r;
+    usleep(100000);  // the responder binds
+    const pid_t client = fork();
+    if (client == 0) {
+        close(fds[0]);
+        const int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval tv{5, 0};
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        if (s < 0 || connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) _exit(1);
+        unsigned char packet[212];
+        std::fill(std::begin(packet), std::end(packet), 0x5A);
+        unsigned char answer[64];
+        const double t0 = mvr::bench::monotonicSeconds();
+        for (int i = 0; i < count; ++i) {
+            if (send(s, packet, sizeof packet, 0) != sizeof packet) _exit(1);
+            if (recv(s, answer, sizeof answer, 0) != 12) _exit(1);
+        }
+        const double seconds = mvr::bench::monotonicSeconds() - t0;
+        if (write(fds[1], &seconds, sizeof seconds) != sizeof seconds) _exit(1);
+        _exit(0);
     }
-    const mvr::udp::Bytes datagram(212, 0x5A);
-    int answered = 0;
-    QObject::connect(&link, &mvr::platform::UdpLink::datagramReceived, [&](const QByteArray&) {
-        if (++answered < count) link.sendDatagram(datagram);
-    });
-    mvr::bench::runFor(100);  // the responder binds
-    const double t0 = mvr::bench::monotonicSeconds();
-    link.sendDatagram(datagram);
-    r.ok = mvr::bench::waitUntil([&] { return answered >= count; }, kLimitMs);
-    r.seconds = mvr::bench::monotonicSeconds() - t0;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    close(fds[1]);
+    double seconds = 0;
+    r.ok = client > 0 && read(fds[0], &seconds, sizeof seconds) == sizeof seconds;
+    r.seconds = seconds;
+    close(fds[0]);
+    if (client > 0) waitpid(client, nullptr, 0);
+    kill(responder, SIGTERM);
+    waitpid(responder, nullptr, 0);
     return r;
 }
+
+// The shipped command line's update against the simulator: process start to exit.
+UpdateRunCli runCli(quint16 port, const QString& imagePath, mvr::test::SimProcess& sim, int round,
+                    std::size_t bytes);
 
 struct UpdateRun {
     bool ok = false;
@@ -224,6 +258,39 @@ UpdateRun runUpdate(quint16 port, const mvr::udp::Bytes& image, mvr::test::SimPr
     return r;
 }
 
+UpdateRunCli runCli(quint16 port, const QString& imagePath, mvr::test::SimProcess& sim, int round,
+                    std::size_t bytes) {
+    UpdateRunCli r;
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    const QStringList args{"--udp",        QString("127.0.0.1:%1").arg(port),
+                           "--local-port", QString::number(mvr::test::freeUdpPort()),
+                           "--quiet",      "udp",
+                           "firmware",     imagePath};
+    const double t0 = mvr::bench::monotonicSeconds();
+    p.start(mvr::bench::binDir() + "/mvr2700-cli", args);
+    if (!p.waitForFinished(kLimitMs)) {
+        p.kill();
+        p.waitForFinished(3000);
+        r.error = "mvr2700-cli udp firmware did not end";
+        return r;
+    }
+    r.seconds = mvr::bench::monotonicSeconds() - t0;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        r.error = "mvr2700-cli udp firmware failed with exit code " + std::to_string(p.exitCode());
+        return r;
+    }
+    bool whole = false;
+    mvr::bench::waitUntil([&] { return reportsOf(sim, bytes, &whole) >= round; }, 5000);
+    if (reportsOf(sim, bytes, &whole) < round || !whole) {
+        r.error = "the simulator did not report the whole image from the command line";
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
 void BM_FirmwareUpdateBesidePlainUdp(benchmark::State& state) {
     mvr::test::SimProcess::Options o;
     o.tcp = false;
@@ -233,6 +300,13 @@ void BM_FirmwareUpdateBesidePlainUdp(benchmark::State& state) {
     mvr::udp::Bytes image(kImageBytes);
     std::mt19937 random(7);
     for (auto& b : image) b = static_cast<std::uint8_t>(random());
+    QTemporaryDir dir;
+    const QString imagePath = dir.filePath("MVR100.HEX");
+    {
+        QFile f(imagePath);
+        f.open(QIODevice::WriteOnly);
+        f.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size()));
+    }
     for (auto _ : state) {
         if (!sim.ok()) {
             state.SkipWithError(("simulator did not start: " + sim.error()).toStdString().c_str());
@@ -240,15 +314,23 @@ void BM_FirmwareUpdateBesidePlainUdp(benchmark::State& state) {
         }
         // Rounds of the three, medians: one run is at the mercy of the machine's load.
         const int rounds = static_cast<int>(mvr::bench::envNumber("MVR_BENCH_FIRMWARE_ROUNDS", 9));
-        std::vector<double> simTimes, plainTimes, bareTimes;
+        std::vector<double> simTimes, plainTimes, bareTimes, cliTimes;
         UpdateRun bySim;
         std::string failure;
+        int simReports = 0;
         for (int round = 1; round <= rounds && failure.empty(); ++round) {
-            bySim = runUpdate(sim.udpPort(), image, &sim, round);
+            bySim = runUpdate(sim.udpPort(), image, &sim, ++simReports);
             if (!bySim.ok) {
                 failure = bySim.error;
                 break;
             }
+            const UpdateRunCli byCli =
+                runCli(sim.udpPort(), imagePath, sim, ++simReports, image.size());
+            if (!byCli.ok) {
+                failure = byCli.error;
+                break;
+            }
+            cliTimes.push_back(byCli.seconds);
             const PlainRun plain = plainExchange(bySim.datagrams);
             // The same update against the bare responder: the tool's share of the time.
             const quint16 port = mvr::test::freeUdpPort();
@@ -283,6 +365,7 @@ void BM_FirmwareUpdateBesidePlainUdp(benchmark::State& state) {
         state.counters["rounds"] = rounds;
         state.counters["bare_responder_seconds"] = byBare.seconds;
         state.counters["bare_ratio"] = byBare.seconds / plain.seconds;
+        state.counters["cli_seconds"] = median(cliTimes);
         state.counters["datagrams"] = bySim.datagrams;
         state.counters["resends"] = bySim.resends;
     }

@@ -40,8 +40,8 @@ std::unique_ptr<mvr::test::SimProcess> startSerialSim() {
     mvr::test::SimProcess::Options o;
     o.tcp = false;
     o.serial = true;
-    o.extraArgs = {"--pace-baud", QString::number(kBaud), "--records", QString::number(records()),
-                   "--static"};
+    o.extraArgs = {"--pace-baud", QString::number(kBaud),     "--pace-half-duplex",
+                   "--records",   QString::number(records()), "--static"};
     return std::make_unique<mvr::test::SimProcess>(o);
 }
 

@@ -1,10 +1,16 @@
-// Reply to screen: from the last byte of a status-block reply handed to the
-// main window's engine (as the serial receive event does) to the diagram's
-// labels holding the new texts, in one TMain_Form on the offscreen platform.  Two replies that
-// differ in every register alternate, so every label changes on every reply.
+// Reply to painted labels: from the last byte of a status-block reply handed to
+// the main window's engine (as the serial receive event does) to the end of the
+// paint that shows the new texts, in one TMain_Form on a private Xvfb with its
+// event loop running: the DC voltage label's paint event is seen, and the turn
+// of the loop after it (the window's repaint and its flush to the X server
+// happen in that one update request) ends the time.  Two replies that differ in
+// every register alternate, so every label changes on every reply.
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -41,7 +47,10 @@ void BM_StatusReplyToDiagramLabels(benchmark::State& state) {
     mvr::gui::TMain_Form form(settings, accounts);
     form.createStartupWindows();
     form.show();
-    QApplication::processEvents();
+    if (!QTest::qWaitForWindowExposed(&form, 10000)) {
+        state.SkipWithError("the main window was not exposed on the X server");
+        return;
+    }
 
     auto& engine = form.engine();
     engine.setLinkMode(mvr::link::LinkMode::Serial);
@@ -58,19 +67,42 @@ void BM_StatusReplyToDiagramLabels(benchmark::State& state) {
         state.SkipWithError("the diagram's DC voltage label did not follow the replies");
         return;
     }
+    // Notes the label's paint and ends the loop on the turn after it.
+    struct PaintWatch final : QObject {
+        QEventLoop* loop = nullptr;
+        bool painted = false;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && loop && !painted) {
+                painted = true;
+                QTimer::singleShot(0, loop, &QEventLoop::quit);
+            }
+            return false;
+        }
+    } watch;
+    dcv->installEventFilter(&watch);
+    QTest::qWait(200);
     std::vector<double> times;
-    int index = 0;
+    int index = 1;  // the labels show reply 1 now: the first timed one is reply 0
     int wrong = 0;
+    int unpainted = 0;
     for (auto _ : state) {
         engine.closeDialog();
         index ^= 1;
         // All but the last byte first, as a serial read might leave it.
         const std::span<const std::uint8_t> bytes(wire[index]);
         engine.onBytesReceived(bytes.first(bytes.size() - 1));
+        QApplication::processEvents();
+        QEventLoop loop;
+        watch.loop = &loop;
+        watch.painted = false;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);  // never painted: counted below
         const auto t0 = std::chrono::steady_clock::now();
         engine.onBytesReceived(bytes.last(1));
+        loop.exec();
         const double s =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        watch.loop = nullptr;
+        if (!watch.painted) ++unpainted;
         state.SetIterationTime(s);
         times.push_back(s);
         if (dcv->text() != texts[index]) ++wrong;
@@ -81,9 +113,23 @@ void BM_StatusReplyToDiagramLabels(benchmark::State& state) {
         state.counters["worst_ms"] = times.back() * 1000;
     }
     state.counters["wrong_texts"] = wrong;
+    state.counters["unpainted"] = unpainted;
 }
-BENCHMARK(BM_StatusReplyToDiagramLabels)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StatusReplyToDiagramLabels)
+    ->Iterations(400)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return mvr::bench::runBenchmarks<QApplication>(argc, argv); }
+int main(int argc, char** argv) {
+    // A real X server of its own, started before the application connects to it.
+    mvr::bench::XServer x;
+    if (!x.ok()) {
+        std::fprintf(stderr, "%s: figure skipped\n", x.error().toLocal8Bit().constData());
+        return 0;
+    }
+    qputenv("DISPLAY", x.display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return mvr::bench::runBenchmarks<QApplication>(argc, argv);
+}

@@ -80,20 +80,35 @@ def add(figure, b, value_key, ref_key=None, unit="s", goal="", limit=None, ref_l
                  "%.3fx" % ratio if ratio is not None else "-", goal, verdict))
 
 
+tcp = load("tcp_requests")
+b = find(tcp, "BM_TcpRequestsBesideLibmodbus")
+if b and not b.get("error_occurred"):
+    rows.append(("0  TCP requests/s, mvr2700-cli log record", "%.0f /s" % b["cli_requests_per_s"],
+                 "%.0f /s libmodbus" % b["libmodbus_requests_per_s"],
+                 "%.3fx" % (b["cli_requests_per_s"] / b["libmodbus_requests_per_s"]),
+                 ">= 1.2x libmodbus client",
+                 "met" if b["cli_requests_per_s"] >= 1.2 * b["libmodbus_requests_per_s"] else "MISSED"))
+else:
+    add("0  TCP requests/s, mvr2700-cli log record", b, "cli_requests_per_s",
+        goal=">= 1.2x libmodbus client")
+
 log = load("log_download")
 add("1  log download, MVR-2700 paced (poll timer)", find(log, "BM_MainToolPacedLogDownload"),
     "seconds", "wire_seconds", ref_label="wire", goal="- (paced by design)")
 add("1  log download, mvr2700-cli program", find(log, "BM_CliProgramLogDownload"),
-    "seconds", "wire_seconds", ref_label="wire", goal="<= 1.5x wire", limit=1.5)
+    "seconds", "wire_seconds", ref_label="wire", goal="<= 1.10x wire", limit=1.10)
 add("1  log download, cli core in-process", find(log, "BM_CliCoreLogDownload"),
     "seconds", "wire_seconds", ref_label="wire", goal="- (info)")
 add("2  log download, MVR-2700 fast log transfer", find(log, "BM_MainToolFastLogDownload"),
-    "seconds", "wire_seconds", ref_label="wire", goal="<= 1.5x wire (as cli)", limit=1.5)
+    "seconds", "wire_seconds", ref_label="wire", goal="<= 1.10x wire", limit=1.10)
 
 office = load("export_office")
 b = find(office, "BM_ExportBesideLibreOffice")
-add("3  export 20 000 rows .xlsx", b, "seconds", "office_seconds", ref_label="LibreOffice",
+add("3  export 20 000 rows .xlsx beside LibreOffice", b, "seconds", "office_seconds",
+    ref_label="LibreOffice",
     goal="< 0.1x LibreOffice", limit=0.1)
+add("3  export 20 000 rows .xlsx", find(office, "BM_ExportBesideBareLibxlsxwriter"), "seconds",
+    "bare_seconds", ref_label="bare libxlsxwriter", goal="<= 1.3x bare libxlsxwriter", limit=1.3)
 export = load("export")
 b = find(export, "BM_ExportXlsx/20000")
 add("3  export 20 000 rows: peak memory", b, "peak_rss_KiB", unit="MiB", scale=1 / 1024.0,
@@ -106,8 +121,10 @@ for tool, name in (("MVR-2700", "connected_main"), ("MVR-2700_UDP", "connected_u
     b = find(res, "BM_Connected")
     secs = b.get("wall_seconds") if b and not b.get("error_occurred") else None
     tag = " (%.0f s)" % secs if secs else ""
-    add("4  connected CPU, %s%s" % (tool, tag), b, "cpu_percent", unit="%", ref_value=1.0,
-        ref_label="limit", goal="< 1% of a core", limit=1.0)
+    add("4  connected CPU, %s, pointer away%s" % (tool, tag), b, "cpu_percent", unit="%",
+        ref_value=0.5, ref_label="limit", goal="< 0.5% of a core", limit=1.0)
+    add("4  connected CPU, %s, pointer on window" % tool, b, "cpu_pointer_on_percent", unit="%",
+        ref_value=0.5, ref_label="limit", goal="< 0.5% of a core", limit=1.0)
     add("4  connected RSS, %s" % tool, b, "rss_MiB", unit="MiB", ref_value=80.0,
         ref_label="limit", goal="< 80 MB", limit=1.0)
 
@@ -116,11 +133,12 @@ bare = find(start, "BM_StartupBareQtWindow")
 bare_ms = bare.get("median_ms") if bare and not bare.get("error_occurred") else None
 for tool, bench in (("MVR-2700", "BM_StartupMainTool"), ("MVR-2700_UDP", "BM_StartupUdpTool")):
     b = find(start, bench)
-    add("5  start-up to window shown, %s" % tool, b, "median_ms", unit="ms",
-        ref_value=300.0, ref_label="limit", goal="< 300 ms", limit=1.0)
-    if b and bare_ms and not b.get("error_occurred"):
-        add("5    the same beside a bare Qt window", b, "median_ms", unit="ms",
-            ref_value=bare_ms, ref_label="bare", goal="- (info)")
+    if b and not b.get("error_occurred") and not bare_ms:
+        b = dict(b, error_occurred=True, error_message="the bare Qt window did not start")
+    add("5  start-up to window mapped (Xvfb), %s" % tool, b, "median_ms", unit="ms",
+        ref_value=bare_ms, ref_label="bare Qt", goal="<= 1.5x a bare Qt window", limit=1.5)
+    add("5    first start, settings and account hashes made", b, "first_start_ms", unit="ms",
+        ref_value=bare_ms, ref_label="bare Qt", goal="- (once per install)")
 
 screen = load("reply_to_screen")
 b = find(screen, "BM_StatusReplyToDiagramLabels")
@@ -129,19 +147,21 @@ if b and not b.get("error_occurred"):
     b["mean_us"] = b["real_time"] * {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b["time_unit"]]
     b["worst_us"] = b.get("worst_ms", 0) * 1000
     b["p99_us"] = b.get("p99_ms", 0) * 1000
-add("6  reply to diagram labels (mean)", b, "mean_us", unit="us", ref_value=2000.0,
+add("6  reply to painted labels, Xvfb (mean)", b, "mean_us", unit="us", ref_value=2000.0,
     ref_label="limit", goal="< 2 ms", limit=1.0)
-add("6  reply to diagram labels (99th percentile)", b, "p99_us", unit="us", ref_value=2000.0,
+add("6  reply to painted labels (99th percentile)", b, "p99_us", unit="us", ref_value=4000.0,
     ref_label="limit", goal="- (info)")
-add("6  reply to diagram labels (worst)", b, "worst_us", unit="us", ref_value=2000.0,
-    ref_label="limit", goal="- (info, machine load)")
+add("6  reply to painted labels (worst)", b, "worst_us", unit="us", ref_value=4000.0,
+    ref_label="limit", goal="< 4 ms", limit=1.0)
 
 fw = load("firmware")
 b = find(fw, "BM_FirmwareUpdateBesidePlainUdp")
-add("7  firmware 256 KiB vs mvr2700-sim", b, "seconds", "plain_seconds", unit="ms", scale=1000,
-    ref_label="plain", goal="<= 1.2x plain UDP", limit=1.2)
-add("7    same update vs bare responder", b, "bare_responder_seconds", "plain_seconds",
-    unit="ms", scale=1000, ref_label="plain", goal="- (tool's share)")
+add("7  firmware 256 KiB, mvr2700-cli udp firmware", b, "cli_seconds", "plain_seconds",
+    unit="ms", scale=1000, ref_label="bare C", goal="<= 1.10x bare C pair", limit=1.10)
+add("7  firmware 256 KiB, update window's engine", b, "seconds", "plain_seconds", unit="ms",
+    scale=1000, ref_label="bare C", goal="<= 1.10x bare C pair", limit=1.10)
+add("7    same engine vs bare responder", b, "bare_responder_seconds", "plain_seconds",
+    unit="ms", scale=1000, ref_label="bare C", goal="- (tool's share)")
 
 w = find(fw, "BM_FirmwareUpdateWorkPerDatagram")
 if w and b and not b.get("error_occurred") and not w.get("error_occurred"):

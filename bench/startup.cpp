@@ -1,9 +1,10 @@
-// Start-up of MVR-2700 and MVR-2700_UDP on the offscreen platform: from the
-// moment the process is started to the first paint of its main window (noted
-// by bench/hooks/shown_hook.cpp, preloaded).  Each program starts
-// MVR_BENCH_STARTS times (default 7) on a fresh settings file; the median is
-// reported beside the fastest start of a bare Qt program (the platform's own
-// floor on this machine).
+// Start-up of MVR-2700 and MVR-2700_UDP on a private Xvfb: from the moment the
+// process is started to its main window mapped (the first MapNotify, noted by
+// bench/hooks/shown_hook.cpp, preloaded), beside a bare Qt program mapping an
+// empty QMainWindow the same way.  One first start makes the settings file
+// (and the account hashes, once per install: reported apart); the
+// MVR_BENCH_STARTS timed starts (default 7, the median reported) find it
+// there, as every later start of an installed tool does.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -19,13 +20,12 @@
 namespace {
 
 // One start; the seconds to the first paint, or a negative number on failure.
-double timeOneStart(const QString& program, const QStringList& args, const QTemporaryDir& dir,
-                    QString* error) {
+double timeOneStart(const mvr::bench::XServer& x, const QString& program, const QStringList& args,
+                    const QTemporaryDir& dir, QString* error) {
     const QString hook = QString(MVR_BINARY_DIR) + "/bench/libmvr_bench_shown_hook.so";
     const QString out = dir.filePath("shown.txt");
     QFile::remove(out);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcessEnvironment env = x.environment();
     env.insert("LD_PRELOAD", hook);
     env.insert("MVR_SHOWN_HOOK_OUT", out);
     env.insert("HOME", dir.path());
@@ -44,7 +44,7 @@ double timeOneStart(const QString& program, const QStringList& args, const QTemp
     }
     QFile f(out);
     if (!f.open(QIODevice::ReadOnly)) {
-        *error = program + " ended without painting a main window";
+        *error = program + " ended without mapping a main window";
         return -1;
     }
     return f.readAll().trimmed().toDouble() - t0;
@@ -53,7 +53,12 @@ double timeOneStart(const QString& program, const QStringList& args, const QTemp
 void startup(benchmark::State& state, const QString& name) {
     const QString program = mvr::bench::binDir() + "/" + name;
     const int starts = static_cast<int>(mvr::bench::envNumber("MVR_BENCH_STARTS", 7));
+    mvr::bench::XServer x;
     for (auto _ : state) {
+        if (!x.ok()) {
+            state.SkipWithError(x.error().toStdString().c_str());
+            break;
+        }
         if (!QFile::exists(program)) {
             state.SkipWithError((name + " is not built").toStdString().c_str());
             break;
@@ -61,12 +66,14 @@ void startup(benchmark::State& state, const QString& name) {
         QTemporaryDir dir;
         std::vector<double> times;
         QString error;
-        for (int i = 0; i < starts; ++i) {
-            QFile::remove(dir.filePath("settings.ini"));
-            const QStringList args = name.endsWith("bench_startup")
-                                         ? QStringList{"--bare-window"}
-                                         : QStringList{"--settings", dir.filePath("settings.ini")};
-            const double s = timeOneStart(program, args, dir, &error);
+        const QStringList args = name.endsWith("bench_startup")
+                                     ? QStringList{"--bare-window"}
+                                     : QStringList{"--settings", dir.filePath("settings.ini")};
+        // The first start on a fresh settings file also derives this install's
+        // account hashes (once per install): reported on its own, not in the median.
+        const double first = timeOneStart(x, program, args, dir, &error);
+        for (int i = 0; i < starts && first >= 0; ++i) {
+            const double s = timeOneStart(x, program, args, dir, &error);
             if (s < 0) break;
             times.push_back(s);
         }
@@ -79,6 +86,7 @@ void startup(benchmark::State& state, const QString& name) {
         state.SetIterationTime(median);
         state.counters["median_ms"] = median * 1000;
         state.counters["min_ms"] = times.front() * 1000;
+        state.counters["first_start_ms"] = first * 1000;
         state.counters["max_ms"] = times.back() * 1000;
     }
 }

@@ -28,13 +28,21 @@ while [ $# -gt 0 ]; do
 done
 
 if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  launcher=()
+  if command -v ccache >/dev/null 2>&1; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake -S . -B "$dir" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=Release
 fi
+# What the figures run beside the programs; a figure whose tool is missing says so.
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || echo "bench.sh: $tool is not installed: the figures that need it are skipped" >&2
+done
 targets=(mvr2700-sim mvr2700-cli mvr2700-exporter MVR-2700 MVR-2700_UDP mvr_bench_shown_hook)
 for f in bench/*.cpp; do targets+=("bench_$(basename "$f" .cpp)"); done
 echo "== building ${#targets[@]} targets in $dir (Release)"
 mkdir -p "$dir"
-if ! cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}" >"$dir/bench-build.log" 2>&1; then
+if ! cmake --build "$dir" -j "${MVR_BUILD_JOBS:-$(nproc)}" --target "${targets[@]}" >"$dir/bench-build.log" 2>&1; then
   grep -E "error|FAILED" -A5 "$dir/bench-build.log" | head -60
   echo "bench.sh: the build failed (whole log: $dir/bench-build.log)" >&2
   exit 1
@@ -70,6 +78,7 @@ run reply_to_screen "$b/bench_reply_to_screen"
 run firmware "$b/bench_firmware"
 run export_office "$b/bench_export_office"
 run export "$b/bench_export" --benchmark_filter='/20000'
+run tcp_requests "$b/bench_tcp_requests"
 run engine_decode "$b/bench_engine_decode"
 # 1 000 controllers under a real Prometheus: its own quiet slot, it measures CPU.
 run exporter "$b/bench_exporter"

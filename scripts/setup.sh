@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libgl-dev
   libxlsxwriter-dev zlib1g-dev
   fonts-nanum fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth libxcb1-dev xdotool libmodbus-dev
   python3 python3-pymodbus python3-serial-asyncio python3-serial unzip valgrind
   help2man dpkg-dev file lintian desktop-file-utils appstream python3-jsonschema
   prometheus-cpp-dev libcivetweb-dev prometheus

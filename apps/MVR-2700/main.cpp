@@ -1,6 +1,11 @@
 // MVR-2700: the main maintenance tool.
+#include <QAbstractButton>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -30,7 +35,54 @@ void addOptions(QCommandLineParser& parser) {
                       "Change the password of an account (super, admin or user); the new "
                       "password is read from standard input.",
                       "ACCOUNT"});
+    parser.addOption({"autologin-for-benchmark",
+                      "For tests and benchmarks only: log in through the login window as the "
+                      "account in MVR_AUTOLOGIN_ACCOUNT with the password in "
+                      "MVR_AUTOLOGIN_PASSWORD, connect over TCP and print a line when "
+                      "status polling runs."});
     mvr::platform::Settings::addOptions(parser, Program::MainTool);
+}
+
+// --autologin-for-benchmark: the steps the engineer takes (login window, connection
+// window, TCP), so that the shipped program can be measured while polling.
+void autologin(mvr::gui::TMain_Form& window) {
+    using mvr::app::MenuItem;
+    const auto fail = [](const char* what) {
+        std::fprintf(stderr, "autologin: %s\n", what);
+        std::fflush(stderr);
+    };
+    window.triggerMenu(MenuItem::mLogin);
+    auto* login = window.findChild<QWidget*>("frmRecControl");
+    auto* id = login ? login->findChild<QLineEdit*>("ID_Input") : nullptr;
+    auto* pw = login ? login->findChild<QLineEdit*>("PW_Input") : nullptr;
+    auto* enter = login ? login->findChild<QPushButton*>("btnLogin") : nullptr;
+    if (!id || !pw || !enter) return fail("no login window");
+    id->setText(qEnvironmentVariable("MVR_AUTOLOGIN_ACCOUNT"));
+    pw->setText(qEnvironmentVariable("MVR_AUTOLOGIN_PASSWORD"));
+    enter->click();
+    if (!window.menus()[MenuItem::mConnect]) return fail("login failed");
+    window.triggerMenu(MenuItem::mConnect);
+    auto* dlg = window.findChild<QDialog*>("frmComPort");
+    auto* tcp = dlg ? dlg->findChild<QAbstractButton*>("rbTcp") : nullptr;
+    auto* connect = dlg ? dlg->findChild<QAbstractButton*>("btnConnect") : nullptr;
+    if (!tcp || !connect) return fail("no connection window");
+    tcp->click();
+    connect->click();
+    auto* watch = new QTimer(&window);
+    watch->setInterval(100);
+    QObject::connect(watch, &QTimer::timeout, &window, [&window, watch] {
+        if (!window.menus()[MenuItem::mSystemOperation] || window.engine().pollState() != 0 ||
+            window.engine().isStale())
+            return;
+        watch->deleteLater();
+        // Where the pointer rests "on the diagram": the centre of the plant diagram.
+        QWidget* diagram = window.findChild<QWidget*>("MainPanel");
+        const QPoint c = diagram ? diagram->mapToGlobal(diagram->rect().center())
+                                 : window.mapToGlobal(window.rect().center());
+        std::printf("autologin: polling, diagram at %d %d\n", c.x(), c.y());
+        std::fflush(stdout);
+    });
+    watch->start();
 }
 
 // --help, --version and --set-password, without windows.
@@ -85,5 +137,7 @@ int main(int argc, char** argv) {
     mvr::gui::TMain_Form window(settings, accounts);
     window.createStartupWindows();
     window.show();
+    if (parser.isSet("autologin-for-benchmark"))
+        QTimer::singleShot(0, &window, [&] { autologin(window); });
     return app.exec();
 }

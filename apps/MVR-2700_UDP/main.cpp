@@ -1,6 +1,9 @@
 // MVR-2700_UDP: the UDP service tool.
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +11,8 @@
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
 #include "gui/udptool/main_form.h"
+#include "gui/udptool/rec_control_form.h"
+#include "gui/udptool/status_page.h"
 #include "platform/accounts.h"
 #include "platform/password_command.h"
 #include "platform/program_start.h"
@@ -31,6 +36,47 @@ void addOptions(QCommandLineParser& parser) {
                       "standard input."});
     mvr::platform::Settings::addOptions(parser, Program::UdpTool);
     mvr::platform::UdpToolSettings::addOptions(parser);
+    parser.addOption({"autologin-for-benchmark",
+                      "For tests and benchmarks only: log in through the login window with the "
+                      "password in MVR_AUTOLOGIN_PASSWORD, choose 127.0.0.1 as the PC address, "
+                      "connect and print a line when the status page fills."});
+}
+
+// --autologin-for-benchmark: the steps the engineer takes (login window, PC
+// address, connect), so that the shipped program can be measured while polling.
+void autologin(mvr::gui::udptool::TMain_Form& window) {
+    const auto fail = [](const char* what) {
+        std::fprintf(stderr, "autologin: %s\n", what);
+        std::fflush(stderr);
+    };
+    window.openLogin();
+    auto* login = window.findChild<mvr::gui::udptool::TfrmRecControl*>();
+    auto* id = login ? login->findChild<QLineEdit*>("ID_Input") : nullptr;
+    auto* pw = login ? login->findChild<QLineEdit*>("PW_Input") : nullptr;
+    if (!id || !pw) return fail("no login window");
+    id->setText("admin");
+    pw->setText(qEnvironmentVariable("MVR_AUTOLOGIN_PASSWORD"));
+    login->loginEnter();
+    if (!window.isUnlocked()) return fail("login failed");
+    window.readPcAddresses();
+    auto* box = window.findChild<QComboBox*>("CBoxLAdressen");
+    const int i = box ? box->findText("127.0.0.1") : -1;
+    if (i < 0) return fail("127.0.0.1 is not among the PC addresses");
+    box->setCurrentIndex(i);
+    window.choosePcAddress(i);
+    window.toggleConnect();
+    auto* watch = new QTimer(&window);
+    watch->setInterval(100);
+    QObject::connect(watch, &QTimer::timeout, &window, [&window, watch] {
+        auto* acv = window.statusPage()->findChild<QLineEdit*>("edtACV");
+        if (!acv || acv->text().isEmpty() || window.statusPage()->isStale()) return;
+        watch->deleteLater();
+        QWidget* page = window.statusPage();
+        const QPoint c = page->mapToGlobal(page->rect().center());
+        std::printf("autologin: polling, diagram at %d %d\n", c.x(), c.y());
+        std::fflush(stdout);
+    });
+    watch->start();
 }
 
 // The application's names and the options, parsed; --help and --version end here.
@@ -84,5 +130,7 @@ int main(int argc, char** argv) {
     mvr::gui::setupFonts();
     mvr::gui::udptool::TMain_Form window(udpSettings);
     window.show();
+    if (parser.isSet("autologin-for-benchmark"))
+        QTimer::singleShot(0, &window, [&] { autologin(window); });
     return app.exec();
 }

@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
         {"records", "Records in each log at start (default 100).", "n"},
         {"trace", "One line per request received."},
         {"pace-baud", "Pace serial output as at this baud rate.", "baud"},
+        {"pace-half-duplex",
+         "With --pace-baud: pace the requests too, one direction at a time as on a "
+         "half-duplex line (a reply starts when its request has arrived)."},
         {"drop", "Fraction of replies lost (UDP: of requests too).", "f"},
         {"corrupt", "Fraction of replies with one byte changed.", "f"},
         {"delay", "Hold each reply MS milliseconds, give or take JITTER.", "ms[:jitter]"},
@@ -147,6 +150,7 @@ int main(int argc, char** argv) {
     o.serial = p.isSet("serial") || p.isSet("serial-link");
     o.serialLink = p.value("serial-link");
     o.paceBaud = int(whole(p, "pace-baud", 0, 0, 10'000'000));
+    o.paceHalfDuplex = p.isSet("pace-half-duplex");
     o.trace = p.isSet("trace");
 
     const int records = int(whole(p, "records", 100, 0, 5000));

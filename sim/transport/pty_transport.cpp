@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +49,7 @@ PtyTransport::~PtyTransport() {
     if (master_ >= 0) ::close(master_);
 }
 
-bool PtyTransport::open(const QString& linkPath, int paceBaud, QString* error) {
+bool PtyTransport::open(const QString& linkPath, int paceBaud, bool halfDuplex, QString* error) {
     auto fail = [&](const QString& what) {
         if (error) *error = what + ": " + systemError();
         return false;
@@ -78,6 +80,7 @@ bool PtyTransport::open(const QString& linkPath, int paceBaud, QString* error) {
     }
 
     paceBaud_ = paceBaud;
+    halfDuplex_ = halfDuplex && paceBaud > 0;
     sender_ = std::make_unique<StreamSender>(
         server_.faults(), [this](const std::vector<std::uint8_t>& b) { write(b); }, [] {});
     notifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
@@ -95,6 +98,7 @@ void PtyTransport::readRequests() {
         // of the next client's request.
         if (framer_.buffered() > 0 && sinceLastByte_.elapsed() > kStaleMs) framer_.reset();
         sinceLastByte_.restart();
+        if (halfDuplex_) waitForLine(std::size_t(n));
         framer_.feed(std::span(buf, std::size_t(n)));
     }
     while (auto request = framer_.next()) {
@@ -108,6 +112,15 @@ void PtyTransport::readRequests() {
 void PtyTransport::write(const std::vector<std::uint8_t>& bytes) {
     if (paceBaud_ <= 0) {
         writeNow(bytes.data(), bytes.size());
+        return;
+    }
+    if (halfDuplex_) {
+        // Pieces of 16 characters, each written when the line has carried it.
+        for (std::size_t at = 0; at < bytes.size(); at += 16) {
+            const std::size_t n = std::min<std::size_t>(16, bytes.size() - at);
+            waitForLine(n);
+            writeNow(bytes.data() + at, n);
+        }
         return;
     }
     if (paced_.empty()) {
@@ -129,6 +142,20 @@ void PtyTransport::pace() {
         paceCredit_ -= double(n);
     }
     if (paced_.empty()) paceTimer_.stop();
+}
+
+void PtyTransport::waitForLine(std::size_t bytes) {
+    // Ten bits a character.  The simulator serves one serial client, so it
+    // simply sleeps while the line is busy: sub-millisecond exact, unlike a timer.
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const std::int64_t now = std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    lineFreeNs_ =
+        std::max(lineFreeNs_, now) + std::int64_t(double(bytes) * 10.0 * 1e9 / double(paceBaud_));
+    ts.tv_sec = time_t(lineFreeNs_ / 1'000'000'000);
+    ts.tv_nsec = long(lineFreeNs_ % 1'000'000'000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
 }
 
 void PtyTransport::writeNow(const std::uint8_t* data, std::size_t n) {

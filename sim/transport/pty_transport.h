@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -24,7 +25,9 @@ public:
     ~PtyTransport() override;
     // linkPath: when not empty, a symlink to the terminal made there (an
     // older symlink in its place is replaced; any other file is left alone).
-    bool open(const QString& linkPath, int paceBaud, QString* error);
+    // halfDuplex (with paceBaud): request bytes take their wire time too, and
+    // the line carries one direction at a time.
+    bool open(const QString& linkPath, int paceBaud, bool halfDuplex, QString* error);
     QString path() const { return path_; }
 
     // Bytes waiting between the pieces of an incomplete request, after which
@@ -36,6 +39,7 @@ private:
     void write(const std::vector<std::uint8_t>& bytes);
     void pace();
     void writeNow(const std::uint8_t* data, std::size_t n);
+    void waitForLine(std::size_t bytes);
 
     SimServer& server_;
     int master_ = -1;
@@ -52,6 +56,9 @@ private:
     QElapsedTimer paceClock_;
     double paceCredit_ = 0.0;
     QTimer paceTimer_;
+    // Half-duplex pacing: when the line is next free, CLOCK_MONOTONIC nanoseconds.
+    bool halfDuplex_ = false;
+    std::int64_t lineFreeNs_ = 0;
 };
 
 }  // namespace mvr::sim

@@ -50,7 +50,7 @@ bool SimServer::start(QString* error) {
     }
     if (options_.serial) {
         pty_ = std::make_unique<PtyTransport>(*this);
-        if (!pty_->open(options_.serialLink, options_.paceBaud, &why)) {
+        if (!pty_->open(options_.serialLink, options_.paceBaud, options_.paceHalfDuplex, &why)) {
             if (error) *error = "serial: " + why;
             pty_.reset();
             udp_.reset();

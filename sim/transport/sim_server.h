@@ -38,11 +38,12 @@ struct ServerOptions {
     QHostAddress udpAddress = QHostAddress::LocalHost;
     quint16 udpPort = 8192;
     bool serial = false;
-    QString serialLink;      // a symlink made to the pseudo-terminal, removed at the end
-    int paceBaud = 0;        // serial output paced as at this rate; 0: as fast as possible
-    bool trace = false;      // one line per request received
-    double timeScale = 1.0;  // simulated seconds per real second
-    QString firmwareOut;     // each image received is written here (tests compare it)
+    QString serialLink;           // a symlink made to the pseudo-terminal, removed at the end
+    int paceBaud = 0;             // serial output paced as at this rate; 0: as fast as possible
+    bool paceHalfDuplex = false;  // with paceBaud: requests paced too, one direction at a time
+    bool trace = false;           // one line per request received
+    double timeScale = 1.0;       // simulated seconds per real second
+    QString firmwareOut;          // each image received is written here (tests compare it)
 };
 
 class SimServer final : public QObject {
