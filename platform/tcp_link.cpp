@@ -1,5 +1,7 @@
 #include "platform/tcp_link.h"
 
+#include <sys/socket.h>
+
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -71,7 +73,18 @@ void TcpLink::reconnect() {
 
 void TcpLink::write(const QByteArray& bytes) {
     if (!isConnected() || bytes.isEmpty()) return;
-    socket_->write(bytes);
+    // Straight into the kernel when nothing is queued: QTcpSocket's own write
+    // arms and disarms a write notifier around every request, and each of those
+    // wakes the event loop.  What the kernel does not take now (a full send
+    // buffer, an error) goes the socket's way, which queues it or reports it.
+    qsizetype sent = 0;
+    if (socket_->bytesToWrite() == 0) {
+        const ssize_t n = ::send(static_cast<int>(socket_->socketDescriptor()), bytes.constData(),
+                                 static_cast<size_t>(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) sent = n;
+        if (sent == bytes.size()) return;
+    }
+    socket_->write(bytes.constData() + sent, bytes.size() - sent);
     // Without this the request waits for a writability poll on the next turn.
     socket_->flush();
 }
