@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 
 #include "gui/views/clickable_label.h"
 #include "gui/views/pictures.h"
@@ -73,23 +74,39 @@ void FlowLine::setLive(bool live, QColor colour) {
 }
 
 void FlowLine::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const bool horizontal = orientation_ == Qt::Horizontal;
     const int length = horizontal ? width() : height();
     const int thickness = horizontal ? height() : width();
-    p.fillRect(rect(), QColor(0xdd, 0xe3, 0xe8));
     // One period of 22 px spread over the eleven frames: 2 px per frame.
     constexpr int kPeriod = 22;
     constexpr int kDash = 10;
-    const int shift = (frame_ - 1) * kPeriod / 11;
-    p.setPen(Qt::NoPen);
-    p.setBrush(stale_ ? kStaleColour : live_ ? colour_ : kIdleColour);
-    for (int start = shift - kPeriod; start < length; start += kPeriod) {
-        const QRectF dash = horizontal ? QRectF(start, 0.5, kDash, thickness - 1.0)
-                                       : QRectF(0.5, start, thickness - 1.0, kDash);
-        p.drawRoundedRect(dash, 2, 2);
+    const QColor colour = stale_ ? kStaleColour : live_ ? colour_ : kIdleColour;
+    const qreal ratio = devicePixelRatioF();
+    const QSize stripSize =
+        horizontal ? QSize(length + kPeriod, thickness) : QSize(thickness, length + kPeriod);
+    // The dashes over the line and one period more, drawn once per colour and
+    // size: each animation step copies it shifted instead of filling eleven
+    // anti-aliased shapes.  The shifts are whole pixels, so the copy is the
+    // same picture.
+    if (strip_.isNull() || stripColour_ != colour || strip_.deviceIndependentSize() != stripSize ||
+        strip_.devicePixelRatio() != ratio) {
+        strip_ = QPixmap(stripSize * ratio);
+        strip_.setDevicePixelRatio(ratio);
+        strip_.fill(QColor(0xdd, 0xe3, 0xe8));
+        stripColour_ = colour;
+        QPainter sp(&strip_);
+        sp.setRenderHint(QPainter::Antialiasing);
+        sp.setPen(Qt::NoPen);
+        sp.setBrush(colour);
+        for (int start = 0; start < length + kPeriod; start += kPeriod) {
+            const QRectF dash = horizontal ? QRectF(start, 0.5, kDash, thickness - 1.0)
+                                           : QRectF(0.5, start, thickness - 1.0, kDash);
+            sp.drawRoundedRect(dash, 2, 2);
+        }
     }
+    const int shift = (frame_ - 1) * kPeriod / 11 - kPeriod;
+    QPainter p(this);
+    p.drawPixmap(horizontal ? QPoint(shift, 0) : QPoint(0, shift), strip_);
 }
 
 PlantDiagram::PlantDiagram(QWidget* parent) : QFrame(parent) {

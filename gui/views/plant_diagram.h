@@ -3,7 +3,9 @@
 // the four flow lines of eleven frames each, the measured values, the charge mode, the
 // battery group FlatGroupBox3, the BQL counters Count_GroupBox and the
 // alarm-test banner.  It shows a StatusDisplay and a set of FlowFrames.
+#include <QColor>
 #include <QFrame>
+#include <QPixmap>
 #include <array>
 
 #include "core/device/display/flow_animation.h"
@@ -41,6 +43,8 @@ private:
     QColor colour_;
     bool stale_ = false;
     bool live_ = true;
+    QPixmap strip_;  // the dashes, drawn once per colour and size
+    QColor stripColour_;
 };
 
 class PlantDiagram final : public QFrame {
