@@ -86,9 +86,9 @@ void ControllerModel::runPlant(double dt) {
     walk(loadAmps_, 0.4, 30.0, 46.0);
     // A plant set up hot stays hot.
     walk(temp1_, 0.05, std::min(18.0, options_.startTemp1 - 7),
-         std::max(32.0, options_.startTemp1 + 7));
+         std::max(32.0, options_.startTemp1 + 6));
     walk(temp2_, 0.05, std::min(18.0, options_.startTemp2 - 7),
-         std::max(32.0, options_.startTemp2 + 7));
+         std::max(32.0, options_.startTemp2 + 6));
     walk(controllerTemp_, 0.08, 28.0, 42.0);
 
     const std::uint16_t capIndex = s[regs::kCapacity];
