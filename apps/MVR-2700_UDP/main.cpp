@@ -11,7 +11,7 @@
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
 #include "gui/udptool/main_form.h"
-#include "gui/udptool/rec_control_form.h"
+#include "gui/common/login_dialog.h"
 #include "gui/udptool/status_page.h"
 #include "platform/accounts.h"
 #include "platform/password_command.h"
@@ -50,7 +50,7 @@ void autologin(mvr::gui::udptool::TMain_Form& window) {
         std::fflush(stderr);
     };
     window.openLogin();
-    auto* login = window.findChild<mvr::gui::udptool::TfrmRecControl*>();
+    auto* login = window.findChild<mvr::gui::TfrmRecControl*>();
     auto* id = login ? login->findChild<QLineEdit*>("ID_Input") : nullptr;
     auto* pw = login ? login->findChild<QLineEdit*>("PW_Input") : nullptr;
     if (!id || !pw) return fail("no login window");

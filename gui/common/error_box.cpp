@@ -1,8 +1,9 @@
 #include "gui/common/error_box.h"
 
-#include <QMessageBox>
 #include <QPointer>
 #include <cstdio>
+
+#include "gui/common/message_box.h"
 
 namespace mvr::gui {
 
@@ -23,12 +24,8 @@ void showApplicationError(const QString& text, QWidget* parent) {
         return;
     }
     if (!parent) parent = QApplication::activeWindow();
-    auto* box = new QMessageBox(QMessageBox::Critical, QApplication::applicationName(), text,
-                                QMessageBox::Ok, parent);
-    box->setObjectName(kErrorBoxObjectName);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    box->open();
+    showMessageBox(QMessageBox::Critical, QApplication::applicationName(), text, parent,
+                   kErrorBoxObjectName);
 }
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {

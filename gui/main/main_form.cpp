@@ -27,7 +27,10 @@
 #include "gui/common/colours.h"
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
+#include "gui/common/login_dialog.h"
+#include "gui/common/message_box.h"
 #include "gui/common/password_notice.h"
+#include "gui/common/text.h"
 #include "gui/dialogs/engine_dialog_host.h"
 #include "gui/dialogs/settings_dialogs.h"
 #include "gui/history/hist_list.h"
@@ -38,7 +41,6 @@
 #include "gui/main/com_port_dialog.h"
 #include "gui/main/history_launch.h"
 #include "gui/main/loading_picture.h"
-#include "gui/main/login_dialog.h"
 #include "gui/main/out_message.h"
 #include "gui/views/acl_page.h"
 #include "gui/views/count_hot_spot.h"
@@ -74,10 +76,6 @@ const char* const kConnectHint = "접속  >  연결하기";
 const char* const kBadHomePage = "The home page setting is not an http or https address: %1";
 constexpr int kPanelWidths[4] = {280, 120, 120, 50};
 
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 void setLamp(QLabel* lamp, const QColor& colour) {
     lamp->setStyleSheet(colours::background(colour) +
                         "color: white; border: 1px solid #404040; font-weight: bold;");
@@ -106,7 +104,7 @@ TMain_Form::TMain_Form(platform::Settings& settings, platform::AccountStore& acc
       settings_(settings),
       accounts_(accounts) {
     setObjectName("Main_Form");
-    setWindowTitle(QString::fromUtf8(kCaptionName) + qs(kMainToolRelease));
+    setWindowTitle(QString::fromUtf8(kCaptionName) + u(kMainToolRelease));
     setFont(verdanaFont(9, true));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, colours::kSkyBlue);
@@ -300,15 +298,15 @@ void TMain_Form::buildMenus() {
     bar->setObjectName("MainMenu1");
     bar->setFont(verdanaFont(9, false));
     for (const app::TopMenu& top : app::kTopMenus) {
-        QMenu* menu = bar->addMenu(qs(top.caption));
-        menu->setObjectName(qs(top.objectName));
+        QMenu* menu = bar->addMenu(u(top.caption));
+        menu->setObjectName(u(top.objectName));
         // "종료 " stands under a separator of its own; Qt would hide a leading one.
         menu->setSeparatorsCollapsible(false);
         for (std::size_t i = top.first; i < top.first + top.count; ++i) {
             const app::MenuEntry& e = app::kMenuEntries[i];
             if (e.separatorBefore) menu->addSeparator();
-            QAction* a = menu->addAction(qs(e.caption));
-            a->setObjectName(qs(app::menuItemName(e.item)));
+            QAction* a = menu->addAction(u(e.caption));
+            a->setObjectName(u(app::menuItemName(e.item)));
             actions_[static_cast<std::size_t>(e.item)] = a;
             const MenuItem item = e.item;
             connect(a, &QAction::triggered, this, [this, item] { triggerMenu(item); });
@@ -372,9 +370,18 @@ void TMain_Form::triggerMenu(MenuItem item) {
             case MenuItem::mDisconnect:
                 (new TOutMessage(*this, app::CloseMode::Disconnect, this))->open();
                 break;
-            case MenuItem::mLogin:
-                (new TfrmRecControl(*this, this))->open();
+            case MenuItem::mLogin: {
+                auto check = [this](const QString& name, const QString& password) {
+                    const auto level = checkLogin(name, password);
+                    if (level) loginSucceeded(*level);
+                    return level.has_value();
+                };
+                auto refuse = [this](const QString& text, QWidget* over) {
+                    showMessage(MessageStyle::Plain, text, over);
+                };
+                (new TfrmRecControl(check, refuse, this))->open();
                 break;
+            }
             case MenuItem::mLogout:
                 (new TOutMessage(*this, app::CloseMode::Logout, this))->open();
                 break;
@@ -451,12 +458,7 @@ void TMain_Form::showMessage(MessageStyle style, const QString& text, QWidget* o
     // Over the dialog or viewer the engineer is looking at, not behind it.
     if (!over) over = QApplication::activeModalWidget();
     if (!over) over = this;
-    auto* box =
-        new QMessageBox(icon, QString::fromUtf8(kMessageTitle), text, QMessageBox::Ok, over);
-    box->setObjectName("MessageBox");
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->open();
+    showMessageBox(icon, QString::fromUtf8(kMessageTitle), text, over, "MessageBox");
 }
 
 void TMain_Form::serialLinkOpened(const QString& portName) {
@@ -517,7 +519,7 @@ void TMain_Form::loginSucceeded(app::UserLevel level) {
     engine_->raiseSendPermit();
     app::applyLogin(menus_);
     applyMenus();
-    panels_[1]->setText(qs(app::levelStatusText(level)));
+    panels_[1]->setText(u(app::levelStatusText(level)));
     showPasswordNotice(statusBar(),
                        accounts_.takeDefaultPasswordNotice(QStringLiteral("MVR-2700")));
 }
@@ -541,10 +543,10 @@ void TMain_Form::statusBlockDecoded() {
     if (closing_) return;
     trend_->addSnapshot(engine_->snapshot());
     const device::StatusDisplay d = information_->showStatus();
-    lastDateText_ = qs(d.dateTimePanelText);
+    lastDateText_ = u(d.dateTimePanelText);
     showLinkState();
     noLinkNote_->hide();
-    lastEthernetText_ = qs(d.ethernetPanelText);
+    lastEthernetText_ = u(d.ethernetPanelText);
     panels_[3]->setText(lastEthernetText_);
     image4_->hide();
     image9_->hide();
@@ -606,7 +608,7 @@ void TMain_Form::updateStaleText() {
         const int seconds = settings_.number(SettingKey::StaleTimeoutMs) / 1000 +
                             static_cast<int>(staleSince_.elapsed() / 1000);
         panels_[0]->setStyleSheet("color: #B00000;");
-        panels_[0]->setText(qs(device::StaleStatusText(seconds)));
+        panels_[0]->setText(u(device::StaleStatusText(seconds)));
     } else {
         panels_[0]->setStyleSheet({});
         panels_[0]->setText(lastDateText_);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "gui/common/error_box.h"
+#include "gui/common/text.h"
 #include "gui/udptool/dialog_frame.h"
 #include "gui/udptool/octet_fields.h"
 
@@ -22,7 +23,6 @@ const char* const kDeviceId = "장비 ID ";
 const char* const kDeviceIdHint = "10자리 입력 ";
 const char* const kAclUse = "ACL 사용(공인망) / 미사용(QTN망) ";
 const char* const kAclItems[] = {"미사용", "사용"};
-QString u(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 TfrmACLSetting::TfrmACLSetting(mvr::udp::UdpEngine& engine, QWidget* parent)

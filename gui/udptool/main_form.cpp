@@ -27,7 +27,10 @@
 #include "gui/common/colours.h"
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
+#include "gui/common/login_dialog.h"
+#include "gui/common/message_box.h"
 #include "gui/common/password_notice.h"
+#include "gui/common/text.h"
 #include "gui/history/history_viewer.h"
 #include "gui/instruments/instruments_menu.h"
 #include "gui/instruments/trend_tab.h"
@@ -36,7 +39,6 @@
 #include "gui/udptool/download_form.h"
 #include "gui/udptool/ip_setting_form.h"
 #include "gui/udptool/point_setting_form.h"
-#include "gui/udptool/rec_control_form.h"
 #include "gui/udptool/status_page.h"
 #include "platform/accounts.h"
 #include "platform/udp_host.h"
@@ -49,6 +51,7 @@ namespace {
 // The caption ends with the release that --version prints too.
 const char* const kCaptionName = "MVR-2700_UDP ";
 const char* const kLogIn = "Log-In";
+const char* const kLoginCaption = "로그인 ";  // the refusal box's title
 const char* const kPcSelect = "PC IP 선택 ";
 const char* const kIpRead = " PC IP 읽기 ";
 const char* const kConnect = "통신연결";
@@ -76,9 +79,6 @@ const FunctionButton kFunctionButtons[] = {
     {"btnSetting", "Setting", &TMain_Form::openPointSetting},
     {"btnAlarmSet", "Alarm Set", &TMain_Form::openAlarmSetting},
 };
-
-QString u(const char* s) { return QString::fromUtf8(s); }
-QString u(const std::string& s) { return QString::fromStdString(s); }
 
 QPlainTextEdit* traceMemo(QWidget* parent, const char* name) {
     auto* m = new QPlainTextEdit(parent);
@@ -324,9 +324,14 @@ void TMain_Form::setFunctionButtonsEnabled(bool enabled) {
 }
 
 void TMain_Form::openLogin() {
-    auto* dialog = new TfrmRecControl(*accounts_, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &TfrmRecControl::loggedIn, this, &TMain_Form::unlock);
+    auto check = [this](const QString& name, const QString& password) {
+        return accounts_->login(name, password).has_value();
+    };
+    auto refuse = [](const QString& text, QWidget* over) {
+        showMessageBox(QMessageBox::Warning, u(kLoginCaption), text, over, "msgLogin");
+    };
+    auto* dialog = new mvr::gui::TfrmRecControl(check, refuse, this);
+    connect(dialog, &mvr::gui::TfrmRecControl::loggedIn, this, &TMain_Form::unlock);
     dialog->open();
 }
 
@@ -502,13 +507,9 @@ void TMain_Form::showInformation(const std::string& text, const QString& detail)
     // Over the dialog or viewer the engineer is looking at, not behind it.
     QWidget* over = QApplication::activeModalWidget();
     if (!over || over == this) over = this;
-    auto* box =
-        new QMessageBox(QMessageBox::Information, windowTitle(), shown, QMessageBox::Ok, over);
-    box->setObjectName("msgInformation");
+    QMessageBox* box =
+        showMessageBox(QMessageBox::Information, windowTitle(), shown, over, "msgInformation");
     box->setInformativeText(detail);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->open();
 }
 
 void TMain_Form::statusDecoded(const mvr::udp::StatusPage& page) {

@@ -1,6 +1,6 @@
-#include <QMenu>
 #include <QDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -136,6 +136,35 @@ TEST_F(MainWindowTest, WrongPasswordByEnterKeepsTheDialogAsTyped) {
     settle();
     EXPECT_EQ(form->findChild<QWidget*>("frmRecControl"), nullptr);
     EXPECT_EQ(form->statusPanelText(1), "  User Mode");
+}
+
+// The refusal is seen, not only recorded: by button (the dialog closes) and by
+// Enter (the dialog stays) the box is a shown window with its text.
+TEST_F(MainWindowTest, AWrongPasswordShowsTheBoxOnBothPaths) {
+    for (bool byEnter : {false, true}) {
+        SCOPED_TRACE(byEnter ? "Enter" : "button");
+        QWidget* dlg = openLogin("admin", "8047");
+        ASSERT_NE(dlg, nullptr);
+        if (byEnter) {
+            QTest::keyClick(dlg->findChild<QLineEdit*>("PW_Input"), Qt::Key_Return);
+        } else {
+            QTest::mouseClick(dlg->findChild<QPushButton*>("btnLogin"), Qt::LeftButton);
+        }
+        settle();
+        QMessageBox* shown = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible() && box->text() == " Please try again ") shown = box;
+        }
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(form->findChild<QWidget*>("frmRecControl") != nullptr, byEnter);
+        mvr::test::saveScreenshot(shown->window(),
+                                  byEnter ? "login_refused_enter" : "login_refused_button");
+        shown->close();
+        if (QWidget* left = form->findChild<QWidget*>("frmRecControl")) left->close();
+        settle();
+    }
+    EXPECT_EQ(enabledMenuNames(*form), (std::set<std::string>{"mExit", "mLogin", "Orvento1"}));
 }
 
 TEST_F(MainWindowTest, NameWithTrailingBlankIsRefused) {

@@ -41,7 +41,7 @@ TEST_F(UdpToolTest, LoginUnlocksTheWindow) {
 
     // The button closes the dialog after a failed check; Enter keeps it open.
     form->openLogin();
-    auto* dialog = form->findChild<mvr::gui::udptool::TfrmRecControl*>();
+    auto* dialog = form->findChild<mvr::gui::TfrmRecControl*>();
     child<QLineEdit>("ID_Input", dialog)->setText("admin");
     child<QLineEdit>("PW_Input", dialog)->setText("wrong");
     mvr::test::saveScreenshot(dialog, "udp_login");

@@ -16,8 +16,8 @@
 
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
+#include "gui/common/login_dialog.h"
 #include "gui/udptool/main_form.h"
-#include "gui/udptool/rec_control_form.h"
 #include "gui/udptool/status_page.h"
 #include "platform/settings.h"
 #include "platform/udp_link.h"
@@ -107,7 +107,7 @@ protected:
 
     void login(const QString& id = "admin", const QString& password = "3947") {
         form->openLogin();
-        auto* dialog = form->findChild<mvr::gui::udptool::TfrmRecControl*>();
+        auto* dialog = form->findChild<mvr::gui::TfrmRecControl*>();
         ASSERT_NE(dialog, nullptr);
         child<QLineEdit>("ID_Input", dialog)->setText(id);
         child<QLineEdit>("PW_Input", dialog)->setText(password);

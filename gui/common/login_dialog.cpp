@@ -1,0 +1,109 @@
+#include "gui/common/login_dialog.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/app/login.h"
+#include "gui/common/text.h"
+
+namespace mvr::gui {
+
+namespace {
+const char* const kCaption = "로그인 ";
+const char* const kIdLabel = "아이디 ";
+const char* const kPwLabel = "비밀번호 ";
+const char* const kLogin = "로그인 ";
+const char* const kLeave = "나가기 ";
+}  // namespace
+
+TfrmRecControl::TfrmRecControl(Check check, Refuse refuse, QWidget* parent)
+    : QDialog(parent), check_(std::move(check)), refuse_(std::move(refuse)) {
+    setObjectName("frmRecControl");
+    setWindowTitle(u(kCaption));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+
+    idInput_ = new QLineEdit(this);
+    idInput_->setObjectName("ID_Input");
+    pwInput_ = new QLineEdit(this);
+    pwInput_->setObjectName("PW_Input");
+    pwInput_->setEchoMode(QLineEdit::Password);
+    auto* login = new QPushButton(u(kLogin), this);
+    login->setObjectName("btnLogin");
+    auto* leave = new QPushButton(u(kLeave), this);
+    leave->setObjectName("btnExit");
+    // Enter is the password field's, never a default button's.
+    for (QPushButton* b : {login, leave}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(u(kIdLabel), this), 0, 0);
+    grid->addWidget(idInput_, 0, 1);
+    grid->addWidget(new QLabel(u(kPwLabel), this), 1, 0);
+    grid->addWidget(pwInput_, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(login);
+    buttons->addWidget(leave);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    setFixedSize(300, 140);
+
+    // The key is taken here: passed on, the dialog would press the refusal
+    // box's own default button and close it before it is seen.
+    pwInput_->installEventFilter(this);
+    connect(login, &QPushButton::clicked, this, &TfrmRecControl::loginButton);
+    connect(leave, &QPushButton::clicked, this, &TfrmRecControl::reject);
+    connect(idInput_, &QLineEdit::returnPressed, pwInput_, qOverload<>(&QLineEdit::setFocus));
+}
+
+bool TfrmRecControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pwInput_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            loginEnter();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TfrmRecControl::check(QWidget* refusalOver) {
+    const bool ok = check_ && check_(idInput_->text(), pwInput_->text());
+    if (ok) {
+        pwInput_->clear();
+        emit loggedIn();
+        return true;
+    }
+    if (refuse_) refuse_(u(app::kLoginFailedText), refusalOver);
+    return false;
+}
+
+void TfrmRecControl::loginButton() {
+    // The dialog closes whatever the outcome, so a refusal goes over the
+    // window behind it, where it outlives the dialog.
+    QWidget* behind = parentWidget() ? parentWidget()->window() : nullptr;
+    const bool ok = check(behind);
+    pwInput_->clear();
+    if (ok) {
+        accept();
+    } else {
+        reject();
+    }
+}
+
+void TfrmRecControl::loginEnter() {
+    // Refused: the fields stay as typed and the box stands over the dialog.
+    if (check(this)) accept();
+}
+
+}  // namespace mvr::gui
