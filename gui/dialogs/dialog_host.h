@@ -5,6 +5,7 @@
 // engine; tests give a recorder.
 #include <cstdint>
 
+#include "core/app/dialog_rules.h"
 #include "core/device/device_snapshot.h"
 #include "core/forms/dialog_inputs.h"
 #include "core/forms/form_types.h"
@@ -15,23 +16,8 @@ class DialogListener;
 
 namespace mvr::gui {
 
-enum class DialogId {
-    PointSetting,    // TfrmPoint_Setting
-    AlarmDefine,     // TfrmAlarmDefine
-    IpSetting,       // TfrmIPSetting
-    AclSetting,      // TfrmACLSetting
-    SiteSet,         // TfrmSiteSet
-    SetTime,         // TfrmSetTime
-    Setting,         // TfrmSetting
-    Initial,         // TfrmInitial
-    Control,         // TfrmControl
-    FactoryInitial,  // TFactory_Initial
-    AlarmTest,       // TfrmAlarmTest
-    TcpAlarmPoint,   // TfrmTCP_Alarm_Point
-};
-
-// "나가기 " (or "닫기") and every other way of closing follow different rules.
-enum class CloseWay { ExitButton, Other };
+using DialogId = app::DialogId;
+using CloseWay = app::CloseWay;
 
 class DialogHost {
 public:

@@ -12,60 +12,19 @@ forms::AlarmMap toForms(const device::DryContactMap* map) {
     return out;
 }
 
-constexpr session::ResumeOptions resume(bool onlyIfPaused, bool resetPollIndex, bool enableTimer) {
+session::ResumeOptions toEngine(const app::Resume& r) {
     session::ResumeOptions o;
-    o.onlyIfPaused = onlyIfPaused;
-    o.resetPollIndex = resetPollIndex;
-    o.enableTimer = enableTimer;
+    o.onlyIfPaused = r.onlyIfPaused;
+    o.resetPollIndex = r.resetPollIndex;
+    o.enableTimer = r.enableTimer;
     return o;
 }
 
+// A tab change or a block write resumes without touching PollIndex or Timer1.
+constexpr app::Resume kPlainResume{
+    .onlyIfPaused = false, .resetPollIndex = false, .enableTimer = false};
+
 }  // namespace
-
-std::optional<std::uint8_t> openingPollState(DialogId id, bool tcpLink) {
-    switch (id) {
-        case DialogId::Initial:
-            return std::uint8_t{23};
-        case DialogId::FactoryInitial:
-            return link::poll::kDialog;
-        case DialogId::AlarmTest:
-        case DialogId::TcpAlarmPoint:
-            return std::nullopt;
-        default:
-            // The other menu items pause polling on the serial link only.
-            if (tcpLink) return std::nullopt;
-            return link::poll::kDialog;
-    }
-}
-
-std::optional<session::ResumeOptions> closingRule(DialogId id, CloseWay way) {
-    const bool exit = way == CloseWay::ExitButton;
-    switch (id) {
-        case DialogId::PointSetting:
-            return exit ? resume(false, true, true) : resume(true, true, false);
-        case DialogId::AlarmDefine:
-        case DialogId::IpSetting:
-            return resume(false, true, true);
-        case DialogId::AclSetting:
-            return resume(false, false, true);
-        case DialogId::SiteSet:
-            return resume(false, false, true);
-        case DialogId::SetTime:
-            return exit ? resume(false, true, true) : resume(true, true, true);
-        case DialogId::Setting:
-        case DialogId::TcpAlarmPoint:
-            return exit ? resume(false, false, true) : resume(true, false, false);
-        case DialogId::Initial:
-            return resume(false, true, false);
-        case DialogId::Control:
-            return exit ? resume(false, true, false) : resume(true, true, false);
-        case DialogId::FactoryInitial:
-            return resume(true, true, false);
-        case DialogId::AlarmTest:
-            return resume(false, true, false);
-    }
-    return std::nullopt;
-}
 
 EngineDialogHost::EngineDialogHost(session::Engine& engine) : engine_(engine) {
     const auto& snap = engine_.snapshot();
@@ -93,17 +52,17 @@ void EngineDialogHost::setDryContactMapEdit(int index, const forms::AlarmMap& ma
 }
 
 void EngineDialogHost::dialogOpened(DialogId id) {
-    if (auto state = openingPollState(id, tcpLink())) engine_.openDialog(*state);
+    if (auto state = app::openingPollState(id, tcpLink())) engine_.openDialog(*state);
 }
 
 void EngineDialogHost::dialogClosed(DialogId id, CloseWay way) {
     if (id == DialogId::AlarmTest) engine_.setAlarmTestRunning(false);
-    if (auto rule = closingRule(id, way)) engine_.closeDialog(*rule);
+    if (auto rule = app::closingRule(id, way)) engine_.closeDialog(toEngine(*rule));
 }
 
 void EngineDialogHost::pausePolling() { engine_.openDialog(link::poll::kDialog); }
 
-void EngineDialogHost::resumePolling() { engine_.closeDialog(resume(false, false, false)); }
+void EngineDialogHost::resumePolling() { engine_.closeDialog(toEngine(kPlainResume)); }
 
 bool EngineDialogHost::startBatch(const forms::Batch& batch, bool capacityChanged) {
     return engine_.startBatch(batch, capacityChanged);

@@ -1,6 +1,6 @@
 #pragma once
-// DialogHost over the main window's Engine, with the menu table's opening
-// effects and each dialog's close rules.
+// DialogHost over the main window's Engine: the dialog rules of core/app
+// applied to it.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -9,11 +9,6 @@
 #include "gui/dialogs/dialog_host.h"
 
 namespace mvr::gui {
-
-// PollState the menu command sets before showing the dialog; nullopt leaves it.
-std::optional<std::uint8_t> openingPollState(DialogId id, bool tcpLink);
-// How closing returns to polling; nullopt: closing changes nothing.
-std::optional<session::ResumeOptions> closingRule(DialogId id, CloseWay way);
 
 class EngineDialogHost final : public DialogHost {
 public:

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/app/dialog_rules.h"
 #include "gui/dialogs/alarm_define_dialog.h"
 #include "gui/dialogs/command_dialogs.h"
 #include "gui/dialogs/engine_dialog_host.h"
@@ -42,7 +43,7 @@ QDialog* showAlarmSettingsDialog(const DialogContext& ctx) {
 }
 
 QDialog* showSystemOperationDialog(const DialogContext& ctx) {
-    if (overTcp(ctx)) {
+    if (app::dialogFor(app::MenuItem::mSystemOperation, overTcp(ctx)) == DialogId::TcpAlarmPoint) {
         return openSettingsDialog<TfrmTCP_Alarm_Point>(ctx, DialogId::TcpAlarmPoint,
                                                        ctx.testStartCode);
     }
@@ -66,7 +67,7 @@ QDialog* showIpSettingDialog(const DialogContext& ctx) {
 }
 
 QDialog* showAclSettingDialog(const DialogContext& ctx) {
-    if (overTcp(ctx)) return nullptr;
+    if (!app::dialogFor(app::MenuItem::mACLSet, overTcp(ctx))) return nullptr;
     return openSettingsDialog<TfrmACLSetting>(ctx, DialogId::AclSetting);
 }
 

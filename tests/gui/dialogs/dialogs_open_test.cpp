@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "gui/dialogs/engine_dialog_host.h"
+#include "core/session/listeners.h"
 #include "gui/dialogs/settings_dialogs.h"
 #include "tests/gui/dialogs/dialog_fixture.h"
 
@@ -165,62 +165,6 @@ TEST(DialogsOpen, ExitButtonClosesWithTheExitRules) {
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(host.events, (std::vector<std::string>{"open", "close-exit"}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-TEST(DialogRules, OpeningPauseByMenuAndLink) {
-    struct Case {
-        DialogId id;
-        std::optional<std::uint8_t> serial, tcp;
-    } cases[] = {
-        {DialogId::PointSetting, 20, std::nullopt},
-        {DialogId::AlarmDefine, 20, std::nullopt},
-        {DialogId::SiteSet, 20, std::nullopt},
-        {DialogId::Setting, 20, std::nullopt},
-        {DialogId::SetTime, 20, std::nullopt},
-        {DialogId::IpSetting, 20, std::nullopt},
-        {DialogId::AclSetting, 20, std::nullopt},
-        {DialogId::Control, 20, std::nullopt},
-        {DialogId::FactoryInitial, 20, 20},
-        {DialogId::AlarmTest, std::nullopt, std::nullopt},
-        {DialogId::Initial, 23, 23},
-        {DialogId::TcpAlarmPoint, std::nullopt, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(openingPollState(c.id, false), c.serial) << static_cast<int>(c.id);
-        EXPECT_EQ(openingPollState(c.id, true), c.tcp) << static_cast<int>(c.id);
-    }
-}
-
-TEST(DialogRules, ClosingRules) {
-    struct Case {
-        DialogId id;
-        CloseWay way;
-        bool onlyIfPaused, resetPollIndex, enableTimer;
-    } cases[] = {
-        {DialogId::PointSetting, CloseWay::ExitButton, false, true, true},
-        {DialogId::PointSetting, CloseWay::Other, true, true, false},
-        {DialogId::AlarmDefine, CloseWay::Other, false, true, true},
-        {DialogId::IpSetting, CloseWay::Other, false, true, true},
-        {DialogId::AclSetting, CloseWay::ExitButton, false, false, true},
-        {DialogId::SiteSet, CloseWay::Other, false, false, true},
-        {DialogId::SetTime, CloseWay::Other, true, true, true},
-        {DialogId::Setting, CloseWay::ExitButton, false, false, true},
-        {DialogId::Setting, CloseWay::Other, true, false, false},
-        {DialogId::Initial, CloseWay::Other, false, true, false},
-        {DialogId::Control, CloseWay::ExitButton, false, true, false},
-        {DialogId::Control, CloseWay::Other, true, true, false},
-        {DialogId::FactoryInitial, CloseWay::ExitButton, true, true, false},
-        {DialogId::AlarmTest, CloseWay::Other, false, true, false},
-        {DialogId::TcpAlarmPoint, CloseWay::ExitButton, false, false, true},
-        {DialogId::TcpAlarmPoint, CloseWay::Other, true, false, false},
-    };
-    for (const Case& c : cases) {
-        const auto rule = closingRule(c.id, c.way);
-        ASSERT_TRUE(rule) << static_cast<int>(c.id);
-        EXPECT_EQ(rule->onlyIfPaused, c.onlyIfPaused) << static_cast<int>(c.id);
-        EXPECT_EQ(rule->resetPollIndex, c.resetPollIndex) << static_cast<int>(c.id);
-        EXPECT_EQ(rule->enableTimer, c.enableTimer) << static_cast<int>(c.id);
-    }
 }
 
 }  // namespace
