@@ -62,6 +62,25 @@ std::optional<MenuItem> menuItemByName(std::string_view name) {
     return std::nullopt;
 }
 
+std::string_view menuShortcut(MenuItem item) {
+    switch (item) {
+        case M::mConnect:
+            return "Ctrl+K";
+        case M::mDisconnect:
+            return "Ctrl+Shift+K";
+        case M::mLogin:
+            return "Ctrl+L";
+        case M::mAlarmLog:
+            return "Ctrl+1";
+        case M::mDataLog:
+            return "Ctrl+2";
+        case M::mEventLog:
+            return "Ctrl+3";
+        default:
+            return {};
+    }
+}
+
 MenuEnabling initialMenus() {
     MenuEnabling m;
     m.set(M::mExit, true);

@@ -40,6 +40,8 @@ inline constexpr std::size_t kMenuItemCount = static_cast<std::size_t>(MenuItem:
 // Component name of an item ("mConnect"), used as its objectName.
 std::string_view menuItemName(MenuItem item);
 std::optional<MenuItem> menuItemByName(std::string_view name);
+// Keyboard shortcut of a frequent command ("Ctrl+K"); empty for the others.
+std::string_view menuShortcut(MenuItem item);
 
 enum class UserLevel : int { User = 0, Admin = 1, Super = 2 };
 

@@ -174,6 +174,7 @@ void TfrmComPort::connectLink() {
         }
         host_.tcpLink().disconnectFromController();
         host_.serialLinkOpened(typed.isEmpty() ? serial.displayName() : typed);
+        host_.rememberSerialPort(serial.device());
         serial.setReceiveEnabled(true);
         engine.connectSerial();
         connected_ = true;
@@ -192,6 +193,7 @@ void TfrmComPort::connectLink() {
         host_.tcpLink().setHost(hp->host, hp->port);
         host_.serialLink().setReceiveEnabled(false);
         host_.tcpLinkOpened(edtHostIP_->text().trimmed());
+        host_.rememberTcpHost(hp->host, hp->port);
         // Asynchronous: "Please, Check PC Lan Port Connection!" comes later if it fails.
         engine.connectTcp();
         btnFindPort_->setEnabled(false);

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -302,11 +303,15 @@ void TMain_Form::buildMenus() {
         menu->setObjectName(u(top.objectName));
         // "종료 " stands under a separator of its own; Qt would hide a leading one.
         menu->setSeparatorsCollapsible(false);
+        // A command disabled over TCP says why.
+        menu->setToolTipsVisible(true);
         for (std::size_t i = top.first; i < top.first + top.count; ++i) {
             const app::MenuEntry& e = app::kMenuEntries[i];
             if (e.separatorBefore) menu->addSeparator();
             QAction* a = menu->addAction(u(e.caption));
             a->setObjectName(u(app::menuItemName(e.item)));
+            // Beside the caption, which stays as it is.
+            a->setShortcut(QKeySequence(u(app::menuShortcut(e.item))));
             actions_[static_cast<std::size_t>(e.item)] = a;
             const MenuItem item = e.item;
             connect(a, &QAction::triggered, this, [this, item] { triggerMenu(item); });
@@ -324,8 +329,14 @@ void TMain_Form::buildMenus() {
 }
 
 void TMain_Form::applyMenus() {
+    const bool overTcp =
+        menus_[MenuItem::mDisconnect] && engine_->linkMode() == link::LinkMode::Tcp;
     for (std::size_t i = 0; i < app::kMenuItemCount; ++i) {
-        if (actions_[i]) actions_[i]->setEnabled(menus_[static_cast<MenuItem>(i)]);
+        if (!actions_[i]) continue;
+        const auto item = static_cast<MenuItem>(i);
+        actions_[i]->setEnabled(menus_[item]);
+        const bool sayWhy = overTcp && !menus_[item];
+        actions_[i]->setToolTip(sayWhy ? u(app::tcpDisabledReason(item)) : QString());
     }
     image1_->setEnabled(menus_[MenuItem::Image1]);
     // Like every other command, the instruments wait for a login.
@@ -529,6 +540,15 @@ QString TMain_Form::defaultHostText() const { return settings_.tcpHostText(); }
 quint16 TMain_Form::defaultTcpPort() const { return settings_.port(SettingKey::TcpPort); }
 
 QString TMain_Form::configuredSerialPort() const { return settings_.text(SettingKey::SerialPort); }
+
+void TMain_Form::rememberSerialPort(const QString& devicePath) {
+    if (!devicePath.isEmpty()) settings_.store(SettingKey::SerialPort, devicePath);
+}
+
+void TMain_Form::rememberTcpHost(const QString& host, quint16 port) {
+    settings_.store(SettingKey::TcpHost, host);
+    settings_.store(SettingKey::TcpPort, port);
+}
 
 // --- UiPort -----------------------------------------------------------------------
 

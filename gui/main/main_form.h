@@ -87,6 +87,8 @@ public:
     QString defaultHostText() const override;
     quint16 defaultTcpPort() const override;
     QString configuredSerialPort() const override;
+    void rememberSerialPort(const QString& devicePath) override;
+    void rememberTcpHost(const QString& host, quint16 port) override;
 
     // --- session::UiPort ---
     void showMessage(session::MessageKind kind, const std::string& text) override;

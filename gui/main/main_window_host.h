@@ -49,6 +49,9 @@ public:
     virtual quint16 defaultTcpPort() const = 0;
     // A serial device path from the settings, offered first by the port search.
     virtual QString configuredSerialPort() const { return {}; }
+    // The link that opened, kept in the settings and offered first next time.
+    virtual void rememberSerialPort(const QString& /*devicePath*/) {}
+    virtual void rememberTcpHost(const QString& /*host*/, quint16 /*port*/) {}
 };
 
 }  // namespace mvr::gui

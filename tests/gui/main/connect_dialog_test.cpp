@@ -206,3 +206,54 @@ TEST_F(ConnectDialogTest, ExitWithATcpLinkShowsTheClosingWindowFirst) {
     EXPECT_TRUE(form->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 5000));
 }
+
+namespace {
+// No link configured: what the dialog offers comes from the last connects.
+class RememberedLinkTest : public mvr::test::MainWindowTest {
+protected:
+    QDialog* openConnect() {
+        form.reset();
+        form = std::make_unique<mvr::gui::TMain_Form>(*settings, *accounts);
+        form->show();
+        EXPECT_TRUE(login("super", "580736214"));
+        settle();
+        form->triggerMenu(MenuItem::mConnect);
+        return form->findChild<QDialog*>("frmComPort");
+    }
+    static void click(QWidget* dlg, const char* name) {
+        QTest::mouseClick(dlg->findChild<QAbstractButton*>(name), Qt::LeftButton);
+    }
+    Pty pty;
+};
+}  // namespace
+
+TEST_F(RememberedLinkTest, TheLastPortAndHostAreOfferedFirst) {
+    ASSERT_FALSE(pty.path.isEmpty());
+    QDialog* dlg = openConnect();
+    ASSERT_NE(dlg, nullptr);
+    click(dlg, "rbSerial");
+    dlg->findChild<QComboBox*>("PortSelect")->setEditText(pty.path);
+    click(dlg, "btnConnect");
+    settle();
+    ASSERT_EQ(form->statusPanelText(2), pty.path);
+
+    dlg = openConnect();
+    click(dlg, "rbTcp");
+    dlg->findChild<QLineEdit*>("edtHostIP")->setText("127.0.0.1:1");
+    click(dlg, "btnConnect");
+    settle();
+    ASSERT_EQ(form->statusPanelText(2), "127.0.0.1:1");
+
+    // Next time (and in the next run: the settings file holds them) both come first.
+    dlg = openConnect();
+    EXPECT_EQ(dlg->findChild<QLineEdit*>("edtHostIP")->text(), "127.0.0.1:1");
+    click(dlg, "rbSerial");
+    auto* ports = dlg->findChild<QComboBox*>("PortSelect");
+    ASSERT_GT(ports->count(), 0);
+    EXPECT_EQ(ports->itemText(0), pty.path);
+    mvr::test::saveScreenshot(dlg, "connect_dialog_remembered");
+    mvr::platform::Settings again(mvr::platform::Program::MainTool, "MVR-2700",
+                                  settings->fileName());
+    EXPECT_EQ(again.text(mvr::platform::SettingKey::SerialPort), pty.path);
+    EXPECT_EQ(again.tcpHostText(), "127.0.0.1:1");
+}

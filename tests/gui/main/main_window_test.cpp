@@ -249,3 +249,32 @@ TEST_F(MainWindowTest, ExitWithoutALinkClosesAtOnce) {
     form->triggerMenu(MenuItem::mExit);
     EXPECT_FALSE(form->isVisible());
 }
+
+TEST_F(MainWindowTest, ShortcutsOfTheFrequentCommandsAndWhyTcpLeavesCommandsDark) {
+    const std::pair<const char*, const char*> shortcuts[] = {
+        {"mConnect", "Ctrl+K"},  {"mDisconnect", "Ctrl+Shift+K"}, {"mLogin", "Ctrl+L"},
+        {"mAlarmLog", "Ctrl+1"}, {"mDataLog", "Ctrl+2"},          {"mEventLog", "Ctrl+3"},
+    };
+    for (auto [name, keys] : shortcuts) EXPECT_EQ(action(name)->shortcut(), QKeySequence(keys));
+    // A shortcut does what its menu item does.
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier);
+    QWidget* dlg = form->findChild<QWidget*>("frmRecControl");
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->isVisible());
+    dlg->close();
+    settle();
+
+    ASSERT_TRUE(login("super", "580736214"));
+    settle();
+    form->engine().setLinkMode(mvr::link::LinkMode::Tcp);
+    form->tcpLinkOpened("127.0.0.1:1");
+    const QString why = QString::fromUtf8("Over TCP the controller does not accept this setting");
+    EXPECT_EQ(action("mIPSet")->toolTip(), why);
+    EXPECT_EQ(action("mIPSet")->text(), QString::fromUtf8("IP 설정 "));
+    EXPECT_EQ(action("mAlarmLog")->toolTip(), "Over TCP the controller's logs are not read");
+    EXPECT_TRUE(form->findChild<QMenu*>("mnuSettings")->toolTipsVisible());
+    form->linkClosed(mvr::app::CloseMode::Disconnect);
+    EXPECT_NE(action("mIPSet")->toolTip(), why);
+}
