@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/app/stale_values.h"
 #include "core/device/device_snapshot.h"
 #include "core/device/log_record_decoder.h"
 #include "core/device/response_dispatcher.h"
@@ -73,8 +74,7 @@ struct Engine::Impl final : device::DispatchTarget, link::RequestPort {
     bool firstConnectPending = false;
     std::optional<LinkIndicator> indicator;
 
-    int sinceReplyMs = 0;
-    bool stale = false;
+    app::StaleWatch staleWatch{settings.staleTimeoutMs};
 
     // Fast log transfer: the next record is asked as soon as one arrives.
     // The replies still go through the dispatcher, which fills the viewer.
@@ -248,11 +248,7 @@ struct Engine::Impl final : device::DispatchTarget, link::RequestPort {
     }
 
     void replyArrived() {
-        sinceReplyMs = 0;
-        if (stale) {
-            stale = false;
-            ui.setStale(false);
-        }
+        if (staleWatch.replyArrived()) ui.setStale(false);
     }
 
     void dispatchReply(const link::RxFrame& f) {
@@ -340,11 +336,7 @@ struct Engine::Impl final : device::DispatchTarget, link::RequestPort {
             device::ResponseDispatcher::writeTimedOut(ctx, *this, registerBatch);
         }
         if (sched.pollState <= poll::kLastCountingState && linkMode != link::LinkMode::None) {
-            sinceReplyMs += ms;
-            if (!stale && sinceReplyMs >= settings.staleTimeoutMs) {
-                stale = true;
-                ui.setStale(true);
-            }
+            if (staleWatch.elapse(ms)) ui.setStale(true);
         }
     }
 
@@ -410,7 +402,7 @@ struct Engine::Impl final : device::DispatchTarget, link::RequestPort {
         ui.setTimerInterval(TimerId::Timer1, ms);
         gaugeVisible = true;
         ui.setGaugeVisible(true);
-        sinceReplyMs = 0;
+        staleWatch.restart();
     }
 };
 
@@ -673,7 +665,7 @@ bool Engine::writeOutstanding() const {
 }
 const link::Bytes& Engine::lastWriteFrame() const { return impl_->writes.lastWriteFrame(); }
 bool Engine::dialogPollActive() const { return impl_->log.DialogPollActive; }
-bool Engine::isStale() const { return impl_->stale; }
+bool Engine::isStale() const { return impl_->staleWatch.stale(); }
 int Engine::timer1IntervalMs() const { return impl_->timer1Interval; }
 bool Engine::timer1Enabled() const { return impl_->timer1Enabled; }
 const EngineSettings& Engine::settings() const { return impl_->settings; }

@@ -26,7 +26,7 @@ const SettingsRoute kSettingsRoutes[] = {
 }  // namespace
 
 UdpEngine::UdpEngine(DatagramSink& sink, UdpUiPort& ui, UdpEngineConfig config)
-    : sink_(sink), ui_(ui), config_(config) {
+    : sink_(sink), ui_(ui), config_(config), staleWatch_(config.staleTimeoutMs) {
     ResetLink();
 }
 
@@ -43,7 +43,7 @@ void UdpEngine::ResetLink() {
 
 void UdpEngine::connected() {
     connected_ = true;
-    silentMs_ = 0;
+    staleWatch_.restart();
     ui_.setSchedulerInterval(kSchedulerIntervalMs);
     ui_.setSchedulerEnabled(true);
 }
@@ -143,11 +143,7 @@ void UdpEngine::SendUdpLogRequest(std::uint8_t kind, std::uint16_t value) {
 
 void UdpEngine::onDatagram(std::span<const std::uint8_t> datagram) {
     ui_.traceReceived("<" + std::to_string(receivedLines_) + "> " + device::BytesToHex(datagram));
-    silentMs_ = 0;
-    if (stale_) {
-        stale_ = false;
-        ui_.staleChanged(false, "");
-    }
+    if (staleWatch_.replyArrived()) ui_.staleChanged(false, "");
 
     if (const auto code = ReadCommandCode(datagram)) {
         switch (static_cast<CommandCode>(*code)) {
@@ -179,11 +175,10 @@ void UdpEngine::onDatagram(std::span<const std::uint8_t> datagram) {
 
 void UdpEngine::elapse(int ms) {
     if (!connected_ || ms <= 0) return;
-    silentMs_ += ms;
-    if (silentMs_ >= config_.staleTimeoutMs) {
-        stale_ = true;
-        ui_.staleChanged(true, "No reply for " + std::to_string(silentMs_ / 1000) + " s");
-    }
+    staleWatch_.elapse(ms);
+    // Said again on every call: the seconds go on counting.
+    if (staleWatch_.stale())
+        ui_.staleChanged(true, app::staleText(app::Tool::Udp, staleWatch_.silentSeconds()));
 }
 
 void UdpEngine::dialogOpened() {

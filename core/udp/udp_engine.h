@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/stale_values.h"
 #include "core/udp/firmware_update.h"
 #include "core/udp/frames.h"
 #include "core/udp/status.h"
@@ -157,8 +158,7 @@ private:
     bool resumeAfterSend_ = false;
 
     std::optional<StatusPage> lastStatus_;
-    int silentMs_ = 0;
-    bool stale_ = false;
+    app::StaleWatch staleWatch_;
 
     bool udpLogActive_ = false;
     int udpLogTotal_ = 0;

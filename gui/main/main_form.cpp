@@ -21,6 +21,7 @@
 #include <cstdio>
 
 #include "core/app/login.h"
+#include "core/app/stale_values.h"
 #include "core/device/device_snapshot.h"
 #include "core/device/display/status_display.h"
 #include "core/session/engine.h"
@@ -628,7 +629,7 @@ void TMain_Form::updateStaleText() {
         const int seconds = settings_.number(SettingKey::StaleTimeoutMs) / 1000 +
                             static_cast<int>(staleSince_.elapsed() / 1000);
         panels_[0]->setStyleSheet("color: #B00000;");
-        panels_[0]->setText(u(device::StaleStatusText(seconds)));
+        panels_[0]->setText(u(app::staleText(app::Tool::Main, seconds)));
     } else {
         panels_[0]->setStyleSheet({});
         panels_[0]->setText(lastDateText_);

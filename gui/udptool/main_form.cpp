@@ -373,10 +373,11 @@ void TMain_Form::writePcIpLabel() {
 }
 
 void TMain_Form::toggleConnect() {
-    if (btnConnect_->text() == u(kConnect))
-        connectLink();
-    else if (btnConnect_->text() == u(kDisconnect))
+    // The engine knows whether the link is up; the caption only shows it.
+    if (engine_->isConnected())
         disconnectLink();
+    else
+        connectLink();
     writePcIpLabel();
 }
 

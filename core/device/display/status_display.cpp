@@ -66,10 +66,6 @@ std::string EthernetText(std::uint16_t status, std::uint16_t counters) {
     return text;
 }
 
-std::string StaleStatusText(int secondsWithoutReply) {
-    return " No reply for " + decimal(secondsWithoutReply) + " s";
-}
-
 StatusDisplay StatusBlockDisplay(const DeviceSnapshot& s, int userLevel) {
     StatusDisplay d;
     const StatusTexts& texts = s.statusTexts;

@@ -68,7 +68,4 @@ std::string TemperatureLabel(const std::string& prefix, std::uint16_t raw);
 std::string SetVoltageLabel(std::uint16_t raw);
 std::string EthernetText(std::uint16_t status, std::uint16_t counters);
 
-// Status-bar text while the controller does not answer.
-std::string StaleStatusText(int secondsWithoutReply);
-
 }  // namespace mvr::device

@@ -246,3 +246,15 @@ TEST_F(UdpToolTest, APortInUseIsNamedInTheBoxUnderTheFixedText) {
     mvr::test::saveScreenshot(shown, "udp_port_in_use");
     delete shown;
 }
+
+TEST_F(UdpToolTest, TheEngineNotTheCaptionSaysWhetherTheLinkIsUp) {
+    FakeController controller;
+    makeForm(controller.port());
+    connectLoopback();
+    ASSERT_TRUE(form->engine().isConnected());
+    auto* button = child<QPushButton>("btnConnect");
+    button->setText("?");
+    form->toggleConnect();
+    EXPECT_FALSE(form->engine().isConnected());
+    EXPECT_EQ(button->text(), u("통신연결"));
+}
