@@ -127,7 +127,7 @@ void engineDownload(benchmark::State& state, bool fast) {
         rig.engine().setLogListener(&rig);
         const double t0 = mvr::bench::monotonicSeconds();
         if (std::getenv("MVR_BENCH_TRACE")) std::fprintf(stderr, "%.6f start\n", t0);
-        rig.engine().startLogTransfer(1);
+        rig.engine().startLogTransfer(mvr::device::LogKind::Alarm);
         const bool done = waitUntil([&] { return rig.complete; }, transferLimitMs());
         const double seconds = mvr::bench::monotonicSeconds() - t0;
         if (!done || rig.rows != records()) {

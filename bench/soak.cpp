@@ -87,7 +87,7 @@ void BM_Soak(benchmark::State& state) {
             for (int k = 0; k < 200 && window.writeResults == before; ++k) cycle();
             engine.closeDialog();
         };
-        auto readLog = [&](int logType) {
+        auto readLog = [&](mvr::device::LogKind logType) {
             window.logDone = false;
             engine.startLogTransfer(logType);
             for (int k = 0; k < 5'000 && !window.logDone; ++k) cycle();
@@ -97,13 +97,14 @@ void BM_Soak(benchmark::State& state) {
         // Warm-up: every path once, so first-use allocations are not counted as growth.
         for (int i = 0; i < kWarmUp; ++i) cycle();
         batch();
-        for (int logType = 1; logType <= 3; ++logType) readLog(logType);
+        for (int code = 1; code <= 3; ++code) readLog(static_cast<mvr::device::LogKind>(code));
         const std::size_t heapStart = heapInUse();
 
         for (int i = 1; i <= kCycles; ++i) {
             cycle();
             if (i % kBatchEvery == 0) batch();
-            if (i % kLogEvery == 0) readLog(1 + (i / kLogEvery) % 3);
+            if (i % kLogEvery == 0)
+                readLog(static_cast<mvr::device::LogKind>(1 + (i / kLogEvery) % 3));
         }
         const std::size_t heapEnd = heapInUse();
 

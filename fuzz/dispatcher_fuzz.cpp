@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mvr::device::LogTransfer log;
     log.LogActive = *flags & 2;
     log.DialogPollActive = *flags & 4;
-    log.LogType = 1 + (*flags >> 3) % 3;
+    log.LogType = static_cast<mvr::device::LogKind>(1 + (*flags >> 3) % 3);
     log.LogTotal = *logTotal;
     log.LogCurrent = 1 + *logCurrent % (*logTotal + 1);
     mvr::link::WriteBatch writes;

@@ -195,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 11:
                 switch (a % 4) {
                     case 0:
-                        engine.startLogTransfer(1 + b % 3);
+                        engine.startLogTransfer(static_cast<mvr::device::LogKind>(1 + b % 3));
                         wire.lastRow = 0;
                         break;
                     case 1:

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 1: {
             // Transfer state from the selector: type, a small total (0 included), position.
             LogTransfer t;
-            t.LogType = selector / 8 % 4;
+            t.LogType = static_cast<LogKind>(selector / 8 % 4);
             t.LogTotal = selector / 32 % 4;
             t.LogCurrent = 1 + selector / 128;
             t.LogActive = (selector & 0x10) != 0;

@@ -54,8 +54,8 @@ bool isShippedHash(const QString& stored) {
     return false;
 }
 
-QString hashKey(const AccountSpec& s) { return "accounts/" + s.key + "/hash"; }
-QString nameKey(const AccountSpec& s) { return "accounts/" + s.key + "/name"; }
+QString hashKey(const AccountInfo& s) { return "accounts/" + s.key + "/hash"; }
+QString nameKey(const AccountInfo& s) { return "accounts/" + s.key + "/name"; }
 
 // Whether the text has the form hashPassword writes (it may still not match).
 bool isHashForm(const QByteArray& stored) {
@@ -72,7 +72,7 @@ bool isHashForm(const QByteArray& stored) {
 }
 }  // namespace
 
-QList<AccountSpec> mainToolAccounts() {
+QList<AccountInfo> mainToolAccounts() {
     return {
         {"super", "super", kDefaultSuperPassword, app::UserLevel::Super},
         {"admin", "admin", kDefaultAdminPassword, app::UserLevel::Admin},
@@ -80,12 +80,12 @@ QList<AccountSpec> mainToolAccounts() {
     };
 }
 
-QString setPasswordCommand(const QString& program, const QList<AccountSpec>& specs,
+QString setPasswordCommand(const QString& program, const QList<AccountInfo>& specs,
                            const QString& key) {
     return specs.size() == 1 ? program + " --set-password" : program + " --set-password " + key;
 }
 
-QStringList accountProblems(const QSettings& settings, const QList<AccountSpec>& specs,
+QStringList accountProblems(const QSettings& settings, const QList<AccountInfo>& specs,
                             const QString& program) {
     QStringList out;
     for (const auto& s : specs) {
@@ -119,7 +119,7 @@ bool verifyPassword(const QByteArray& storedHash, const QString& password) {
     return sameBytes(derive(password, salt, iterations), key);
 }
 
-AccountStore::AccountStore(QSettings& settings, QList<AccountSpec> specs, int newHashIterations)
+AccountStore::AccountStore(QSettings& settings, QList<AccountInfo> specs, int newHashIterations)
     : settings_(settings), specs_(std::move(specs)), newHashIterations_(newHashIterations) {
     bool added = false;
     // Each new hash costs its whole iteration count: on first run they are

@@ -14,7 +14,7 @@
 
 namespace mvr::platform {
 
-struct AccountSpec {
+struct AccountInfo {
     QString key;          // settings group: accounts/<key>/name, accounts/<key>/hash
     QString defaultName;  // account name on first run
     // Hashed with a salt of this install's own on first run; a login with it
@@ -34,14 +34,14 @@ extern const char* const kDefaultSuperPassword;
 extern const char* const kDefaultAdminPassword;
 extern const char* const kDefaultUserPassword;
 // super, admin, user: the main tool's accounts in the order login tries them.
-QList<AccountSpec> mainToolAccounts();
+QList<AccountInfo> mainToolAccounts();
 
 // "MVR-2700 --set-password admin"; a program with one account takes no name.
-QString setPasswordCommand(const QString& program, const QList<AccountSpec>& specs,
+QString setPasswordCommand(const QString& program, const QList<AccountInfo>& specs,
                            const QString& key);
 // What is wrong with the accounts in a settings file, one line each: a stored
 // value that is not a hash opens nothing until --set-password gives a new one.
-QStringList accountProblems(const QSettings& settings, const QList<AccountSpec>& specs,
+QStringList accountProblems(const QSettings& settings, const QList<AccountInfo>& specs,
                             const QString& program);
 
 class AccountStore {
@@ -50,10 +50,10 @@ public:
     // password with a fresh salt.  A hash that earlier versions shipped (the
     // same salt on every install) is replaced the same way.  newHashIterations
     // is for tests and fuzzing that cannot wait for the real count.
-    AccountStore(QSettings& settings, QList<AccountSpec> specs,
+    AccountStore(QSettings& settings, QList<AccountInfo> specs,
                  int newHashIterations = kPasswordIterations);
 
-    const QList<AccountSpec>& specs() const { return specs_; }
+    const QList<AccountInfo>& specs() const { return specs_; }
     QString name(int index) const;
     // Index of the first account (in list order) whose name equals `name`
     // exactly and whose hash matches `password`.
@@ -69,7 +69,7 @@ private:
     QByteArray storedHash(int index) const;
 
     QSettings& settings_;
-    QList<AccountSpec> specs_;
+    QList<AccountInfo> specs_;
     int newHashIterations_;
     // The account of the last login when its password was the default.
     mutable std::optional<int> defaultLogin_;

@@ -22,7 +22,7 @@ bool isConsoleInfoOption(const char* arg) {
     return false;
 }
 
-QStringList settingsProblemLines(const Settings& settings, const QList<AccountSpec>& accounts,
+QStringList settingsProblemLines(const Settings& settings, const QList<AccountInfo>& accounts,
                                  const QString& program) {
     QStringList out;
     const QString file = settings.fileName();
@@ -41,7 +41,7 @@ QStringList settingsProblemLines(const Settings& settings, const QList<AccountSp
     return out;
 }
 
-void reportSettingsProblems(const Settings& settings, const QList<AccountSpec>& accounts,
+void reportSettingsProblems(const Settings& settings, const QList<AccountInfo>& accounts,
                             const QString& program) {
     for (const QString& line : settingsProblemLines(settings, accounts, program))
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());

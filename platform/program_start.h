@@ -21,10 +21,10 @@ bool isConsoleInfoOption(const char* arg);
 // What the engineer is told about the settings file at start, one line each:
 // a file that cannot be written, each damaged line or value (what was done
 // about it), each account whose stored hash opens nothing.  Empty when sound.
-QStringList settingsProblemLines(const Settings& settings, const QList<AccountSpec>& accounts,
+QStringList settingsProblemLines(const Settings& settings, const QList<AccountInfo>& accounts,
                                  const QString& program);
 // The same on standard error; the program goes on.
-void reportSettingsProblems(const Settings& settings, const QList<AccountSpec>& accounts,
+void reportSettingsProblems(const Settings& settings, const QList<AccountInfo>& accounts,
                             const QString& program);
 
 }  // namespace mvr::platform

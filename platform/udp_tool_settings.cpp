@@ -15,8 +15,8 @@ UdpToolSettings::UdpToolSettings(Settings& settings) : settings_(settings) {
     }
 }
 
-AccountSpec udpAdminAccount() {
-    return AccountSpec{QStringLiteral("admin"), QStringLiteral("admin"),
+AccountInfo udpAdminAccount() {
+    return AccountInfo{QStringLiteral("admin"), QStringLiteral("admin"),
                        QString::fromLatin1(kDefaultAdminPassword), app::UserLevel::Admin};
 }
 

@@ -13,7 +13,7 @@ namespace mvr::platform {
 inline constexpr int kDefaultUpdateRetryMs = 1000;
 
 // The administrator account, the only one of the UDP tool.
-AccountSpec udpAdminAccount();
+AccountInfo udpAdminAccount();
 
 class UdpToolSettings {
 public:

@@ -73,7 +73,7 @@ private:
     void begin() {
         tick_.start();
         if (options_.command == Command::Log) {
-            logJob_ = std::make_unique<LogJob>(static_cast<device::LogKind>(options_.logType));
+            logJob_ = std::make_unique<LogJob>(options_.logType.value_or(device::LogKind::Alarm));
             driver_.start(*logJob_, clock_.elapsed());
         } else {
             StatusJob::Options o;
@@ -150,7 +150,8 @@ private:
     }
 
     void saveLog() {
-        const auto kind = history::KindForLogType(options_.logType).value_or(history::HistoryKind::AlarmLog);
+        const auto kind = history::KindForLogType(options_.logType.value_or(device::LogKind::Alarm))
+                              .value_or(history::HistoryKind::AlarmLog);
         const history::ViewerLayout layout = history::LayoutFor(kind);
         history::HistoryTable table;
         table.title = history::ExportTitle(kind);

@@ -138,7 +138,7 @@ Verdict LogJob::onReply(const link::RxFrame& reply) {
     if (!asked || !asked->reply.matches(reply.function, reply.payload)) return Verdict::NotMine;
     const Payload p(reply.payload);
     const auto head = device::logReplyHead(p);
-    if (!head || head->logKind != static_cast<int>(kind_)) return Verdict::NotMine;
+    if (!head || head->logKind != kind_) return Verdict::NotMine;
     if (!countKnown_) {
         if (head->subCommand != device::kLogCount) return Verdict::NotMine;
         const auto count = device::decodeLogCount(p);

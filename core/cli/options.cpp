@@ -185,7 +185,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
             if (extra == 0) return fail("log needs alarm, data or event");
             if (!takes(1)) return unexpected(1);
             const std::string& kind = words[first + 1];
-            o.logType = kind == "alarm" ? 1 : kind == "data" ? 2 : kind == "event" ? 3 : 0;
+            if (kind == "alarm") o.logType = device::LogKind::Alarm;
+            if (kind == "data") o.logType = device::LogKind::Data;
+            if (kind == "event") o.logType = device::LogKind::Event;
             if (!o.logType) return fail("log needs alarm, data or event");
             o.command = Command::Log;
         } else {

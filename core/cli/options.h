@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/cli/sample_format.h"
+#include "core/device/log_kind.h"
 
 namespace mvr::cli {
 
@@ -38,7 +39,7 @@ struct Options {
     bool plain = false;  // log to CSV: one header line, numbers without units
     bool quiet = false;  // no progress lines on standard error
     double intervalSeconds = 2.0;
-    int logType = 0;     // 1 alarm, 2 data, 3 event
+    std::optional<device::LogKind> logType;  // log
     std::string out;     // log output file (.xlsx or .csv)
     std::string image;   // firmware image
     std::string error;   // set when the arguments do not make a command

@@ -105,7 +105,7 @@ std::string LogRecordDecoder::completionMessage(int count) {
 
 TransferStep LogRecordDecoder::step(LogTransfer& t, std::span<const std::uint8_t> payload) {
     TransferStep out;
-    const bool eventLog = t.LogType == static_cast<int>(LogKind::Event);
+    const bool eventLog = t.LogType == LogKind::Event;
     out.window = eventLog ? HistoryWindow::Event : HistoryWindow::AlarmData;
     // A record can arrive after the transfer ended (LogTotal back to 0).
     out.gaugePercent =
@@ -117,9 +117,9 @@ TransferStep LogRecordDecoder::step(LogTransfer& t, std::span<const std::uint8_t
 
     const auto record = payload.size() > kReplyHeadSize ? payload.subspan(kReplyHeadSize)
                                                         : std::span<const std::uint8_t>();
-    const LogKind kind = eventLog         ? LogKind::Event
-                         : t.LogType == 1 ? LogKind::Alarm
-                                          : LogKind::Data;
+    const LogKind kind = eventLog                      ? LogKind::Event
+                         : t.LogType == LogKind::Alarm ? LogKind::Alarm
+                                                       : LogKind::Data;
     auto cells = decodeRecord(kind, t.LogCurrent, record);
     if (!cells) {
         out.rejected = true;

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-namespace mvr::device {
+#include "core/device/log_kind.h"
 
-enum class LogKind : int { Alarm = 1, Data = 2, Event = 3 };
+namespace mvr::device {
 
 // Transfer state of one log read (owned by the engine, advanced by the step).
 struct LogTransfer {
-    int LogType = 0;     // 1 alarm, 2 data, 3 event
+    LogKind LogType{};   // none until a transfer starts
     int LogTotal = 0;    // records in the log; 0 when no transfer runs
     int LogCurrent = 1;  // 1-based record being read, also the grid row
     bool LogActive = false;

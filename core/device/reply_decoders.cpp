@@ -67,7 +67,7 @@ std::optional<LogReplyHead> logReplyHead(Payload payload) {
     const auto kind = r.u8();
     const auto sub = r.u8();
     if (!kind || !sub) return std::nullopt;
-    return LogReplyHead{*kind, *sub};
+    return LogReplyHead{static_cast<LogKind>(*kind), *sub};
 }
 
 bool decodeSystemInfo(DeviceSnapshot& s, Payload payload) {
@@ -176,7 +176,7 @@ std::optional<LogCount> decodeLogCount(Payload payload) {
     const auto sub = r.u8();
     const auto count = r.u16be();
     if (!count || *sub != kLogCount) return std::nullopt;
-    return LogCount{*kind, *count};
+    return LogCount{static_cast<LogKind>(*kind), *count};
 }
 
 std::optional<WriteResult> decodeWriteResult(std::uint8_t function, Payload payload) {

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "core/device/device_snapshot.h"
+#include "core/device/log_kind.h"
 #include "core/link/requests.h"
 
 namespace mvr::device {
@@ -50,7 +51,7 @@ std::optional<int> systemRecordSubCommand(Payload payload);
 std::optional<int> identitySubCommand(Payload payload);
 // 0x41: length, log kind, sub-command.
 struct LogReplyHead {
-    int logKind = 0;  // 1 alarm, 2 data, 3 event
+    LogKind logKind{};  // the log byte as received
     int subCommand = 0;
 };
 std::optional<LogReplyHead> logReplyHead(Payload payload);
@@ -65,7 +66,7 @@ bool decodeNetworkIdentity(DeviceSnapshot& snapshot, Payload payload);
 bool decodeRectifierRecords(DeviceSnapshot& snapshot, Payload payload);
 // 0x41 sub-command 1: the record count of a log.
 struct LogCount {
-    int logKind = 0;
+    LogKind logKind{};
     int count = 0;
 };
 std::optional<LogCount> decodeLogCount(Payload payload);

@@ -3,7 +3,7 @@
 namespace mvr::forms {
 namespace {
 
-const std::array<CalibrationSpec, kCalibrationCount> kSpecs = {{
+const std::array<CalibrationInfo, kCalibrationCount> kCalibrations = {{
     {0x70, "000.0", "edtACVolt"},
     {0x73, "00.00", "edtDCVolt"},
     {0x75, "000.0", "edtLoadCurrent"},
@@ -15,14 +15,14 @@ const std::array<CalibrationSpec, kCalibrationCount> kSpecs = {{
 
 }  // namespace
 
-const CalibrationSpec& calibrationSpec(CalibrationItem item) {
-    return kSpecs[static_cast<int>(item)];
+const CalibrationInfo& calibrationInfo(CalibrationItem item) {
+    return kCalibrations[static_cast<int>(item)];
 }
 
 FormResult<Batch> buildCalibrationBatch(const CalibrationForm& form) {
     Batch b;
     for (int i = 0; i < kCalibrationCount; ++i) {
-        const CalibrationSpec& spec = kSpecs[i];
+        const CalibrationInfo& spec = kCalibrations[i];
         const std::string mask = spec.mask;
         const std::string& text = form.texts[i];
         bool complete = text.size() == mask.size();

@@ -20,12 +20,12 @@ enum class CalibrationItem : int {
 };
 inline constexpr int kCalibrationCount = 7;
 
-struct CalibrationSpec {
+struct CalibrationInfo {
     std::uint16_t reg;
     const char* mask;   // digits as '0', the point shown but not sent
     const char* field;  // control name
 };
-const CalibrationSpec& calibrationSpec(CalibrationItem item);
+const CalibrationInfo& calibrationInfo(CalibrationItem item);
 
 struct CalibrationForm {
     std::array<bool, kCalibrationCount> ticked{};

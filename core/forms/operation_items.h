@@ -74,7 +74,7 @@ enum class FieldKind {
     StartTime,  // three numeric fields: month, day, hour (kStartTimeParts)
 };
 
-struct OpItemSpec {
+struct OpItemInfo {
     OpItem item;
     const char* caption;  // tick box; "" for the unlabelled boxes of the compensation group
     FieldKind kind;
@@ -118,7 +118,7 @@ inline constexpr std::span<const char* const> kNone{};
 }  // namespace detail
 
 // clang-format off
-inline constexpr std::array<OpItemSpec, kOpItemCount> kOpItems = {{
+inline constexpr std::array<OpItemInfo, kOpItemCount> kOpItems = {{
     {detail::I::ChargeMode, "충전모드 ", detail::K::List, 0, 0, 0, 0, entries::kChargeMode,
      0x30, detail::E::ChargeMode, "cbChargeMode", false, 5, "ChargeMode", "Charge mode"},
     {detail::I::FloatVoltage, "부동(FL) 전압 (43.0 ~ 60.0V)", detail::K::Spin, 43.0, 60.0, 0.1, 1, detail::kNone,
@@ -220,7 +220,7 @@ constexpr bool rowsInItemOrder() {
 static_assert(rowsInItemOrder(), "kOpItems: one row per OpItem, in OpItem order");
 }  // namespace detail
 
-constexpr const OpItemSpec& opItemSpec(OpItem item) {
+constexpr const OpItemInfo& opItemInfo(OpItem item) {
     return kOpItems[static_cast<std::size_t>(static_cast<int>(item) - 1)];
 }
 

@@ -76,7 +76,7 @@ FormResult<OperationBatch> buildOperationBatch(const OperationForm& form,
     for (OpItem item : order) {
         const OpField& f = form[item];
         if (!f.ticked) continue;
-        const OpItemSpec& spec = opItemSpec(item);
+        const OpItemInfo& spec = opItemInfo(item);
         auto add = [&](std::uint16_t value, int offset = 0) {
             out.writes.push_back({static_cast<std::uint16_t>(spec.reg + offset), value});
         };
@@ -134,7 +134,7 @@ std::string formatTenthsText(long long v) {
 }
 
 OpDisplay displayOpRegister(OpItem item, std::uint16_t value, bool tcpDialog) {
-    const OpItemSpec& spec = opItemSpec(item);
+    const OpItemInfo& spec = opItemInfo(item);
     OpDisplay d;
     switch (spec.encoding) {
         case E::ChargeMode:
@@ -275,7 +275,7 @@ std::string_view opItemCaption(OpItem item, int userLevel) {
     // The user level reaches 56.0 V only; the table holds the higher levels' captions.
     if (userLevel < 1 && item == OpItem::FloatVoltage) return "부동(FL) 전압 (43.0 ~ 56.0V)";
     if (userLevel < 1 && item == OpItem::EqualiseVoltage) return "균등(EQ) 전압 (44.0 ~ 56.0V)";
-    return opItemSpec(item).caption;
+    return opItemInfo(item).caption;
 }
 
 CompensationDisplay compensationDisplay(const std::array<std::uint16_t, 5>& v) {

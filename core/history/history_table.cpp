@@ -57,30 +57,29 @@ const long kDaysMarch1900 = DaysFromCivil(1900, 3, 1);
 
 }  // namespace
 
-std::optional<HistoryKind> KindForLogType(int logType) {
+std::optional<HistoryKind> KindForLogType(device::LogKind logType) {
     switch (logType) {
-        case 1:
+        case device::LogKind::Alarm:
             return HistoryKind::AlarmLog;
-        case 2:
+        case device::LogKind::Data:
             return HistoryKind::DataLog;
-        case 3:
+        case device::LogKind::Event:
             return HistoryKind::EventLog;
-        default:
-            return std::nullopt;
     }
+    return std::nullopt;
 }
 
-int LogTypeFor(HistoryKind kind) {
+device::LogKind LogTypeFor(HistoryKind kind) {
     switch (kind) {
         case HistoryKind::DataLog:
-            return 2;
+            return device::LogKind::Data;
         case HistoryKind::EventLog:
-            return 3;
+            return device::LogKind::Event;
         case HistoryKind::AlarmLog:
         case HistoryKind::UdpAlarmLog:
             break;
     }
-    return 1;
+    return device::LogKind::Alarm;
 }
 
 ViewerLayout LayoutFor(HistoryKind kind) {

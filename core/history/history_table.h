@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/device/log_kind.h"
+
 namespace mvr::history {
 
 // The four viewers: the main tool's three logs and the UDP tool's alarm log.
@@ -19,9 +21,9 @@ inline constexpr int kTopPanelHeight = 30;
 // Column of the record dates ("2025-08-07"), exported as real dates.
 inline constexpr int kDateColumn = 1;
 
-// The log type byte of the main tool's log requests: 1 alarm, 2 data, 3 event.
-std::optional<HistoryKind> KindForLogType(int logType);
-int LogTypeFor(HistoryKind kind);
+// The viewer of each of the main tool's logs; none for a byte that names no log.
+std::optional<HistoryKind> KindForLogType(device::LogKind logType);
+device::LogKind LogTypeFor(HistoryKind kind);
 
 struct ViewerLayout {
     std::string className;  // "TfrmHistory" or "TfrmEventHistory"

@@ -24,10 +24,10 @@ using forms::OpItem;
 
 // The operation and alarm points a backup keeps: the rows of the items table
 // with a backup key (the commands have none).
-const std::vector<const forms::OpItemSpec*>& opNames() {
-    static const std::vector<const forms::OpItemSpec*> names = [] {
-        std::vector<const forms::OpItemSpec*> out;
-        for (const forms::OpItemSpec& spec : forms::kOpItems)
+const std::vector<const forms::OpItemInfo*>& opNames() {
+    static const std::vector<const forms::OpItemInfo*> names = [] {
+        std::vector<const forms::OpItemInfo*> out;
+        for (const forms::OpItemInfo& spec : forms::kOpItems)
             if (spec.backupKey) out.push_back(&spec);
         return out;
     }();
@@ -39,8 +39,8 @@ const std::array<const char*, 3> kStateTexts = {"not used", "normally closed", "
 const std::array<const char*, 4> kSpeedTexts = {"Auto", "10M", "100M", "1G"};
 const std::array<const char*, 2> kAclUseTexts = {"미사용", "사용"};
 
-const forms::OpItemSpec* opName(const std::string& key) {
-    for (const forms::OpItemSpec* n : opNames())
+const forms::OpItemInfo* opName(const std::string& key) {
+    for (const forms::OpItemInfo* n : opNames())
         if (key == std::string("op.") + n->backupKey) return n;
     return nullptr;
 }
@@ -343,7 +343,7 @@ std::string withDecimals(std::string text, int decimals) {
     return text + "." + std::string(static_cast<std::size_t>(decimals), '0');
 }
 
-std::string opText(const forms::OpItemSpec& n, const std::vector<long>& regs) {
+std::string opText(const forms::OpItemInfo& n, const std::vector<long>& regs) {
     if (regs.empty()) return {};
     if (n.item == OpItem::PeriodicDischargeStart) {
         if (regs.size() < 3) return joined(regs);
@@ -399,7 +399,7 @@ std::string serialText(long prefix, long number) {
 // The text the dialogs show for a raw value; every item kind in one place.
 std::string textOf(const std::string& key, const std::string& value) {
     const auto v = numbers(value);
-    if (const forms::OpItemSpec* n = opName(key)) return v.empty() ? value : opText(*n, v);
+    if (const forms::OpItemInfo* n = opName(key)) return v.empty() ? value : opText(*n, v);
     if (key.rfind("inuse.", 0) == 0) {
         for (int g = 0; g < 5; ++g)
             if (key == std::string("inuse.") + kGroupKeys[g]) {
@@ -499,7 +499,7 @@ ConfigBackup captureConfig(const device::DeviceSnapshot& snapshot, std::string s
     b.identity.mac = snapshot.networkIdentity.MacText;
     b.identity.ip = snapshot.networkIdentity.IpText;
 
-    for (const forms::OpItemSpec* n : opNames()) {
+    for (const forms::OpItemInfo* n : opNames()) {
         std::vector<long> regs;
         for (int i = 0; i < opRegisterCount(n->item); ++i) regs.push_back(snapshot.reg(n->reg + i));
         add(b, std::string("op.") + n->backupKey, joined(regs));
@@ -548,7 +548,7 @@ ConfigBackup captureConfig(const device::DeviceSnapshot& snapshot, std::string s
 }
 
 std::string configItemLabel(const std::string& key) {
-    if (const forms::OpItemSpec* n = opName(key)) return n->backupLabel;
+    if (const forms::OpItemInfo* n = opName(key)) return n->backupLabel;
     if (key.rfind("inuse.", 0) == 0) return "Alarms in use, " + key.substr(6);
     if (key.rfind("dry.", 0) == 0 && key.size() > 6) {
         const std::string part = key.substr(6);
@@ -725,7 +725,7 @@ forms::FormResult<std::vector<RestoreStep>> planRestore(const ConfigBackup& file
     {
         RestoreStep step;
         for (const OpItem item : forms::kPointSettingItems) {
-            const forms::OpItemSpec& spec = forms::opItemSpec(item);
+            const forms::OpItemInfo& spec = forms::opItemInfo(item);
             if (!spec.backupKey) continue;
             const ConfigItem* i = selected(std::string("op.") + spec.backupKey);
             if (!i) continue;

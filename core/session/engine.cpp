@@ -602,14 +602,16 @@ void Engine::setRectifierListener(RectifierListener* listener) {
 
 void Engine::setLogListener(LogListener* listener) { impl_->logListener = listener; }
 
-void Engine::startLogTransfer(int logType) {
+void Engine::startLogTransfer(device::LogKind kind) {
     auto& d = *impl_;
-    if (logType < 1 || logType > 3) return;
+    if (kind != device::LogKind::Alarm && kind != device::LogKind::Data &&
+        kind != device::LogKind::Event)
+        return;
     d.settings.fastLogTransfer = d.fastLogWanted;
     d.log.LogCurrent = 1;
     d.log.LogTotal = 0;
     d.log.LogActive = true;
-    d.log.LogType = logType;
+    d.log.LogType = kind;
     d.log.DialogPollActive = true;
     d.sched.pollState = poll::kLogCount;
     d.fastLog.stop();

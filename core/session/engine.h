@@ -28,6 +28,7 @@
 #include <span>
 #include <vector>
 
+#include "core/device/log_kind.h"
 #include "core/link/frame_sink.h"
 #include "core/link/frames.h"
 #include "core/link/poll_scheduler.h"
@@ -117,8 +118,8 @@ public:
 
     // --- history ------------------------------------------------------------
     void setLogListener(LogListener* listener);
-    void startLogTransfer(int logType);  // 1 alarm, 2 data, 3 event; also "New Request"
-    void stopLogTransfer();              // abandon: rows received so far stay
+    void startLogTransfer(device::LogKind kind);  // also "New Request"
+    void stopLogTransfer();                       // abandon: rows received so far stay
     void closeLogViewer(bool closeButton);
 
     // --- read access --------------------------------------------------------

@@ -154,7 +154,7 @@ const std::array<forms::OpItem, 16> kUdpOperationItems = {
 
 int SettingsWordOf(forms::OpItem item) {
     // The discharge-test command and the BQL release are not filled (-1).
-    return forms::opItemSpec(item).udpWord;
+    return forms::opItemInfo(item).udpWord;
 }
 
 PayloadResult BuildOperationPayload(const forms::OperationForm& form, std::uint16_t testStartCode) {

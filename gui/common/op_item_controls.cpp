@@ -9,7 +9,7 @@
 namespace mvr::gui {
 
 namespace {
-QString tickName(const QString& prefix, const forms::OpItemSpec& spec) {
+QString tickName(const QString& prefix, const forms::OpItemInfo& spec) {
     if (spec.kind == forms::FieldKind::StartTime) return prefix + "PeriodicDischargeStart";
     const QString field = QString::fromLatin1(spec.field);
     int i = 0;
@@ -19,7 +19,7 @@ QString tickName(const QString& prefix, const forms::OpItemSpec& spec) {
 }  // namespace
 
 OpItemControls makeOpItemControls(forms::OpItem item, const QString& tickPrefix, QWidget* parent) {
-    const forms::OpItemSpec& spec = forms::opItemSpec(item);
+    const forms::OpItemInfo& spec = forms::opItemInfo(item);
     OpItemControls c;
     c.item = item;
     c.tick = new QCheckBox(u(spec.caption), parent);

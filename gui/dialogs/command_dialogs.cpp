@@ -66,7 +66,7 @@ TfrmSetting::TfrmSetting(DialogHost& host, QWidget* parent)
     group->setObjectName("gbSetting");
     auto* grid = new QGridLayout(group);
     for (int i = 0; i < forms::kCalibrationCount; ++i) {
-        const auto& spec = forms::calibrationSpec(static_cast<forms::CalibrationItem>(i));
+        const auto& spec = forms::calibrationInfo(static_cast<forms::CalibrationItem>(i));
         const CalibrationText& t = kCalibrationTexts[i];
         ticks_[i] = makeCheck(t.tickName, u(t.tick), group);
         fields_[i] = makeEdit(spec.field, 0, group, 80);

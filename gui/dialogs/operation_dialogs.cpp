@@ -60,7 +60,7 @@ void OperationItems::create(OpItem item, QGridLayout* grid, int row, QWidget* pa
     it.row = rowWidget;
     grid->addWidget(rowWidget, row, 0);
     // Hidden items exist and load, but are not shown.
-    if (forms::opItemSpec(item).hidden) rowWidget->setVisible(false);
+    if (forms::opItemInfo(item).hidden) rowWidget->setVisible(false);
 }
 
 void OperationItems::load(const device::DeviceSnapshot& snap, int userLevel, bool tcpDialog) {
@@ -73,7 +73,7 @@ void OperationItems::load(const device::DeviceSnapshot& snap, int userLevel, boo
     }
     for (OpItem item : order_) {
         Item& it = (*this)[item];
-        const auto reg = forms::opItemSpec(item).reg;
+        const auto reg = forms::opItemInfo(item).reg;
         const auto value = [&snap](int r) { return static_cast<std::uint16_t>(snap.reg(r)); };
         if (item == OpItem::PeriodicDischargeStart) {
             loadStartTime(it, value(reg), value(reg + 1), value(reg + 2));
@@ -167,7 +167,7 @@ void OperationDialogBase::captionFields() {
         const auto& it = items_[item];
         const QString caption =
             it.tick->text().trimmed().isEmpty() ? compensation : it.tick->text();
-        captionField(forms::opItemSpec(item).field, caption);
+        captionField(forms::opItemInfo(item).field, caption);
         if (it.day) {
             captionField("spinStartDay", caption);
             captionField("spinStartHour", caption);

@@ -45,12 +45,12 @@ const std::array<const char*, instruments::kTrendSeriesCount> kCheckNames = {
     "cbTrendTemp1", "cbTrendTemp2"};
 
 // One band per unit, top to bottom; AC, far above the DC values, has its own.
-struct BandSpec {
+struct BandInfo {
     const char* unit;
     std::vector<int> series;
 };
-const std::vector<BandSpec>& bandSpecs() {
-    static const std::vector<BandSpec> kBands = {
+const std::vector<BandInfo>& trendBands() {
+    static const std::vector<BandInfo> kBands = {
         {"AC V", {static_cast<int>(TrendSeries::AcVoltage)}},
         {"DC V",
          {static_cast<int>(TrendSeries::DcVoltage), static_cast<int>(TrendSeries::BatteryVoltage)}},
@@ -143,8 +143,8 @@ public:
         TrendLayout out;
         const auto& samples = store_.samples();
         const QRect full = rect().adjusted(60, 8, -16, -36);
-        std::vector<const BandSpec*> bands;
-        for (const BandSpec& b : bandSpecs()) {
+        std::vector<const BandInfo*> bands;
+        for (const BandInfo& b : trendBands()) {
             bool any = false;
             for (int k : b.series) any = any || shown_[k];
             if (any) bands.push_back(&b);
@@ -281,7 +281,7 @@ protected:
 
 private:
     static int seriesIndexInBand(int k) {
-        for (const BandSpec& b : bandSpecs())
+        for (const BandInfo& b : trendBands())
             for (std::size_t j = 0; j < b.series.size(); ++j)
                 if (b.series[j] == k) return static_cast<int>(j);
         return 0;
@@ -294,7 +294,7 @@ private:
 
 QColor TrendTab::seriesColour(instruments::TrendSeries s) { return kColours[static_cast<int>(s)]; }
 bool TrendTab::seriesDashed(instruments::TrendSeries s) {
-    for (const BandSpec& b : bandSpecs())
+    for (const BandInfo& b : trendBands())
         for (std::size_t j = 0; j < b.series.size(); ++j)
             if (b.series[j] == static_cast<int>(s)) return j == 1;
     return false;

@@ -18,7 +18,7 @@ class EngineHistoryBinding final : public QObject,
                                    public session::LogListener,
                                    public HistorySource {
 public:
-    EngineHistoryBinding(session::Engine& engine, HistoryViewer* viewer, int logType)
+    EngineHistoryBinding(session::Engine& engine, HistoryViewer* viewer, device::LogKind logType)
         : QObject(viewer), engine_(engine), viewer_(viewer), logType_(logType) {}
     ~EngineHistoryBinding() override { detach(); }
 
@@ -67,13 +67,13 @@ private:
 
     session::Engine& engine_;
     QPointer<HistoryViewer> viewer_;
-    int logType_;
+    device::LogKind logType_;
     bool attached_ = true;
 };
 
 }  // namespace
 
-HistoryViewer* OpenHistoryViewer(QWidget* parent, session::Engine& engine, int logType,
+HistoryViewer* OpenHistoryViewer(QWidget* parent, session::Engine& engine, device::LogKind logType,
                                  const HistoryLaunchOptions& options) {
     const auto kind = mvr::history::KindForLogType(logType);
     if (!kind) return nullptr;

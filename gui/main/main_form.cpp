@@ -443,9 +443,9 @@ void TMain_Form::triggerMenu(MenuItem item) {
             case MenuItem::mAlarmLog:
             case MenuItem::mDataLog:
             case MenuItem::mEventLog: {
-                const int type = item == MenuItem::mAlarmLog  ? 1
-                                 : item == MenuItem::mDataLog ? 2
-                                                              : 3;
+                const auto type = item == MenuItem::mAlarmLog  ? device::LogKind::Alarm
+                                  : item == MenuItem::mDataLog ? device::LogKind::Data
+                                                               : device::LogKind::Event;
                 OpenHistoryViewer(this, *engine_, type, {settings_.exportFolder(), legend_});
                 break;
             }

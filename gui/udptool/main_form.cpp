@@ -99,7 +99,7 @@ TMain_Form::TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent
     retryMs_ = settings_.updateRetryMs();
     accounts_ = std::make_unique<mvr::platform::AccountStore>(
         settings_.settings().file(),
-        QList<mvr::platform::AccountSpec>{mvr::platform::udpAdminAccount()});
+        QList<mvr::platform::AccountInfo>{mvr::platform::udpAdminAccount()});
 
     udpHost_ = new mvr::platform::UdpHost(this);
     link_ = &udpHost_->link();

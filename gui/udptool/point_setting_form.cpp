@@ -153,7 +153,7 @@ void TfrmPoint_Setting::fillFromStatus() {
     if (!status) return;
     const auto& g = status->settings;
     for (auto& it : items_) {
-        const int word = mvr::forms::opItemSpec(it.item).udpWord;
+        const int word = mvr::forms::opItemInfo(it.item).udpWord;
         if (word >= 0) loadOpItem(it, g[static_cast<std::size_t>(word)]);
     }
     const auto c = mvr::udp::CompensationDisplayFrom(g);

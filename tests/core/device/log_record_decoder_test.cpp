@@ -201,7 +201,7 @@ Bytes recordReply(int kind, const Bytes& record) {
 }
 
 TEST(TransferStepTest, ThreeRecordAlarmTransfer) {
-    LogTransfer t{1, 3, 1, true, true};
+    LogTransfer t{LogKind::Alarm, 3, 1, true, true};
     const std::vector<int> gauges = {33, 66, 100};
     for (int i = 1; i <= 3; ++i) {
         const auto step = LogRecordDecoder::step(t, recordReply(1, alarmRecord(2, i, 1, 0)));
@@ -249,7 +249,7 @@ TEST(TransferStepTest, ThreeRecordAlarmTransfer) {
 }
 
 TEST(TransferStepTest, EventTransferCompletesInTheEventWindow) {
-    LogTransfer t{3, 1, 1, true, true};
+    LogTransfer t{LogKind::Event, 1, 1, true, true};
     const auto step = LogRecordDecoder::step(t, recordReply(3, eventRecord(1, 60, 0, 0, 0)));
     EXPECT_EQ(step.window, HistoryWindow::Event);
     ASSERT_TRUE(step.completed);
@@ -263,7 +263,7 @@ TEST(TransferStepTest, EventTransferCompletesInTheEventWindow) {
 
 TEST(TransferStepTest, InactiveZeroTotalAndShortRecords) {
     // Not active: the progress is shown, nothing else.
-    LogTransfer idle{2, 4, 2, false, false};
+    LogTransfer idle{LogKind::Data, 4, 2, false, false};
     auto step =
         LogRecordDecoder::step(idle, recordReply(2, Hex(std::string(kHead) + kMeasurements)));
     EXPECT_EQ(step.gaugePercent, 50);
@@ -271,14 +271,14 @@ TEST(TransferStepTest, InactiveZeroTotalAndShortRecords) {
     EXPECT_EQ(idle.LogCurrent, 2);
 
     // Active with a total of 0 never divides and decodes nothing.
-    LogTransfer zero{2, 0, 1, true, true};
+    LogTransfer zero{LogKind::Data, 0, 1, true, true};
     step = LogRecordDecoder::step(zero, recordReply(2, Hex(std::string(kHead) + kMeasurements)));
     EXPECT_EQ(step.gaugePercent, 0);
     EXPECT_FALSE(step.decoded);
     EXPECT_TRUE(zero.LogActive);
 
     // A short record is not a row: the same record is asked again.
-    LogTransfer t{2, 5, 3, true, true};
+    LogTransfer t{LogKind::Data, 5, 3, true, true};
     step = LogRecordDecoder::step(t, recordReply(2, Hex(kHead)));
     EXPECT_TRUE(step.rejected);
     EXPECT_FALSE(step.decoded);

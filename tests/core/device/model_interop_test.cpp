@@ -91,10 +91,10 @@ TEST(ModelInteropTest, EveryLogRecordDecodes) {
         std::snprintf(request, sizeof request, "01 41 00 02 %02X 01", kind);
         const auto count = decodeLogCount(ask(model, request));
         ASSERT_TRUE(count) << kind;
-        EXPECT_EQ(count->logKind, kind);
+        EXPECT_EQ(count->logKind, static_cast<LogKind>(kind));
         ASSERT_EQ(count->count, 60);
 
-        LogTransfer t{kind, count->count, 1, true, true};
+        LogTransfer t{static_cast<LogKind>(kind), count->count, 1, true, true};
         while (t.LogActive) {
             const int number = t.LogTotal - t.LogCurrent;
             std::snprintf(request, sizeof request, "01 41 00 04 %02X 02 %02X %02X", kind,

@@ -277,7 +277,7 @@ TEST(RectifierTest, TwoRecords) {
 TEST(LogCountTest, CountReplies) {
     const auto count = decodeLogCount(Hex("00 04 03 01 01 2C  99 99"));
     ASSERT_TRUE(count);
-    EXPECT_EQ(count->logKind, 3);
+    EXPECT_EQ(count->logKind, LogKind::Event);
     EXPECT_EQ(count->count, 300);
     EXPECT_EQ(decodeLogCount(Hex("00 04 01 01 00 00"))->count, 0);
     EXPECT_FALSE(decodeLogCount(Hex("00 04 01 02 00 03")));
@@ -285,7 +285,7 @@ TEST(LogCountTest, CountReplies) {
         EXPECT_FALSE(decodeLogCount(Hex(shortBody))) << shortBody;
     const auto head = logReplyHead(Hex("00 04 02 03"));
     ASSERT_TRUE(head);
-    EXPECT_EQ(head->logKind, 2);
+    EXPECT_EQ(head->logKind, LogKind::Data);
     EXPECT_EQ(head->subCommand, 3);
     EXPECT_FALSE(logReplyHead(Hex("00 04 02")));
 }

@@ -183,7 +183,7 @@ TEST(OperationDisplay, CompensationGroupShowsItsFiveRegisters) {
 // What the backup and the UDP dialog take from the item table.
 TEST(OperationItemTable, BackupKeysAndUdpWords) {
     std::vector<std::string> keys;
-    for (const OpItemSpec& spec : kOpItems) {
+    for (const OpItemInfo& spec : kOpItems) {
         const bool command =
             spec.encoding == OpEncoding::TestCommand || spec.encoding == OpEncoding::ReleaseOnly;
         EXPECT_EQ(spec.backupKey == nullptr, command) << spec.field;
@@ -192,7 +192,7 @@ TEST(OperationItemTable, BackupKeysAndUdpWords) {
     std::sort(keys.begin(), keys.end());
     EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
     EXPECT_EQ(keys.size(), 34u);
-    EXPECT_EQ(opItemSpec(OpItem::CompensationLowTemp).udpWord, 39);
+    EXPECT_EQ(opItemInfo(OpItem::CompensationLowTemp).udpWord, 39);
     EXPECT_EQ(opItemCaption(OpItem::FloatVoltage, 0), "부동(FL) 전압 (43.0 ~ 56.0V)");
     EXPECT_EQ(opItemCaption(OpItem::FloatVoltage, 1), "부동(FL) 전압 (43.0 ~ 60.0V)");
 }

@@ -63,12 +63,12 @@ TEST(HistoryExportNames, NumberedNamesNeverRepeat) {
 }
 
 TEST(HistoryLogType, MapsTheMenuItems) {
-    EXPECT_EQ(KindForLogType(1), HistoryKind::AlarmLog);
-    EXPECT_EQ(KindForLogType(2), HistoryKind::DataLog);
-    EXPECT_EQ(KindForLogType(3), HistoryKind::EventLog);
-    EXPECT_FALSE(KindForLogType(0));
-    EXPECT_FALSE(KindForLogType(4));
-    EXPECT_EQ(LogTypeFor(HistoryKind::EventLog), 3);
+    EXPECT_EQ(KindForLogType(device::LogKind::Alarm), HistoryKind::AlarmLog);
+    EXPECT_EQ(KindForLogType(device::LogKind::Data), HistoryKind::DataLog);
+    EXPECT_EQ(KindForLogType(device::LogKind::Event), HistoryKind::EventLog);
+    EXPECT_FALSE(KindForLogType(static_cast<device::LogKind>(0)));
+    EXPECT_FALSE(KindForLogType(static_cast<device::LogKind>(4)));
+    EXPECT_EQ(LogTypeFor(HistoryKind::EventLog), device::LogKind::Event);
 }
 
 TEST(HistoryDates, ParseOnlyRealDates) {

@@ -67,7 +67,7 @@ TEST(DispatcherSweep, EveryReplyInEveryStateCutAndPadded) {
                 sched.dryContactIndex = 3;
                 device::LogTransfer log;
                 log.LogActive = state >= 14 && state <= 16;
-                log.LogType = 1 + static_cast<int>(len % 3);
+                log.LogType = static_cast<device::LogKind>(1 + len % 3);
                 log.LogTotal = 3;
                 log.LogCurrent = 1;
                 link::WriteBatch writes;

@@ -60,7 +60,7 @@ TEST(LogTransfer, ThreeRecordsFillRowsNewestFirstThenStop) {
     load(rig);
     rig.engine.setLogListener(&viewer);
     const std::size_t from = rig.rec.wire.size();
-    rig.engine.startLogTransfer(1);
+    rig.engine.startLogTransfer(device::LogKind::Alarm);
     EXPECT_TRUE(rig.rec.enabled[TimerId::Watchdog]);
     for (int i = 0; i < 60 && rig.engine.logTransfer().LogActive; ++i) {
         rig.tick();
@@ -97,7 +97,7 @@ TEST(LogTransfer, EmptyLogSaysSoAndPollingResumes) {
     LogRecorder viewer;
     load(rig);
     rig.engine.setLogListener(&viewer);
-    rig.engine.startLogTransfer(1);
+    rig.engine.startLogTransfer(device::LogKind::Alarm);
     for (int i = 0; i < 12 && viewer.empty == 0; ++i) rig.tick();
     ASSERT_EQ(viewer.empty, 1);
     EXPECT_EQ(rig.rec.messages.back(),
@@ -116,7 +116,7 @@ TEST(LogTransfer, StoppingAStalledTransferKeepsRowsAndResumesPolling) {
     LogRecorder viewer;
     load(rig);
     rig.engine.setLogListener(&viewer);
-    rig.engine.startLogTransfer(1);
+    rig.engine.startLogTransfer(device::LogKind::Alarm);
     for (int i = 0; i < 60 && viewer.rows.size() < 2; ++i) rig.tick();
     ASSERT_EQ(viewer.rows.size(), 2u);
     rig.silent = true;
@@ -147,7 +147,7 @@ TEST(LogTransfer, CountOnEverySecondPermitAndDuplicateRecordsIgnored) {
     load(rig);
     rig.silent = true;
     rig.engine.setLogListener(&viewer);
-    rig.engine.startLogTransfer(2);
+    rig.engine.startLogTransfer(device::LogKind::Data);
     const std::size_t from = rig.rec.wire.size();
     rig.tick(12);
     // Permits on ticks 1, 4, 7, 10 (PollState 14): a count request on every second.
@@ -176,7 +176,7 @@ TEST(LogTransfer, ClosingTheViewerDuringCountEndsTheTransfer) {
     EngineRig rig;
     load(rig);
     rig.silent = true;
-    rig.engine.startLogTransfer(3);
+    rig.engine.startLogTransfer(device::LogKind::Event);
     rig.tick(4);
     rig.engine.closeLogViewer(false);
     rig.engine.onWatchdogTick();
@@ -197,7 +197,7 @@ TEST(LogTransferFast, NextRecordLeavesOnTheAnswerAndASilentOneIsResent) {
     LogRecorder viewer;
     load(rig);
     rig.engine.setLogListener(&viewer);
-    rig.engine.startLogTransfer(1);
+    rig.engine.startLogTransfer(device::LogKind::Alarm);
     for (int i = 0; i < 12 && viewer.counts.empty(); ++i) rig.tick();
     // All twenty records followed the count within the same tick.
     EXPECT_EQ(viewer.counts, (std::vector<int>{20}));
@@ -210,7 +210,7 @@ TEST(LogTransferFast, NextRecordLeavesOnTheAnswerAndASilentOneIsResent) {
     EngineRig slow(fast);
     load(slow);
     slow.silent = true;
-    slow.engine.startLogTransfer(1);
+    slow.engine.startLogTransfer(device::LogKind::Alarm);
     // The count leaves at once, not on the poll timer's second permitted tick.
     ASSERT_FALSE(slow.sent().empty());
     EXPECT_EQ(ToHex(slow.sent().back()), "01 41 00 02 01 01");

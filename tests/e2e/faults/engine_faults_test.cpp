@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Links, SettingsBatch, testing::Values(true, false),
 constexpr int kLogRecords = 500;
 
 // The rows a clean, in-process run of the engine against the same model reads.
-std::vector<std::vector<std::string>> ExpectedRows(int logType, int records) {
+std::vector<std::vector<std::string>> ExpectedRows(device::LogKind logType, int records) {
     struct Clean : link::FrameSink, session::UiPort, session::LogListener {
         std::vector<link::Bytes> out;
         std::vector<std::vector<std::string>> rows;
@@ -323,7 +323,7 @@ std::vector<std::vector<std::string>> ExpectedRows(int logType, int records) {
 
 struct LogCase {
     const char* name;
-    int logType;  // 1 alarm, 2 data, 3 event
+    device::LogKind logType;
     bool serial;
     int records;
 };
@@ -360,12 +360,13 @@ TEST_P(LogTransfer, EveryRowOnceInOrderAsTheControllerHoldsIt) {
 }
 
 // TCP is read on Timer7 as the main window does, a record per tick at best: fewer records.
-INSTANTIATE_TEST_SUITE_P(Logs, LogTransfer,
-                         testing::Values(LogCase{"Alarm", 1, true, kLogRecords},
-                                         LogCase{"Data", 2, true, kLogRecords},
-                                         LogCase{"Event", 3, true, kLogRecords},
-                                         LogCase{"AlarmTcp", 1, false, 200}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Logs, LogTransfer,
+    testing::Values(LogCase{"Alarm", device::LogKind::Alarm, true, kLogRecords},
+                    LogCase{"Data", device::LogKind::Data, true, kLogRecords},
+                    LogCase{"Event", device::LogKind::Event, true, kLogRecords},
+                    LogCase{"AlarmTcp", device::LogKind::Alarm, false, 200}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- link losses ----------------------------------------------------------------
 

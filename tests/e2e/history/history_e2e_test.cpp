@@ -73,7 +73,7 @@ protected:
     }
 
     // Opens the viewer of `logType` as the menu does and waits for the whole log.
-    gui::HistoryViewer* ReadLog(int logType, const QString& folder) {
+    gui::HistoryViewer* ReadLog(device::LogKind logType, const QString& folder) {
         harness_->messages.clear();
         auto* viewer = gui::OpenHistoryViewer(nullptr, harness_->engine(), logType, {folder});
         EXPECT_NE(viewer, nullptr);
@@ -94,16 +94,19 @@ test::EngineHarness* HistoryEndToEnd::harness_ = nullptr;
 TEST_F(HistoryEndToEnd, EachLogIsReadExportedAndReadBack) {
     QTemporaryDir dir;
     struct Case {
-        int logType;
+        device::LogKind logType;
         const char* screenshot;
         const char* title;
         const char* fileWord;
         int columns;
     };
     const Case cases[] = {
-        {1, "history_alarm_log", "MVR-2700 Alarm Log Data", "MVR-2700 Alarm Log(", 11},
-        {2, "history_data_log", "MVR-2700 Alarm Log Data", "MVR-2700 Alarm Log(", 11},
-        {3, "history_event_log", "MVR-2700 Event Log Data", "MVR-2700 Event Log(", 8},
+        {device::LogKind::Alarm, "history_alarm_log", "MVR-2700 Alarm Log Data",
+         "MVR-2700 Alarm Log(", 11},
+        {device::LogKind::Data, "history_data_log", "MVR-2700 Alarm Log Data",
+         "MVR-2700 Alarm Log(", 11},
+        {device::LogKind::Event, "history_event_log", "MVR-2700 Event Log Data",
+         "MVR-2700 Event Log(", 8},
     };
     const bool haveOffice = !QStandardPaths::findExecutable("libreoffice").isEmpty();
     for (const auto& c : cases) {
@@ -170,7 +173,8 @@ TEST_F(HistoryEndToEnd, EachLogIsReadExportedAndReadBack) {
 
 TEST_F(HistoryEndToEnd, StopRequestAbandonsATransferAndKeepsItsRows) {
     QTemporaryDir dir;
-    auto* viewer = gui::OpenHistoryViewer(nullptr, harness_->engine(), 2, {dir.path()});
+    auto* viewer =
+        gui::OpenHistoryViewer(nullptr, harness_->engine(), device::LogKind::Data, {dir.path()});
     ASSERT_NE(viewer, nullptr);
     ASSERT_TRUE(test::EngineHarness::waitUntil([&] { return viewer->table().rows.size() >= 20; },
                                                kHangGuardMs));

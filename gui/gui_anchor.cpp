@@ -1,1 +1,0 @@
-// Keeps each widget library non-empty while it grows.

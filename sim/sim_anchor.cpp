@@ -1,1 +1,0 @@
-// Keeps the simulator libraries non-empty while they grow.
