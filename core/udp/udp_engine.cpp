@@ -64,17 +64,17 @@ void UdpEngine::tick() {
     switch (requestState_) {
         case kStateStatus:
             ui_.setSchedulerInterval(kSchedulerIntervalMs);
-            Status_request();
+            sendStatusRequest();
             break;
         case kStateIpSettings:
         case kStateAclSettings:
         case kStateAlarmSettings:
         case kStateOperationSettings:
             ui_.setSchedulerInterval(kSchedulerIntervalMs);
-            if (requestState_ == kStateIpSettings) IP_Setting();
-            if (requestState_ == kStateAclSettings) ACL_Setting();
-            if (requestState_ == kStateAlarmSettings) Alarm_Setting();
-            if (requestState_ == kStateOperationSettings) Operate_Setting();
+            if (requestState_ == kStateIpSettings) sendSettingsFrame(SettingsKind::Ip);
+            if (requestState_ == kStateAclSettings) sendSettingsFrame(SettingsKind::Acl);
+            if (requestState_ == kStateAlarmSettings) sendSettingsFrame(SettingsKind::Alarm);
+            if (requestState_ == kStateOperationSettings) sendSettingsFrame(SettingsKind::Operation);
             if (resumeAfterSend_) {
                 resumeAfterSend_ = false;
                 requestState_ = kStateStatus;
@@ -117,12 +117,7 @@ void UdpEngine::TraceSent(const Bytes& frame, bool numbered) {
     ++sentLines_;
 }
 
-void UdpEngine::IP_Setting() { sendSettingsFrame(SettingsKind::Ip); }
-void UdpEngine::ACL_Setting() { sendSettingsFrame(SettingsKind::Acl); }
-void UdpEngine::Alarm_Setting() { sendSettingsFrame(SettingsKind::Alarm); }
-void UdpEngine::Operate_Setting() { sendSettingsFrame(SettingsKind::Operation); }
-
-void UdpEngine::Status_request() {
+void UdpEngine::sendStatusRequest() {
     const Bytes frame = udp::Status_request(seq_.draw());
     TraceSent(frame, true);
     SendDatagram(frame);

@@ -127,11 +127,7 @@ public:
     int receivedLines() const { return receivedLines_; }
 
 private:
-    void Status_request();
-    void IP_Setting();
-    void ACL_Setting();
-    void Alarm_Setting();
-    void Operate_Setting();
+    void sendStatusRequest();
     void sendSettingsFrame(SettingsKind kind);
     void SendUdpLogRequest(std::uint8_t kind, std::uint16_t value);
     void SendDatagram(const Bytes& frame) { sink_.sendDatagram(frame); }

@@ -33,26 +33,26 @@ TfrmACLSetting::TfrmACLSetting(mvr::udp::UdpEngine& engine, QWidget* parent)
     group->setObjectName("GroupBox1");
     auto* grid = new QGridLayout(group);
 
-    chkDeviceID_ = new QCheckBox(u(kDeviceId), group);
-    chkDeviceID_->setObjectName("chkDeviceID");
-    edtDeviceID_ = new QLineEdit(group);
-    edtDeviceID_->setObjectName("edtDeviceID");
-    edtDeviceID_->setMaxLength(10);
-    edtDeviceID_->setFixedWidth(120);
-    edtDeviceID_->setToolTip(u(kDeviceIdHint));
+    deviceIdCheck_ = new QCheckBox(u(kDeviceId), group);
+    deviceIdCheck_->setObjectName("chkDeviceID");
+    deviceIdEdit_ = new QLineEdit(group);
+    deviceIdEdit_->setObjectName("edtDeviceID");
+    deviceIdEdit_->setMaxLength(10);
+    deviceIdEdit_->setFixedWidth(120);
+    deviceIdEdit_->setToolTip(u(kDeviceIdHint));
     auto* hint = new QLabel(u(kDeviceIdHint), group);
     hint->setObjectName("lblDeviceIDHint");
-    grid->addWidget(chkDeviceID_, 0, 0);
-    grid->addWidget(edtDeviceID_, 0, 1, 1, 5);
+    grid->addWidget(deviceIdCheck_, 0, 0);
+    grid->addWidget(deviceIdEdit_, 0, 1, 1, 5);
     grid->addWidget(hint, 0, 6, 1, 6);
 
-    chkACL_ = new QCheckBox(u(kAclUse), group);
-    chkACL_->setObjectName("chkACL");
-    cbbACL_ = new QComboBox(group);
-    cbbACL_->setObjectName("cbbACL");
-    for (const char* item : kAclItems) cbbACL_->addItem(u(item));
-    grid->addWidget(chkACL_, 1, 0, 1, 6);
-    grid->addWidget(cbbACL_, 1, 6, 1, 4);
+    aclCheck_ = new QCheckBox(u(kAclUse), group);
+    aclCheck_->setObjectName("chkACL");
+    aclBox_ = new QComboBox(group);
+    aclBox_->setObjectName("cbbACL");
+    for (const char* item : kAclItems) aclBox_->addItem(u(item));
+    grid->addWidget(aclCheck_, 1, 0, 1, 6);
+    grid->addWidget(aclBox_, 1, 6, 1, 4);
 
     for (int r = 0; r < 5; ++r) {
         auto& row = ranges_[static_cast<std::size_t>(r)];
@@ -69,37 +69,37 @@ TfrmACLSetting::TfrmACLSetting(mvr::udp::UdpEngine& engine, QWidget* parent)
     }
     outer->addWidget(group);
     const auto buttons = AddSetExitButtons(this, outer);
-    btnSet_ = buttons.set;
-    btnExit_ = buttons.exit;
+    setButton_ = buttons.set;
+    exitButton_ = buttons.exit;
 
     const auto& status = engine_.lastStatus();
     opening_ = status ? mvr::udp::MakeAclSettingsInput(status->aclUse, status->aclStart,
                                                        status->aclEnd, status->deviceIdText)
                       : mvr::udp::MakeAclSettingsInput(0, {}, {}, "");
-    edtDeviceID_->setText(QString::fromStdString(opening_.currentDeviceId));
-    cbbACL_->setCurrentIndex(opening_.useIndex);
+    deviceIdEdit_->setText(QString::fromStdString(opening_.currentDeviceId));
+    aclBox_->setCurrentIndex(opening_.useIndex);
     for (std::size_t r = 0; r < 5; ++r) FillOctets(ranges_[r].fields, opening_.ranges[r].current);
 
-    connect(btnSet_, &QPushButton::clicked, this, &TfrmACLSetting::applySettings);
+    connect(setButton_, &QPushButton::clicked, this, &TfrmACLSetting::applySettings);
 }
 
 void TfrmACLSetting::applySettings() {
     auto in = opening_;
-    in.useTicked = chkACL_->isChecked();
-    in.useIndex = cbbACL_->currentIndex();
+    in.useTicked = aclCheck_->isChecked();
+    in.useIndex = aclBox_->currentIndex();
     for (std::size_t r = 0; r < 5; ++r) {
         in.ranges[r].ticked = ranges_[r].tick->isChecked();
         in.ranges[r].typed = ReadOctets<8>(ranges_[r].fields);
     }
-    in.deviceIdTicked = chkDeviceID_->isChecked();
-    in.deviceIdTyped = edtDeviceID_->text().toStdString();
+    in.deviceIdTicked = deviceIdCheck_->isChecked();
+    in.deviceIdTyped = deviceIdEdit_->text().toStdString();
     const auto result = mvr::udp::BuildAclPayload(in);
     if (!result) {
         showApplicationError(QString::fromStdString(result.error().message()), this);
         return;
     }
-    chkDeviceID_->setChecked(false);
-    chkACL_->setChecked(false);
+    deviceIdCheck_->setChecked(false);
+    aclCheck_->setChecked(false);
     for (auto& row : ranges_) row.tick->setChecked(false);
     if (result.value()) engine_.submitSettings(mvr::udp::SettingsKind::Acl, *result.value());
 }

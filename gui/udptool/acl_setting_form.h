@@ -31,13 +31,13 @@ private:
 
     mvr::udp::UdpEngine& engine_;
     mvr::udp::AclSettingsInput opening_;
-    QCheckBox* chkDeviceID_ = nullptr;
-    QLineEdit* edtDeviceID_ = nullptr;
-    QCheckBox* chkACL_ = nullptr;
-    QComboBox* cbbACL_ = nullptr;
+    QCheckBox* deviceIdCheck_ = nullptr;
+    QLineEdit* deviceIdEdit_ = nullptr;
+    QCheckBox* aclCheck_ = nullptr;
+    QComboBox* aclBox_ = nullptr;
     std::array<RangeRow, 5> ranges_{};
-    QPushButton* btnSet_ = nullptr;
-    QPushButton* btnExit_ = nullptr;
+    QPushButton* setButton_ = nullptr;
+    QPushButton* exitButton_ = nullptr;
 };
 
 }  // namespace mvr::gui::udptool

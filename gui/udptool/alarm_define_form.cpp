@@ -46,10 +46,10 @@ TfrmAlarmDefine::TfrmAlarmDefine(mvr::udp::UdpEngine& engine, QWidget* parent)
     }
     outer->addLayout(row);
     const auto buttons = AddSetExitButtons(this, outer);
-    btnSet_ = buttons.set;
-    btnExit_ = buttons.exit;
+    setButton_ = buttons.set;
+    exitButton_ = buttons.exit;
 
-    connect(btnSet_, &QPushButton::clicked, this, &TfrmAlarmDefine::applySettings);
+    connect(setButton_, &QPushButton::clicked, this, &TfrmAlarmDefine::applySettings);
 }
 
 void TfrmAlarmDefine::applySettings() {

@@ -23,8 +23,8 @@ public:
 private:
     mvr::udp::UdpEngine& engine_;
     std::array<QListWidget*, 5> lists_{};
-    QPushButton* btnSet_ = nullptr;
-    QPushButton* btnExit_ = nullptr;
+    QPushButton* setButton_ = nullptr;
+    QPushButton* exitButton_ = nullptr;
 };
 
 }  // namespace mvr::gui::udptool

@@ -34,8 +34,8 @@ TfrmIPSetting::TfrmIPSetting(mvr::udp::UdpEngine& engine, QWidget* parent)
     mask_ = addRow(grid, kMask, "chkSM", "edtSM", 2);
     outer->addWidget(group);
     const auto buttons = AddSetExitButtons(this, outer);
-    btnSet_ = buttons.set;
-    btnExit_ = buttons.exit;
+    setButton_ = buttons.set;
+    exitButton_ = buttons.exit;
 
     // The current values are those of the last status reply.
     const auto& status = engine_.lastStatus();
@@ -46,7 +46,7 @@ TfrmIPSetting::TfrmIPSetting(mvr::udp::UdpEngine& engine, QWidget* parent)
     FillOctets(gateway_.fields, opening_.gateway.current);
     FillOctets(mask_.fields, opening_.mask.current);
 
-    connect(btnSet_, &QPushButton::clicked, this, &TfrmIPSetting::applySettings);
+    connect(setButton_, &QPushButton::clicked, this, &TfrmIPSetting::applySettings);
 }
 
 TfrmIPSetting::OctetRow TfrmIPSetting::addRow(QGridLayout* grid, const char* caption,

@@ -34,8 +34,8 @@ private:
     mvr::udp::UdpEngine& engine_;
     mvr::udp::IpSettingsInput opening_;
     OctetRow address_, gateway_, mask_;
-    QPushButton* btnSet_ = nullptr;
-    QPushButton* btnExit_ = nullptr;
+    QPushButton* setButton_ = nullptr;
+    QPushButton* exitButton_ = nullptr;
 };
 
 }  // namespace mvr::gui::udptool

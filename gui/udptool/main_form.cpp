@@ -75,7 +75,7 @@ const FunctionButton kFunctionButtons[] = {
     {"btnIPSet", "IP Set", &TMain_Form::openIpSetting},
     {"btnACLSet", "ACL Set", &TMain_Form::openAclSetting},
     {"btnAlarmLog", "Alarm Log", &TMain_Form::openAlarmLog},
-    {"bbtnDownload", "FW update", &TMain_Form::bbtnDownloadClick},
+    {"bbtnDownload", "FW update", &TMain_Form::openFirmwareUpdate},
     {"btnSetting", "Setting", &TMain_Form::openPointSetting},
     {"btnAlarmSet", "Alarm Set", &TMain_Form::openAlarmSetting},
 };
@@ -103,7 +103,7 @@ TMain_Form::TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent
 
     udpHost_ = new mvr::platform::UdpHost(this);
     link_ = &udpHost_->link();
-    timer1_ = &udpHost_->scheduler();
+    schedulerTimer_ = &udpHost_->scheduler();
     staleTimer_ = new QTimer(this);
     staleTimer_->setObjectName("tmStale");
     staleTimer_->setInterval(1000);
@@ -120,19 +120,19 @@ TMain_Form::TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent
     engine_ = std::make_unique<mvr::udp::UdpEngine>(*udpHost_, *this, config);
 
     udpHost_->setReceiver(
-        [this](std::span<const std::uint8_t> datagram) { IdUDPServer1UDPRead(datagram); });
-    connect(timer1_, &QTimer::timeout, this, [this] { engine_->tick(); });
+        [this](std::span<const std::uint8_t> datagram) { onDatagram(datagram); });
+    connect(schedulerTimer_, &QTimer::timeout, this, [this] { engine_->tick(); });
     connect(staleTimer_, &QTimer::timeout, this, &TMain_Form::onStaleTimer);
     connect(logWatchdog_, &QTimer::timeout, this, [this] {
         engine_->watchdogTick();
         if (!engine_->logActive()) logWatchdog_->stop();
     });
-    timer1_->setInterval(mvr::udp::kSchedulerIntervalMs);
+    schedulerTimer_->setInterval(mvr::udp::kSchedulerIntervalMs);
 }
 
 TMain_Form::~TMain_Form() {
     // Dialogs tell the engine when they go; let them go while it is still there.
-    timer1_->stop();
+    schedulerTimer_->stop();
     // The same for the instruments' windows, which watch the traffic tap.
     QList<QPointer<QWidget>> windows;
     for (QObject* c : children()) {
@@ -166,46 +166,46 @@ void TMain_Form::buildWindow() {
     rows->addLayout(bar);
     rows->addLayout(functions);
 
-    logIn_ = new QPushButton(u(kLogIn), top);
-    logIn_->setObjectName("Log_In");
-    label45_ = new QLabel(u(kPcSelect), top);
-    label45_->setObjectName("Label45");
-    cboxLAdressen_ = new QComboBox(top);
-    cboxLAdressen_->setObjectName("CBoxLAdressen");
-    cboxLAdressen_->setMinimumWidth(130);
-    ipRead_ = new QPushButton(u(kIpRead), top);
-    ipRead_->setObjectName("IP_Read");
-    btnConnect_ = new QPushButton(u(kConnect), top);
-    btnConnect_->setObjectName("btnConnect");
-    btnConnect_->setMinimumWidth(80);
-    label1_ = new QLabel(u(kControllerIp), top);
-    label1_->setObjectName("Label1");
-    edtHostIP_ = new QLineEdit(settings_.controllerHost(), top);
-    edtHostIP_->setObjectName("edtHostIP");
-    edtHostIP_->setFixedWidth(120);
-    labelPcIp_ = new QLabel(u(kPcIpDesign), top);
-    labelPcIp_->setObjectName("Label_PC_IP");
-    labelPcIp_->setMinimumWidth(270);
-    pnlConnect_ = new QLabel(u(kConnectPanel), top);
-    pnlConnect_->setObjectName("pnlConnect");
-    pnlConnect_->setAlignment(Qt::AlignCenter);
-    pnlConnect_->setFixedSize(70, 24);
-    pnlConnect_->setAutoFillBackground(true);
-    pnlConnect_->setStyleSheet(colours::background(colours::kGray) + "border: 1px solid #404040;");
-    exit_ = new QPushButton(u(kExit), top);
-    exit_->setObjectName("Exit");
+    logInButton_ = new QPushButton(u(kLogIn), top);
+    logInButton_->setObjectName("Log_In");
+    pcSelectLabel_ = new QLabel(u(kPcSelect), top);
+    pcSelectLabel_->setObjectName("Label45");
+    pcAddressBox_ = new QComboBox(top);
+    pcAddressBox_->setObjectName("CBoxLAdressen");
+    pcAddressBox_->setMinimumWidth(130);
+    readAddressesButton_ = new QPushButton(u(kIpRead), top);
+    readAddressesButton_->setObjectName("IP_Read");
+    connectButton_ = new QPushButton(u(kConnect), top);
+    connectButton_->setObjectName("btnConnect");
+    connectButton_->setMinimumWidth(80);
+    controllerIpLabel_ = new QLabel(u(kControllerIp), top);
+    controllerIpLabel_->setObjectName("Label1");
+    controllerIpEdit_ = new QLineEdit(settings_.controllerHost(), top);
+    controllerIpEdit_->setObjectName("edtHostIP");
+    controllerIpEdit_->setFixedWidth(120);
+    pcIpLabel_ = new QLabel(u(kPcIpDesign), top);
+    pcIpLabel_->setObjectName("Label_PC_IP");
+    pcIpLabel_->setMinimumWidth(270);
+    connectLamp_ = new QLabel(u(kConnectPanel), top);
+    connectLamp_->setObjectName("pnlConnect");
+    connectLamp_->setAlignment(Qt::AlignCenter);
+    connectLamp_->setFixedSize(70, 24);
+    connectLamp_->setAutoFillBackground(true);
+    connectLamp_->setStyleSheet(colours::background(colours::kGray) + "border: 1px solid #404040;");
+    exitButton_ = new QPushButton(u(kExit), top);
+    exitButton_->setObjectName("Exit");
 
-    bar->addWidget(logIn_);
-    bar->addWidget(label45_);
-    bar->addWidget(cboxLAdressen_);
-    bar->addWidget(ipRead_);
-    bar->addWidget(btnConnect_);
-    bar->addWidget(label1_);
-    bar->addWidget(edtHostIP_);
-    bar->addWidget(pnlConnect_);
-    bar->addWidget(labelPcIp_);
+    bar->addWidget(logInButton_);
+    bar->addWidget(pcSelectLabel_);
+    bar->addWidget(pcAddressBox_);
+    bar->addWidget(readAddressesButton_);
+    bar->addWidget(connectButton_);
+    bar->addWidget(controllerIpLabel_);
+    bar->addWidget(controllerIpEdit_);
+    bar->addWidget(connectLamp_);
+    bar->addWidget(pcIpLabel_);
     bar->addStretch(1);
-    bar->addWidget(exit_);
+    bar->addWidget(exitButton_);
     for (const auto& f : kFunctionButtons) {
         auto* b = new QPushButton(u(f.caption), top);
         b->setObjectName(f.name);
@@ -252,12 +252,12 @@ void TMain_Form::buildWindow() {
     traces->setContentsMargins(0, 0, 0, 0);
     auto* sent = new QGroupBox(u(kSentGroup), tracePanel_);
     sent->setObjectName("GroupBox1");
-    memo2_ = traceMemo(sent, "Memo2");
-    (new QVBoxLayout(sent))->addWidget(memo2_);
+    sentTrace_ = traceMemo(sent, "Memo2");
+    (new QVBoxLayout(sent))->addWidget(sentTrace_);
     auto* received = new QGroupBox(u(kReceivedGroup), tracePanel_);
     received->setObjectName("GroupBox2");
-    memo1_ = traceMemo(received, "memo1");
-    (new QVBoxLayout(received))->addWidget(memo1_);
+    receivedTrace_ = traceMemo(received, "memo1");
+    (new QVBoxLayout(received))->addWidget(receivedTrace_);
     traces->addWidget(sent);
     traces->addWidget(received);
     split->addWidget(tabs_);
@@ -267,27 +267,27 @@ void TMain_Form::buildWindow() {
     outer->addWidget(split, 1);
     setCentralWidget(central);
 
-    pnlLink_ = new QLabel(this);
-    pnlLink_->setObjectName("StatusBar1_Panel0");
-    pnlLink_->setFixedWidth(280);
-    pnlStale_ = new QLabel(this);
-    pnlStale_->setObjectName("StatusBar1_Panel1");
+    linkStatus_ = new QLabel(this);
+    linkStatus_->setObjectName("StatusBar1_Panel0");
+    linkStatus_->setFixedWidth(280);
+    staleStatus_ = new QLabel(this);
+    staleStatus_->setObjectName("StatusBar1_Panel1");
     statusBar()->setObjectName("StatusBar1");
-    statusBar()->addWidget(pnlLink_);
-    statusBar()->addWidget(pnlStale_, 1);
+    statusBar()->addWidget(linkStatus_);
+    statusBar()->addWidget(staleStatus_, 1);
 
-    connect(logIn_, &QPushButton::clicked, this, &TMain_Form::openLogin);
-    connect(ipRead_, &QPushButton::clicked, this, &TMain_Form::readPcAddresses);
-    connect(cboxLAdressen_, &QComboBox::activated, this, &TMain_Form::choosePcAddress);
-    connect(btnConnect_, &QPushButton::clicked, this, &TMain_Form::toggleConnect);
-    connect(exit_, &QPushButton::clicked, this, [this] {
-        timer1_->stop();
+    connect(logInButton_, &QPushButton::clicked, this, &TMain_Form::openLogin);
+    connect(readAddressesButton_, &QPushButton::clicked, this, &TMain_Form::readPcAddresses);
+    connect(pcAddressBox_, &QComboBox::activated, this, &TMain_Form::choosePcAddress);
+    connect(connectButton_, &QPushButton::clicked, this, &TMain_Form::toggleConnect);
+    connect(exitButton_, &QPushButton::clicked, this, [this] {
+        schedulerTimer_->stop();
         close();
     });
 
     // Until the login only "Log-In" and the exit button are there.
     setLinkControlsVisible(false);
-    btnConnect_->setVisible(false);
+    connectButton_->setVisible(false);
 
     // The whole page and 150 pixels of traces when the screen has room for them.
     const QSize page = statusPage_->sizeHint();
@@ -313,8 +313,8 @@ void TMain_Form::fitSplit() {
 
 void TMain_Form::setLinkControlsVisible(bool visible) {
     for (QWidget* w :
-         std::initializer_list<QWidget*>{label45_, cboxLAdressen_, ipRead_, label1_, edtHostIP_,
-                                         labelPcIp_, pnlConnect_, tabs_, tracePanel_})
+         std::initializer_list<QWidget*>{pcSelectLabel_, pcAddressBox_, readAddressesButton_, controllerIpLabel_, controllerIpEdit_,
+                                         pcIpLabel_, connectLamp_, tabs_, tracePanel_})
         w->setVisible(visible);
     for (QPushButton* b : functionButtons_) b->setVisible(visible);
 }
@@ -337,7 +337,7 @@ void TMain_Form::openLogin() {
 
 void TMain_Form::unlock() {
     unlocked_ = true;
-    logIn_->setVisible(false);
+    logInButton_->setVisible(false);
     setLinkControlsVisible(true);
     mvr::gui::showPasswordNotice(
         statusBar(), accounts_->takeDefaultPasswordNotice(QStringLiteral("MVR-2700_UDP")));
@@ -347,28 +347,28 @@ void TMain_Form::unlock() {
 
 void TMain_Form::readPcAddresses() {
     const QStringList addresses = mvr::platform::UdpLink::ListLocalAddresses();
-    cboxLAdressen_->clear();
-    cboxLAdressen_->addItems(addresses);
+    pcAddressBox_->clear();
+    pcAddressBox_->addItems(addresses);
     if (addresses.isEmpty()) {
         pcAddress_.clear();
         statusBar()->showMessage(u(kNoAddresses), 10000);
     } else {
-        cboxLAdressen_->setCurrentIndex(0);
+        pcAddressBox_->setCurrentIndex(0);
         pcAddress_ = addresses.first();
         consoleLine("My PC Addr >>" + pcAddress_.toStdString());
     }
-    btnConnect_->setVisible(true);
+    connectButton_->setVisible(true);
 }
 
 void TMain_Form::choosePcAddress(int index) {
     if (index < 0) return;
     // Takes effect at the next connect.
-    pcAddress_ = cboxLAdressen_->itemText(index);
+    pcAddress_ = pcAddressBox_->itemText(index);
     consoleLine("Change My PC Addr >>" + pcAddress_.toStdString());
 }
 
 void TMain_Form::writePcIpLabel() {
-    labelPcIp_->setText("PC IP : " + pcAddress_ +
+    pcIpLabel_->setText("PC IP : " + pcAddress_ +
                         "   UDP Port : " + QString::number(settings_.localPort()));
 }
 
@@ -383,23 +383,23 @@ void TMain_Form::toggleConnect() {
 
 void TMain_Form::connectLink() {
     QString error;
-    if (!link_->setController(edtHostIP_->text(), settings_.controllerPort(), &error)) {
+    if (!link_->setController(controllerIpEdit_->text(), settings_.controllerPort(), &error)) {
         showApplicationError(u("제어모듈 IP") + ": " + error, this);
         return;
     }
-    btnConnect_->setText(u(kDisconnect));
-    edtHostIP_->setEnabled(false);
+    connectButton_->setText(u(kDisconnect));
+    controllerIpEdit_->setEnabled(false);
     if (!link_->open(pcAddress_, settings_.localPort(), &error)) {
         // No socket, nothing to talk to: the function buttons stay off.  The
         // system's reason (and for a protected port, the way round it) under
         // the fixed text.
         showInformation(kLanError, error);
-        btnConnect_->setText(u(kConnect));
-        edtHostIP_->setEnabled(true);
+        connectButton_->setText(u(kConnect));
+        controllerIpEdit_->setEnabled(true);
         statusBar()->showMessage(error, 10000);
         return;
     }
-    pnlConnect_->setStyleSheet(colours::background(colours::kLime) + "border: 1px solid #404040;");
+    connectLamp_->setStyleSheet(colours::background(colours::kLime) + "border: 1px solid #404040;");
     setFunctionButtonsEnabled(true);
     tap_.sessionStarted();
     engine_->connected();
@@ -408,17 +408,17 @@ void TMain_Form::connectLink() {
 }
 
 void TMain_Form::disconnectLink() {
-    btnConnect_->setText(u(kConnect));
-    edtHostIP_->setEnabled(true);
+    connectButton_->setText(u(kConnect));
+    controllerIpEdit_->setEnabled(true);
     engine_->disconnected();
     pcAddress_.clear();
     staleTimer_->stop();
-    pnlConnect_->setStyleSheet(colours::background(colours::kGray) + "border: 1px solid #404040;");
+    connectLamp_->setStyleSheet(colours::background(colours::kGray) + "border: 1px solid #404040;");
     link_->close();
     setFunctionButtonsEnabled(false);
 }
 
-void TMain_Form::IdUDPServer1UDPRead(std::span<const std::uint8_t> bytes) {
+void TMain_Form::onDatagram(std::span<const std::uint8_t> bytes) {
     // The host has shown it to the tap already; the engine may answer from inside its call.
     trend_->addStatusDatagram(bytes);
     engine_->onDatagram(bytes);
@@ -448,7 +448,7 @@ void TMain_Form::openAclSetting() { openSettingsDialog<TfrmACLSetting>(); }
 void TMain_Form::openAlarmSetting() { openSettingsDialog<TfrmAlarmDefine>(); }
 void TMain_Form::openPointSetting() { openSettingsDialog<TfrmPoint_Setting>(testStartCode_); }
 
-void TMain_Form::bbtnDownloadClick() {
+void TMain_Form::openFirmwareUpdate() {
     auto* d = new TfrmDownload(*engine_, retryMs_, this);
     d->setAttribute(Qt::WA_DeleteOnClose);
     download_ = d;
@@ -483,13 +483,13 @@ void TMain_Form::viewerClosed(bool) {
 
 // --- UdpUiPort ---------------------------------------------------------------
 
-void TMain_Form::traceSent(const std::string& line) { memo2_->appendPlainText(u(line)); }
+void TMain_Form::traceSent(const std::string& line) { sentTrace_->appendPlainText(u(line)); }
 
-void TMain_Form::traceReceived(const std::string& line) { memo1_->appendPlainText(u(line)); }
+void TMain_Form::traceReceived(const std::string& line) { receivedTrace_->appendPlainText(u(line)); }
 
 void TMain_Form::clearTraces() {
-    memo2_->clear();
-    memo1_->clear();
+    sentTrace_->clear();
+    receivedTrace_->clear();
 }
 
 void TMain_Form::consoleLine(const std::string& line) {
@@ -515,12 +515,12 @@ void TMain_Form::showInformation(const std::string& text, const QString& detail)
 
 void TMain_Form::statusDecoded(const mvr::udp::StatusPage& page) {
     statusPage_->apply(page);
-    pnlLink_->setText(u(page.linkText));
+    linkStatus_->setText(u(page.linkText));
 }
 
 void TMain_Form::staleChanged(bool stale, const std::string& text) {
     statusPage_->setStale(stale);
-    pnlStale_->setText(u(text));
+    staleStatus_->setText(u(text));
 }
 
 void TMain_Form::setSchedulerInterval(int ms) {
@@ -558,7 +558,7 @@ void TMain_Form::logEmpty(const std::string& message) {
 }
 
 void TMain_Form::closeEvent(QCloseEvent* event) {
-    timer1_->stop();
+    schedulerTimer_->stop();
     staleTimer_->stop();
     link_->close();
     QMainWindow::closeEvent(event);

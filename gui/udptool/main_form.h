@@ -58,7 +58,7 @@ public:
     void openAlarmSetting();   // btnAlarmSet
     void openPointSetting();   // btnSetting
     void openAlarmLog();       // btnAlarmLog
-    void bbtnDownloadClick();  // bbtnDownload "FW update"
+    void openFirmwareUpdate();  // bbtnDownload "FW update"
 
     mvr::udp::UdpEngine& engine() { return *engine_; }
     mvr::platform::UdpLink& link() { return *link_; }
@@ -108,7 +108,7 @@ private:
     void fitSplit();
     void connectLink();
     void disconnectLink();
-    void IdUDPServer1UDPRead(std::span<const std::uint8_t> datagram);
+    void onDatagram(std::span<const std::uint8_t> datagram);
     void onStaleTimer();
     // The dialog closes: polling resumes.
     void watchDialog(QWidget* dialog);
@@ -130,25 +130,25 @@ private:
     int retryMs_ = 1000;
     QStringList information_;
 
-    QPushButton* logIn_ = nullptr;
-    QLabel* label45_ = nullptr;
-    QComboBox* cboxLAdressen_ = nullptr;
-    QPushButton* ipRead_ = nullptr;
-    QPushButton* btnConnect_ = nullptr;
-    QLabel* label1_ = nullptr;
-    QLineEdit* edtHostIP_ = nullptr;
-    QLabel* labelPcIp_ = nullptr;
-    QLabel* pnlConnect_ = nullptr;
-    QPushButton* exit_ = nullptr;
+    QPushButton* logInButton_ = nullptr;
+    QLabel* pcSelectLabel_ = nullptr;
+    QComboBox* pcAddressBox_ = nullptr;
+    QPushButton* readAddressesButton_ = nullptr;
+    QPushButton* connectButton_ = nullptr;
+    QLabel* controllerIpLabel_ = nullptr;
+    QLineEdit* controllerIpEdit_ = nullptr;
+    QLabel* pcIpLabel_ = nullptr;
+    QLabel* connectLamp_ = nullptr;
+    QPushButton* exitButton_ = nullptr;
     QList<QPushButton*> functionButtons_;
     QTabWidget* tabs_ = nullptr;
     StatusPage* statusPage_ = nullptr;
     QWidget* tracePanel_ = nullptr;
-    QPlainTextEdit* memo2_ = nullptr;
-    QPlainTextEdit* memo1_ = nullptr;
-    QLabel* pnlLink_ = nullptr;
-    QLabel* pnlStale_ = nullptr;
-    QTimer* timer1_ = nullptr;
+    QPlainTextEdit* sentTrace_ = nullptr;
+    QPlainTextEdit* receivedTrace_ = nullptr;
+    QLabel* linkStatus_ = nullptr;
+    QLabel* staleStatus_ = nullptr;
+    QTimer* schedulerTimer_ = nullptr;
     QTimer* staleTimer_ = nullptr;
     QTimer* logWatchdog_ = nullptr;
     QElapsedTimer sinceStaleTick_;

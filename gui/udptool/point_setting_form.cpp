@@ -52,10 +52,10 @@ TfrmPoint_Setting::TfrmPoint_Setting(mvr::udp::UdpEngine& engine, quint16 testSt
         grid->addWidget(it.tick, r, 0);
         grid->addWidget(it.list ? static_cast<QWidget*>(it.list) : it.spin, r, 1);
         if (item == OpItem::ChargeCurrentLimit) {
-            lblChargeCurrent_ = new QLabel("15A", left);
-            lblChargeCurrent_->setObjectName("lblChargeCurrent");
-            lblChargeCurrent_->setMinimumWidth(40);
-            grid->addWidget(lblChargeCurrent_, r, 2);
+            chargeCurrentLabel_ = new QLabel("15A", left);
+            chargeCurrentLabel_->setObjectName("lblChargeCurrent");
+            chargeCurrentLabel_->setMinimumWidth(40);
+            grid->addWidget(chargeCurrentLabel_, r, 2);
         }
         ++r;
     }
@@ -65,15 +65,15 @@ TfrmPoint_Setting::TfrmPoint_Setting(mvr::udp::UdpEngine& engine, quint16 testSt
     outer->addLayout(body);
 
     const auto buttons = AddSetExitButtons(this, outer);
-    btnSet_ = buttons.set;
-    btnExit_ = buttons.exit;
+    setButton_ = buttons.set;
+    exitButton_ = buttons.exit;
 
     fillFromStatus();
     for (OpItem i : {OpItem::BatteryCapacity, OpItem::ChargeCurrentLimit})
         connect(find(i)->list, &QComboBox::currentIndexChanged, this,
                 &TfrmPoint_Setting::updateChargeCurrentLabel);
     updateChargeCurrentLabel();
-    connect(btnSet_, &QPushButton::clicked, this, &TfrmPoint_Setting::applySettings);
+    connect(setButton_, &QPushButton::clicked, this, &TfrmPoint_Setting::applySettings);
 }
 
 OpItemControls& TfrmPoint_Setting::add(OpItem item) {
@@ -162,7 +162,7 @@ void TfrmPoint_Setting::fillFromStatus() {
 }
 
 void TfrmPoint_Setting::updateChargeCurrentLabel() {
-    lblChargeCurrent_->setText(
+    chargeCurrentLabel_->setText(
         u(mvr::forms::chargeCurrentLabel(find(OpItem::BatteryCapacity)->list->currentIndex(),
                                          find(OpItem::ChargeCurrentLimit)->list->currentIndex())));
 }

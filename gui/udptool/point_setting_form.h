@@ -37,11 +37,11 @@ private:
     quint16 testStartCode_;
     std::array<OpItemControls, 16> items_{};
     int itemCount_ = 0;
-    QLabel* lblChargeCurrent_ = nullptr;
+    QLabel* chargeCurrentLabel_ = nullptr;
     QLineEdit* reference_ = nullptr;                 // mskTC
     std::array<QLineEdit*, 5> compensationTexts_{};  // edtCompV_H/M/L, mskTC_L1, mskTC_H2
-    QPushButton* btnSet_ = nullptr;
-    QPushButton* btnExit_ = nullptr;
+    QPushButton* setButton_ = nullptr;
+    QPushButton* exitButton_ = nullptr;
 };
 
 }  // namespace mvr::gui::udptool

@@ -110,9 +110,9 @@ StatusPage::StatusPage(QWidget* parent) : QWidget(parent) {
         int r = 0;
         for (const Row* row = begin; row != end; ++row, ++r) {
             if (std::string_view(row->field) == "Lab_AcCnt") {
-                labAcCnt_ = new QLabel(g);
-                labAcCnt_->setObjectName(row->field);
-                l->addWidget(labAcCnt_, r, 0, 1, 2, Qt::AlignRight);
+                acHoursLabel_ = new QLabel(g);
+                acHoursLabel_->setObjectName(row->field);
+                l->addWidget(acHoursLabel_, r, 0, 1, 2, Qt::AlignRight);
                 continue;
             }
             l->addWidget(new QLabel(u(row->caption), g), r, 0);
@@ -301,7 +301,7 @@ void StatusPage::apply(const mvr::udp::StatusPage& page) {
         const QString key = QString::fromStdString(name);
         const QString value = QString::fromStdString(text);
         if (key == "Lab_AcCnt") {
-            if (labAcCnt_->text() != value) labAcCnt_->setText(value);
+            if (acHoursLabel_->text() != value) acHoursLabel_->setText(value);
         } else if (auto* e = fields_.value(key); e && e->text() != value) {
             e->setText(value);
             e->setCursorPosition(0);
@@ -324,15 +324,15 @@ void StatusPage::setStale(bool stale) {
         p.setColor(QPalette::Text, stale ? colours::kStaleText : palette().color(QPalette::Text));
         e->setPalette(p);
     }
-    QPalette p = labAcCnt_->palette();
+    QPalette p = acHoursLabel_->palette();
     p.setColor(QPalette::WindowText,
                stale ? colours::kStaleText : palette().color(QPalette::WindowText));
-    labAcCnt_->setPalette(p);
+    acHoursLabel_->setPalette(p);
     for (QWidget* l : std::as_const(lamps_)) styleLamp(l);
 }
 
 QString StatusPage::fieldText(const QString& name) const {
-    if (name == "Lab_AcCnt") return labAcCnt_->text();
+    if (name == "Lab_AcCnt") return acHoursLabel_->text();
     auto* e = fields_.value(name);
     return e ? e->text() : QString();
 }

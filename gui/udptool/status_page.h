@@ -36,7 +36,7 @@ private:
 
     QHash<QString, QLineEdit*> fields_;
     QHash<QString, QWidget*> lamps_;
-    QLabel* labAcCnt_ = nullptr;
+    QLabel* acHoursLabel_ = nullptr;
     bool stale_ = false;
 };
 

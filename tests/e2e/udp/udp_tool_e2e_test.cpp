@@ -169,7 +169,7 @@ TEST_F(UdpToolE2E, FirmwareImageArrivesIdenticalDespiteLostDatagrams) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(image);
     }
-    form->bbtnDownloadClick();
+    form->openFirmwareUpdate();
     auto* dialog = form->downloadWindow();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->openImageFile(path));

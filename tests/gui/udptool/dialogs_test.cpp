@@ -232,7 +232,7 @@ TEST_F(UdpDialogTest, PointDialogSendsWhatIsTypedAndRefusesAnEmptiedField) {
 }
 
 TEST_F(UdpDialogTest, FirmwareImageReachesTheControllerInOrder) {
-    form->bbtnDownloadClick();
+    form->openFirmwareUpdate();
     auto* dialog = form->downloadWindow();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(form->engine().requestState(), 20);
@@ -265,7 +265,7 @@ TEST_F(UdpDialogTest, FirmwareImageReachesTheControllerInOrder) {
                           .toUpper();
         image += ":" + record + "5A\r\n";
     }
-    form->bbtnDownloadClick();
+    form->openFirmwareUpdate();
     dialog = form->downloadWindow();
     ASSERT_TRUE(dialog->openImageFile(writeFile(dir.filePath("VXC100.hex"), image)));
     const std::vector<std::uint8_t> bytes(image.begin(), image.end());
@@ -294,7 +294,7 @@ TEST_F(UdpDialogTest, FirmwareImageReachesTheControllerInOrder) {
 }
 
 TEST_F(UdpDialogTest, ClosingTheUpdateWindowEndsItsRetries) {
-    form->bbtnDownloadClick();
+    form->openFirmwareUpdate();
     auto* dialog = form->downloadWindow();
     ASSERT_TRUE(
         dialog->openImageFile(writeFile(dir.filePath("ABC123.HEX"), QByteArray(5000, 'x'))));

@@ -26,7 +26,7 @@ protected:
     }
 
     mvr::gui::udptool::TfrmDownload* openWindow() {
-        form->bbtnDownloadClick();
+        form->openFirmwareUpdate();
         return form->downloadWindow();
     }
 
