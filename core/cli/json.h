@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/util/json_text.h"
+
 namespace mvr::cli {
 
 class Json {
@@ -43,6 +45,6 @@ private:
 };
 
 // JSON string literal with the quotes.
-std::string JsonQuote(const std::string& text);
+using util::JsonQuote;
 
 }  // namespace mvr::cli

@@ -15,6 +15,7 @@
 #include "core/forms/operation_items.h"
 #include "core/forms/operation_settings.h"
 #include "core/forms/site_settings.h"
+#include "core/util/json_text.h"
 #include "core/util/sha256.h"
 
 namespace mvr::instruments {
@@ -126,38 +127,6 @@ device::DryContactMap alarmsOf(const std::string& text) {
 }
 
 // --- JSON -------------------------------------------------------------------------
-
-void appendJsonString(std::string& out, const std::string& s) {
-    out += '"';
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char b[8];
-                    std::snprintf(b, sizeof b, "\\u%04X", c);
-                    out += b;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += '"';
-}
 
 // Reads the subset of JSON the backup is written in: objects of strings,
 // numbers and nested objects.  Everything is kept flat as "a.b" -> text.
@@ -579,37 +548,37 @@ bool isIdentityItem(const std::string& key) {
 
 std::string toJson(const ConfigBackup& b) {
     std::string out = "{\n  \"format\": ";
-    appendJsonString(out, kFormat);
+    util::AppendJsonString(out, kFormat);
     out += ",\n  \"version\": " + std::to_string(kVersion) + ",\n  \"saved\": ";
-    appendJsonString(out, b.savedAt);
+    util::AppendJsonString(out, b.savedAt);
     out += ",\n  \"controller\": {\n    \"serial\": ";
-    appendJsonString(out, b.identity.serial);
+    util::AppendJsonString(out, b.identity.serial);
     out += ",\n    \"firmware\": ";
-    appendJsonString(out, b.identity.firmware);
+    util::AppendJsonString(out, b.identity.firmware);
     out += ",\n    \"mac\": ";
-    appendJsonString(out, b.identity.mac);
+    util::AppendJsonString(out, b.identity.mac);
     out += ",\n    \"ip\": ";
-    appendJsonString(out, b.identity.ip);
+    util::AppendJsonString(out, b.identity.ip);
     out += "\n  },\n  \"not_held\": {";
     const auto& notHeld = configNotHeld();
     for (std::size_t i = 0; i < notHeld.size(); ++i) {
         out += i ? ",\n    " : "\n    ";
-        appendJsonString(out, notHeld[i].what);
+        util::AppendJsonString(out, notHeld[i].what);
         out += ": ";
-        appendJsonString(out, notHeld[i].why);
+        util::AppendJsonString(out, notHeld[i].why);
     }
     out += "\n  },\n  \"items\": {";
     for (std::size_t i = 0; i < b.items.size(); ++i) {
         out += i ? ",\n    " : "\n    ";
-        appendJsonString(out, b.items[i].key);
+        util::AppendJsonString(out, b.items[i].key);
         out += ": {\"value\": ";
-        appendJsonString(out, b.items[i].value);
+        util::AppendJsonString(out, b.items[i].value);
         out += ", \"text\": ";
-        appendJsonString(out, b.items[i].text);
+        util::AppendJsonString(out, b.items[i].text);
         out += "}";
     }
     out += "\n  },\n  \"digest\": ";
-    appendJsonString(out, digestOf(b));
+    util::AppendJsonString(out, digestOf(b));
     out += "\n}\n";
     return out;
 }
