@@ -3,12 +3,10 @@
 // (/probe?target=tcp://10.1.2.3:5020); the exporter reads it once with the
 // command line's request driver, closes the link again and answers in the
 // Prometheus text format.  /metrics carries the exporter's own metrics.
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
 
@@ -17,6 +15,7 @@
 #include "platform/fleet/exporter_settings.h"
 #include "platform/fleet/http_frontend.h"
 #include "platform/fleet/probe_host.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -28,13 +27,7 @@ void logLine(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Stop signals arrive through a descriptor, so shutdown runs in the event loop.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    mvr::platform::StopSignals stopSignals;
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName("MVR-2700");
@@ -81,12 +74,7 @@ int main(int argc, char** argv) {
     std::printf("listening: %s port %d\n", settings.http().listen.c_str(), http.port());
     std::fflush(stdout);
 
-    const int sfd = ::signalfd(-1, &stopSignals, SFD_NONBLOCK | SFD_CLOEXEC);
-    QSocketNotifier stopNotifier(sfd, QSocketNotifier::Read);
-    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app,
-                     [] { QCoreApplication::quit(); });
-    const int rc = app.exec();
+    const int rc = stopSignals.exec();
     http.stop();
-    ::close(sfd);
     return rc;
 }

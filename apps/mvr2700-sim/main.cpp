@@ -2,18 +2,17 @@
 // pseudo-terminal and UDP.  Prints the addresses it serves, then "ready", on
 // standard output; runs until SIGINT or SIGTERM.
 #include <sys/prctl.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "core/version.h"
+#include "platform/stop_signals.h"
 #include "sim/transport/fleet.h"
 #include "sim/transport/sim_server.h"
 
@@ -69,14 +68,7 @@ long long whole(const QCommandLineParser& p, const char* name, long long fallbac
 }  // namespace
 
 int main(int argc, char** argv) {
-    // SIGINT and SIGTERM arrive through a descriptor, so shutdown runs in the
-    // event loop and the destructors remove the serial link.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    mvr::platform::StopSignals stopSignals;
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("mvr2700-sim");
@@ -230,13 +222,7 @@ int main(int argc, char** argv) {
             fleet.push_back(std::move(server));
         }
         out("ready");
-        const int sfd = ::signalfd(-1, &stopSignals, SFD_NONBLOCK | SFD_CLOEXEC);
-        QSocketNotifier stopNotifier(sfd, QSocketNotifier::Read);
-        QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app,
-                         [] { QCoreApplication::quit(); });
-        const int rc = app.exec();
-        ::close(sfd);
-        return rc;
+        return stopSignals.exec();
     }
 
     mvr::sim::SimServer server(o);
@@ -251,11 +237,5 @@ int main(int argc, char** argv) {
     if (o.serial) out("serial: " + server.serialPath());
     out("ready");
 
-    const int sfd = ::signalfd(-1, &stopSignals, SFD_NONBLOCK | SFD_CLOEXEC);
-    QSocketNotifier stopNotifier(sfd, QSocketNotifier::Read);
-    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app,
-                     [] { QCoreApplication::quit(); });
-    const int rc = app.exec();
-    ::close(sfd);
-    return rc;
+    return stopSignals.exec();
 }

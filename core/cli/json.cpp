@@ -1,6 +1,5 @@
 #include "core/cli/json.h"
 
-
 namespace mvr::cli {
 
 Json Json::object() {
