@@ -48,28 +48,28 @@ TfrmComPort::TfrmComPort(MainWindowHost& host, QWidget* parent) : QDialog(parent
     portSelect_->setEditable(true);
     portSelect_->setInsertPolicy(QComboBox::InsertAtBottom);
     portSelect_->setMinimumWidth(200);
-    edtHostIP_ = new QLineEdit(host_.defaultHostText(), this);
-    edtHostIP_->setObjectName("edtHostIP");
-    edtHostIP_->setToolTip("address or address:port");
+    hostAddressEdit_ = new QLineEdit(host_.defaultHostText(), this);
+    hostAddressEdit_->setObjectName("edtHostIP");
+    hostAddressEdit_->setToolTip("address or address:port");
 
-    btnConnect_ = new QPushButton(QString::fromUtf8(kConnect), this);
-    btnConnect_->setObjectName("btnConnect");
-    btnFindPort_ = new QPushButton(QString::fromUtf8(kFindPorts), this);
-    btnFindPort_->setObjectName("btnFindPort");
-    btnExit_ = new QPushButton(QString::fromUtf8(kLeave), this);
-    btnExit_->setObjectName("btnExit");
-    for (QPushButton* b : {btnConnect_, btnFindPort_, btnExit_}) b->setAutoDefault(false);
+    connectButton_ = new QPushButton(QString::fromUtf8(kConnect), this);
+    connectButton_->setObjectName("btnConnect");
+    findPortButton_ = new QPushButton(QString::fromUtf8(kFindPorts), this);
+    findPortButton_->setObjectName("btnFindPort");
+    exitButton_ = new QPushButton(QString::fromUtf8(kLeave), this);
+    exitButton_->setObjectName("btnExit");
+    for (QPushButton* b : {connectButton_, findPortButton_, exitButton_}) b->setAutoDefault(false);
 
     auto* grid = new QGridLayout;
     grid->addWidget(rbSerial_, 0, 0);
     grid->addWidget(portSelect_, 0, 1);
     grid->addWidget(rbTcp_, 1, 0);
-    grid->addWidget(edtHostIP_, 1, 1);
+    grid->addWidget(hostAddressEdit_, 1, 1);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnConnect_);
-    buttons->addWidget(btnFindPort_);
+    buttons->addWidget(connectButton_);
+    buttons->addWidget(findPortButton_);
     buttons->addStretch();
-    buttons->addWidget(btnExit_);
+    buttons->addWidget(exitButton_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
@@ -77,17 +77,17 @@ TfrmComPort::TfrmComPort(MainWindowHost& host, QWidget* parent) : QDialog(parent
 
     connect(rbSerial_, &QRadioButton::clicked, this, &TfrmComPort::chooseSerial);
     connect(rbTcp_, &QRadioButton::clicked, this, &TfrmComPort::chooseTcp);
-    connect(btnFindPort_, &QPushButton::clicked, this, &TfrmComPort::findPorts);
-    connect(btnConnect_, &QPushButton::clicked, this, &TfrmComPort::connectLink);
-    connect(btnExit_, &QPushButton::clicked, this, &TfrmComPort::leave);
+    connect(findPortButton_, &QPushButton::clicked, this, &TfrmComPort::findPorts);
+    connect(connectButton_, &QPushButton::clicked, this, &TfrmComPort::connectLink);
+    connect(exitButton_, &QPushButton::clicked, this, &TfrmComPort::leave);
     connect(portSelect_, &QComboBox::activated, this, &TfrmComPort::portChosen);
 
     host_.engine().setLinkMode(link::LinkMode::None);
     rbSerial_->setChecked(false);
     rbTcp_->setChecked(false);
     portSelect_->setEnabled(true);
-    edtHostIP_->setEnabled(false);
-    btnConnect_->setEnabled(false);
+    hostAddressEdit_->setEnabled(false);
+    connectButton_->setEnabled(false);
 }
 
 void TfrmComPort::chooseSerial() {
@@ -96,8 +96,8 @@ void TfrmComPort::chooseSerial() {
     rbSerial_->setChecked(true);
     rbTcp_->setChecked(false);
     portSelect_->setEnabled(true);
-    edtHostIP_->setEnabled(false);
-    btnConnect_->setEnabled(true);
+    hostAddressEdit_->setEnabled(false);
+    connectButton_->setEnabled(true);
     findPorts();
 }
 
@@ -107,8 +107,8 @@ void TfrmComPort::chooseTcp() {
     portSelect_->setEnabled(false);
     if (serialOpenedHere_) host_.serialLink().close();
     rbTcp_->setChecked(true);
-    edtHostIP_->setEnabled(true);
-    btnConnect_->setEnabled(true);
+    hostAddressEdit_->setEnabled(true);
+    connectButton_->setEnabled(true);
 }
 
 void TfrmComPort::findPorts() {
@@ -182,21 +182,21 @@ void TfrmComPort::connectLink() {
         return;
     }
     if (engine.linkMode() == link::LinkMode::Tcp) {
-        const auto hp = platform::parseHostPort(edtHostIP_->text(), host_.defaultTcpPort());
+        const auto hp = platform::parseHostPort(hostAddressEdit_->text(), host_.defaultTcpPort());
         if (!hp) {
             showApplicationError(QStringLiteral("edtHostIP: '%1' is not an address or address:port")
-                                     .arg(edtHostIP_->text()),
+                                     .arg(hostAddressEdit_->text()),
                                  this);
             return;
         }
         host_.serialLink().close();
         host_.tcpLink().setHost(hp->host, hp->port);
         host_.serialLink().setReceiveEnabled(false);
-        host_.tcpLinkOpened(edtHostIP_->text().trimmed());
+        host_.tcpLinkOpened(hostAddressEdit_->text().trimmed());
         host_.rememberTcpHost(hp->host, hp->port);
         // Asynchronous: "Please, Check PC Lan Port Connection!" comes later if it fails.
         engine.connectTcp();
-        btnFindPort_->setEnabled(false);
+        findPortButton_->setEnabled(false);
         connected_ = true;
         accept();
     }

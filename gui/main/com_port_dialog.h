@@ -38,10 +38,10 @@ private:
     QRadioButton* rbSerial_ = nullptr;
     QRadioButton* rbTcp_ = nullptr;
     QComboBox* portSelect_ = nullptr;
-    QLineEdit* edtHostIP_ = nullptr;
-    QPushButton* btnConnect_ = nullptr;
-    QPushButton* btnFindPort_ = nullptr;
-    QPushButton* btnExit_ = nullptr;
+    QLineEdit* hostAddressEdit_ = nullptr;
+    QPushButton* connectButton_ = nullptr;
+    QPushButton* findPortButton_ = nullptr;
+    QPushButton* exitButton_ = nullptr;
     bool serialOpenedHere_ = false;
     bool connected_ = false;
     bool left_ = false;

@@ -174,38 +174,38 @@ void TMain_Form::buildWindow() {
     setCentralWidget(central);
 
     // Top right: serial lamps or the TCP indicator, and the counter hot spot.
-    flatPanel3_ = new QFrame(central);
-    flatPanel3_->setObjectName("FlatPanel3");
-    flatPanel3_->setGeometry(kClientWidth - 25 - 8 - 104, 3, 104, 20);
-    pnlTx_ = new QLabel(QString::fromUtf8(kTx), flatPanel3_);
-    pnlTx_->setObjectName("pnl_TX");
-    pnlTx_->setGeometry(0, 0, 50, 20);
-    pnlRx_ = new QLabel(QString::fromUtf8(kRx), flatPanel3_);
-    pnlRx_->setObjectName("pnl_RX");
-    pnlRx_->setGeometry(54, 0, 50, 20);
-    for (QLabel* l : {pnlTx_, pnlRx_}) l->setAlignment(Qt::AlignCenter);
-    setLamp(pnlTx_, colours::kTeal);
-    setLamp(pnlRx_, colours::kGreen);
-    flatPanel3_->hide();
+    serialLampsFrame_ = new QFrame(central);
+    serialLampsFrame_->setObjectName("FlatPanel3");
+    serialLampsFrame_->setGeometry(kClientWidth - 25 - 8 - 104, 3, 104, 20);
+    txLamp_ = new QLabel(QString::fromUtf8(kTx), serialLampsFrame_);
+    txLamp_->setObjectName("pnl_TX");
+    txLamp_->setGeometry(0, 0, 50, 20);
+    rxLamp_ = new QLabel(QString::fromUtf8(kRx), serialLampsFrame_);
+    rxLamp_->setObjectName("pnl_RX");
+    rxLamp_->setGeometry(54, 0, 50, 20);
+    for (QLabel* l : {txLamp_, rxLamp_}) l->setAlignment(Qt::AlignCenter);
+    setLamp(txLamp_, colours::kTeal);
+    setLamp(rxLamp_, colours::kGreen);
+    serialLampsFrame_->hide();
     connect(&session_->serial(), &platform::SerialLink::txLamp, this,
             [this](bool lit) {
                 // A lost adapter's lamps stay grey until it is back.
-                if (!serialLampsLost_) setLamp(pnlTx_, lit ? colours::kNavy : colours::kTeal);
+                if (!serialLampsLost_) setLamp(txLamp_, lit ? colours::kNavy : colours::kTeal);
             });
     connect(&session_->serial(), &platform::SerialLink::rxLamp, this,
             [this](bool lit) {
-                if (!serialLampsLost_) setLamp(pnlRx_, lit ? colours::kLime : colours::kGreen);
+                if (!serialLampsLost_) setLamp(rxLamp_, lit ? colours::kLime : colours::kGreen);
             });
 
-    pnlConnect_ = new QLabel(QString::fromUtf8(kConnect), central);
-    pnlConnect_->setObjectName("pnlConnect");
-    pnlConnect_->setAlignment(Qt::AlignCenter);
-    pnlConnect_->setGeometry(kClientWidth - 25 - 8 - 104, 3, 104, 20);
-    setLamp(pnlConnect_, colours::kGray);
-    pnlConnect_->hide();
+    connectLamp_ = new QLabel(QString::fromUtf8(kConnect), central);
+    connectLamp_->setObjectName("pnlConnect");
+    connectLamp_->setAlignment(Qt::AlignCenter);
+    connectLamp_->setGeometry(kClientWidth - 25 - 8 - 104, 3, 104, 20);
+    setLamp(connectLamp_, colours::kGray);
+    connectLamp_->hide();
 
-    image1_ = new CountHotSpot(central);
-    image1_->setGeometry(kClientWidth - 25, 0, 25, 25);
+    countHotSpot_ = new CountHotSpot(central);
+    countHotSpot_->setGeometry(kClientWidth - 25, 0, 25, 25);
 
     ViewHooks hooks;
     hooks.userLevel = [this] { return static_cast<int>(level_); };
@@ -248,7 +248,7 @@ void TMain_Form::buildWindow() {
     trend_->setObjectName("TrendTab");
     pageControl_->addTab(trend_, QStringLiteral("Trend"));
     pageControl_->hide();
-    connect(image1_, &CountHotSpot::clicked, this, [this] {
+    connect(countHotSpot_, &CountHotSpot::clicked, this, [this] {
         if (menus_[MenuItem::Image1]) information_->toggleCountGroup();
     });
 
@@ -256,12 +256,12 @@ void TMain_Form::buildWindow() {
     const QSize pictureSize(520, 250);
     const QRect pictureRect(
         tabArea.center() - QPoint(pictureSize.width() / 2, pictureSize.height() / 2), pictureSize);
-    image4_ = new LoadingPicture(0, central);
-    image4_->setGeometry(pictureRect);
-    image4_->setIdle(true);
-    image9_ = new LoadingPicture(1, central);
-    image9_->setGeometry(pictureRect);
-    image9_->hide();
+    firstReadsPicture_ = new LoadingPicture(0, central);
+    firstReadsPicture_->setGeometry(pictureRect);
+    firstReadsPicture_->setIdle(true);
+    halfReadPicture_ = new LoadingPicture(1, central);
+    halfReadPicture_->setGeometry(pictureRect);
+    halfReadPicture_->hide();
 
     gauge_ = new QProgressBar(central);
     gauge_->setObjectName("Gauge");
@@ -339,7 +339,7 @@ void TMain_Form::applyMenus() {
         const bool sayWhy = overTcp && !menus_[item];
         actions_[i]->setToolTip(sayWhy ? u(app::tcpDisabledReason(item)) : QString());
     }
-    image1_->setEnabled(menus_[MenuItem::Image1]);
+    countHotSpot_->setEnabled(menus_[MenuItem::Image1]);
     // Like every other command, the instruments wait for a login.
     if (toolsMenu_) toolsMenu_->menuAction()->setEnabled(menus_[MenuItem::mLogout]);
     // The hints follow the commands they point at.
@@ -477,9 +477,9 @@ void TMain_Form::serialLinkOpened(const QString& portName) {
     tap_.setLinkMode(link::LinkMode::Serial);
     tap_.sessionStarted();
     tap_.linkUp();
-    image4_->setIdle(false);
-    flatPanel3_->show();
-    pnlConnect_->hide();
+    firstReadsPicture_->setIdle(false);
+    serialLampsFrame_->show();
+    connectLamp_->hide();
     session_->links().serialStarted();
     app::applyConnect(menus_);
     applyMenus();
@@ -490,9 +490,9 @@ void TMain_Form::serialLinkOpened(const QString& portName) {
 void TMain_Form::tcpLinkOpened(const QString& hostText) {
     tap_.setLinkMode(link::LinkMode::Tcp);
     tap_.sessionStarted();
-    image4_->setIdle(false);
-    flatPanel3_->hide();
-    pnlConnect_->show();
+    firstReadsPicture_->setIdle(false);
+    serialLampsFrame_->hide();
+    connectLamp_->show();
     session_->links().tcpStarted();
     app::applyConnect(menus_);
     applyMenus();
@@ -509,7 +509,7 @@ void TMain_Form::linkClosed(app::CloseMode mode) {
     app::applyLinkClosed(menus_, mode);
     session_->closeLink();
     applyMenus();
-    setLamp(pnlConnect_, colours::kGray);
+    setLamp(connectLamp_, colours::kGray);
     information_->hide();
     noLinkNote_->show();
     // Closed on purpose: the values are old, but "No reply" would be misleading.
@@ -569,8 +569,8 @@ void TMain_Form::statusBlockDecoded() {
     noLinkNote_->hide();
     lastEthernetText_ = u(d.ethernetPanelText);
     panels_[3]->setText(lastEthernetText_);
-    image4_->hide();
-    image9_->hide();
+    firstReadsPicture_->hide();
+    halfReadPicture_->hide();
     pageControl_->show();
     firstStatusShown_ = true;
     app::applyStatusBlockDecoded(menus_, engine_->linkMode() == link::LinkMode::Serial, level_);
@@ -595,8 +595,8 @@ void TMain_Form::setGaugeVisible(bool visible) {
 void TMain_Form::setLoadingPictures(bool image4Visible, bool image9Visible) {
     if (closing_) return;
     if (firstStatusShown_ && pageControl_->isVisible()) return;
-    image4_->setVisible(image4Visible);
-    image9_->setVisible(image9Visible);
+    firstReadsPicture_->setVisible(image4Visible);
+    halfReadPicture_->setVisible(image9Visible);
 }
 
 void TMain_Form::trace(const std::string& line) {
@@ -607,7 +607,7 @@ void TMain_Form::trace(const std::string& line) {
 
 void TMain_Form::setLinkIndicator(session::LinkIndicator colour) {
     if (closing_) return;
-    setLamp(pnlConnect_, colour == session::LinkIndicator::Green ? colours::kLime : colours::kGray);
+    setLamp(connectLamp_, colour == session::LinkIndicator::Green ? colours::kLime : colours::kGray);
 }
 
 void TMain_Form::setStale(bool stale) {
@@ -637,7 +637,7 @@ void TMain_Form::updateStaleText() {
 }
 
 void TMain_Form::showLinkState() {
-    if (closing_ || !session_ || !noLinkNote_ || !image4_) return;
+    if (closing_ || !session_ || !noLinkNote_ || !firstReadsPicture_) return;
     const platform::LinkHost& links = session_->links();
     const QString text = links.statusText();
     updateStaleText();
@@ -669,11 +669,11 @@ void TMain_Form::showLinkState() {
     const bool lost = links.phase() == platform::LinkPhase::SerialLost;
     if (lost != serialLampsLost_) {
         serialLampsLost_ = lost;
-        setLamp(pnlTx_, lost ? colours::kGray : colours::kTeal);
-        setLamp(pnlRx_, lost ? colours::kGray : colours::kGreen);
+        setLamp(txLamp_, lost ? colours::kGray : colours::kTeal);
+        setLamp(rxLamp_, lost ? colours::kGray : colours::kGreen);
     }
-    flatPanel3_->setToolTip(lost ? text : QString());
-    pnlConnect_->setToolTip(text);
+    serialLampsFrame_->setToolTip(lost ? text : QString());
+    connectLamp_->setToolTip(text);
 
     // The notes never point at a command that is disabled.
     QString note;
@@ -690,7 +690,7 @@ void TMain_Form::showLinkState() {
 
     QString picture = text;
     if (picture.isEmpty() && menus_[MenuItem::mConnect]) picture = QString::fromUtf8(kConnectHint);
-    image4_->setNote(picture);
+    firstReadsPicture_->setNote(picture);
 }
 
 // --- exit ---------------------------------------------------------------------------
