@@ -15,7 +15,7 @@ constexpr std::array<std::string_view, kMenuItemCount> kNames = {
 
 // Everything under "조회/설정 " and "이력 ".
 constexpr MenuItem kSettingsAndHistory[] = {
-    M::mAlarmManager, M::mSystemOperation, M::mRectMansger, M::mSiteManager,     M::mMeasurementSet,
+    M::mAlarmManager, M::mSystemOperation, M::mRectifierManager, M::mSiteManager,     M::mMeasurementSet,
     M::mDataTimeSet,  M::mIPSet,           M::mACLSet,      M::mControllerReset, M::mFactoryInitial,
     M::mAlarmTest,    M::mAlarmLog,        M::mDataLog,     M::mEventLog,        M::mInitialLog,
 };
@@ -29,7 +29,7 @@ const std::array<MenuEntry, 21> kMenuEntries = {{
     {M::mLogout, "로그아웃 ", false},
     {M::mAlarmManager, "알람 설정 ", false},
     {M::mSystemOperation, "운용/알람 설정 ", false},
-    {M::mRectMansger, "정류유니트 관리 ", false},
+    {M::mRectifierManager, "정류유니트 관리 ", false},
     {M::mSiteManager, "제어유니트 관리 ", false},
     {M::mMeasurementSet, "계측값 설정 ", true},
     {M::mDataTimeSet, "날짜/시간 설정 ", false},
@@ -104,7 +104,7 @@ void applyConnect(MenuEnabling& m) {
 void applyConnectDialogLeft(MenuEnabling& m) { m.set(M::mConnect, true); }
 
 void applyStatusBlockDecoded(MenuEnabling& m, bool serialLink, UserLevel level) {
-    for (MenuItem i : {M::mSystemOperation, M::mRectMansger, M::mSiteManager, M::mAlarmManager}) {
+    for (MenuItem i : {M::mSystemOperation, M::mRectifierManager, M::mSiteManager, M::mAlarmManager}) {
         m.set(i, true);
     }
     if (!serialLink) return;

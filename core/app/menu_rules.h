@@ -19,7 +19,7 @@ enum class MenuItem : std::size_t {
     mLogout,
     mAlarmManager,
     mSystemOperation,
-    mRectMansger,
+    mRectifierManager,  // objectName "mRectMansger"
     mSiteManager,
     mMeasurementSet,
     mDataTimeSet,

@@ -403,7 +403,7 @@ void TMain_Form::triggerMenu(MenuItem item) {
             case MenuItem::mSystemOperation:
                 showSystemOperationDialog(ctx);
                 break;
-            case MenuItem::mRectMansger: {
+            case MenuItem::mRectifierManager: {
                 ViewHooks hooks;
                 hooks.rectifierWindowOpened = [this] { engine_->openRectifierWindow(); };
                 hooks.rectifierWindowClosed = [this] { engine_->closeRectifierWindow(); };

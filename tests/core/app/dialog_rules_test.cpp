@@ -71,7 +71,7 @@ TEST(DialogRules, WhatEachCommandOpensOnEachLink) {
         {MenuItem::mACLSet, DialogId::AclSetting, std::nullopt},
         {MenuItem::mFactoryInitial, DialogId::FactoryInitial, DialogId::FactoryInitial},
         {MenuItem::mInitialLog, DialogId::Initial, DialogId::Initial},
-        {MenuItem::mRectMansger, std::nullopt, std::nullopt},
+        {MenuItem::mRectifierManager, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dialogFor(c.command, false), c.serial) << menuItemName(c.command);

@@ -126,6 +126,6 @@ TEST(MenuRules, MenuBarTable) {
         "날짜/시간 설정 ;IP 설정 ;ACL 설정;|제어보드 리셋 ;공장 초기화 ;경보 시험 ;"
         "[이력 ]알람 이력 ;데이터 이력 ;이벤트 이력 ;이력 초기화 ;"
         "[홈페이지 ]Orvento ;");
-    EXPECT_EQ(menuItemByName("mRectMansger"), M::mRectMansger);
+    EXPECT_EQ(menuItemByName("mRectMansger"), M::mRectifierManager);
     EXPECT_EQ(menuItemByName("mNothing"), std::nullopt);
 }
