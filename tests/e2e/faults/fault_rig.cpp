@@ -1,4 +1,5 @@
 #include "tests/e2e/faults/fault_rig.h"
+#include "tests/support_qt/pump.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -38,13 +39,7 @@ bool FaultRig::connectSerial(const QString& device, QString* error) {
 void FaultRig::connectTcp(quint16 port) { host_->connectTcp(QStringLiteral("127.0.0.1"), port); }
 
 bool FaultRig::waitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return mvr::test::pumpUntil(done, timeoutMs);
 }
 
 void FaultRig::startFreezeProbe() {

@@ -1,7 +1,7 @@
 #include "tests/e2e/history/engine_harness.h"
+#include "tests/support_qt/pump.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 namespace mvr::test {
 
@@ -17,13 +17,7 @@ void EngineHarness::connectTo(quint16 port) {
 }
 
 bool EngineHarness::waitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return mvr::test::pumpUntil(done, timeoutMs);
 }
 
 void EngineHarness::showMessage(session::MessageKind kind, const std::string& text) {

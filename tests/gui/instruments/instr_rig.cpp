@@ -1,7 +1,7 @@
 #include "tests/gui/instruments/instr_rig.h"
+#include "tests/support_qt/pump.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 namespace mvr::test {
 
@@ -27,13 +27,7 @@ bool InstrRig::connectSerial(const QString& device, QString* error) {
 }
 
 bool InstrRig::waitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return mvr::test::pumpUntil(done, timeoutMs);
 }
 
 void InstrRig::showMessage(session::MessageKind, const std::string& text) {
