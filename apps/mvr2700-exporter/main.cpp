@@ -29,6 +29,11 @@ void logLine(const std::string& text) {
 int main(int argc, char** argv) {
     mvr::platform::StopSignals stopSignals;
 
+    // Qt's own event dispatcher rather than GLib's: every probe is a handful of
+    // socket events, and the GLib main loop costs a sizeable share of the CPU
+    // per event at fleet scale.  Nothing in this program needs the GLib loop.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName("MVR-2700");
     QCoreApplication::setApplicationName(mvr::fleet::kExporterProgram);
