@@ -1,5 +1,7 @@
 #include "core/forms/alarm_settings.h"
 
+#include "core/link/requests.h"
+
 namespace mvr::forms {
 
 ContactState contactStateOf(const device::DeviceSnapshot& snapshot, int contact) {
@@ -38,7 +40,7 @@ FormResult<Frame> buildDryContactFrame(int contact, int stateIndex, const std::s
     data.push_back(static_cast<std::uint8_t>(map.alarms.size()));
     for (const auto& a : map.alarms) data.push_back(a.group);
     for (const auto& a : map.alarms) data.push_back(a.bit);
-    return link::PrivateFrame(0x64, data);
+    return link::PrivateFrame(link::code(link::Function::SystemRecord), data);
 }
 
 Batch buildAlarmsInUseBatch(const std::array<std::uint16_t, 5>& masks) {

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "core/forms/field_parse.h"
+#include "core/link/requests.h"
 
 namespace mvr::forms {
 namespace {
@@ -139,7 +140,7 @@ FormResult<Frame> buildNetworkFrame(const NetworkForm& form, const NetworkFields
             data.push_back(stored.snmpAccess[i]);
         }
     }
-    return link::PrivateFrame(0x47, data);
+    return link::PrivateFrame(link::code(link::Function::NetworkIdentity), data);
 }
 
 }  // namespace mvr::forms

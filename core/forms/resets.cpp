@@ -2,12 +2,14 @@
 
 #include <array>
 
+#include "core/link/requests.h"
+
 namespace mvr::forms {
 
 Frame buildEraseLogFrame(int logIndex) {
     if (logIndex < 0 || logIndex > 2) return {};
     const std::array<std::uint8_t, 2> data = {static_cast<std::uint8_t>(logIndex + 1), 0x03};
-    return link::PrivateFrame(0x41, data);
+    return link::PrivateFrame(link::code(link::Function::History), data);
 }
 
 Batch buildControllerResetBatch() { return {{kCommandRegister, 1}}; }

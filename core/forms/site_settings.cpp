@@ -2,6 +2,7 @@
 
 #include "core/device/formatters.h"
 #include "core/forms/field_parse.h"
+#include "core/link/requests.h"
 
 namespace mvr::forms {
 
@@ -87,7 +88,7 @@ FormResult<Frame> buildSiteFrame(const SiteForm& form) {
                   static_cast<std::uint8_t>(number >> 8),
                   static_cast<std::uint8_t>(number)};
     data.insert(data.end(), form.panelPassword.begin(), form.panelPassword.end());
-    return link::PrivateFrame(0x64, data);
+    return link::PrivateFrame(link::code(link::Function::SystemRecord), data);
 }
 
 }  // namespace mvr::forms

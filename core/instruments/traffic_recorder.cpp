@@ -1,5 +1,6 @@
 #include "core/instruments/traffic_recorder.h"
 
+#include "core/link/requests.h"
 #include "core/udp/frames.h"
 #include "core/util/byte_reader.h"
 
@@ -41,7 +42,7 @@ void LinkTraffic::sent(std::span<const std::uint8_t> wire, const Stamp& at) {
     record(assembler_.requestSent(), at);
     // A log request returns the engine's assembler to idle; the mirror follows.
     r.skip(1);
-    if (r.u8() == 0x41) record(assembler_.drain(), at);
+    if (r.u8() == link::code(link::Function::History)) record(assembler_.drain(), at);
     stats_.requestSent(at.atMs);
     log_.push(entry(at, Direction::Sent, decoder_.sent(wire), wire));
 }

@@ -16,6 +16,7 @@
 
 #include "gui/common/colours.h"
 #include "gui/common/fonts.h"
+#include "gui/common/text.h"
 #include "platform/firmware_image_file.h"
 
 namespace mvr::gui::udptool {
@@ -33,7 +34,6 @@ const char* const kDots = "..............................";
 // of widget text (and fewer lines than the memo keeps, so the start stays).
 constexpr std::size_t kShownImageBytes = 64 * 1024;
 constexpr int kShownImageLines = 4000;
-QString u(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 TfrmDownload::TfrmDownload(mvr::udp::UdpEngine& engine, int retryMs, QWidget* parent)

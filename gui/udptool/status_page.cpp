@@ -11,6 +11,7 @@
 
 #include "gui/common/colours.h"
 #include "gui/common/fonts.h"
+#include "gui/common/text.h"
 
 namespace mvr::gui::udptool {
 namespace {
@@ -83,8 +84,6 @@ const LampRow kRelayLamps[] = {{"AC Fail", "spACF_RY"},
                                {"MA (통합경보)", "spMA_RY"}};
 
 const QColor kOlive{0x80, 0x80, 0x00};
-
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 QGroupBox* group(QWidget* parent, const char* caption) {
     auto* g = new QGroupBox(u(caption), parent);

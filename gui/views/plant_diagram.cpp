@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "gui/common/text.h"
 #include "gui/views/clickable_label.h"
 #include "gui/views/pictures.h"
 
@@ -36,8 +37,6 @@ const QColor kDcColour(0x1f, 0x6f, 0xbf);
 const QColor kBatteryColour(0x2e, 0x9e, 0x4f);
 const QColor kDischargeColour(0xe0, 0x7b, 0x00);
 const QColor kIdleColour(0xb4, 0xbe, 0xc8);
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 void setTextColour(QWidget* w, const QColor& colour) {
     QPalette p = w->palette();
@@ -227,7 +226,7 @@ void PlantDiagram::paintEvent(QPaintEvent* event) {
 
 void PlantDiagram::showStatus(const device::StatusDisplay& d) {
     auto set = [](QLabel* label, const std::string& text) {
-        label->setText(q(text));
+        label->setText(u(text));
         label->adjustSize();
     };
     set(acLabel_, d.acLabel);
