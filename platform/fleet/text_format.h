@@ -1,6 +1,6 @@
 #pragma once
-// The Prometheus text exposition of metric families, the client library's
-// text format written directly into one string.
+// The Prometheus text exposition of metric families, through the Prometheus
+// client library's own serializer.
 #include <string>
 #include <vector>
 
@@ -10,7 +10,7 @@ namespace mvr::fleet {
 
 inline constexpr const char* kTextFormatContentType = "text/plain; version=0.0.4; charset=utf-8";
 
-// Takes the families (callers hand over what they built).
+// Takes the families: their strings move into the library's structures.
 std::string ToTextFormat(std::vector<MetricFamilyData> families);
 
 }  // namespace mvr::fleet
