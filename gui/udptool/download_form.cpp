@@ -34,6 +34,8 @@ const char* const kDots = "..............................";
 // of widget text (and fewer lines than the memo keeps, so the start stays).
 constexpr std::size_t kShownImageBytes = 64 * 1024;
 constexpr int kShownImageLines = 4000;
+// How the firmware log's line for a lost confirmation begins.
+const char* const kUnconfirmedStart = "image sent; ";
 }  // namespace
 
 TfrmDownload::TfrmDownload(mvr::udp::UdpEngine& engine, int retryMs, QWidget* parent)
@@ -197,6 +199,12 @@ void TfrmDownload::logLine(const std::string& line) {
             lbDonwST_->setText(text.section(QStringLiteral("<<---"), 0, 0).trimmed());
             break;
         }
+    }
+    // A delivered image whose confirmation was lost: what happened, in short,
+    // and the whole line in the tooltip.
+    if (text.startsWith(QLatin1String(kUnconfirmedStart))) {
+        lbDonwST_->setText(text.section(QLatin1Char(';'), 0, 1).trimmed());
+        lbDonwST_->setToolTip(text);
     }
 }
 

@@ -118,6 +118,10 @@ TEST_F(FirmwareWindowTest, ALostConfirmationIsReportedAsSuch) {
     EXPECT_EQ(controller.model.firmware().bytes,
               std::vector<std::uint8_t>(image.begin(), image.end()));
     EXPECT_EQ(dialog->update().outcome(), mvr::udp::UpdateOutcome::Unconfirmed);
+    // The label beside the gauge says so too, not that it is still writing.
+    auto* state = child<QLabel>("lbDonwST", dialog);
+    EXPECT_TRUE(state->isVisible());
+    EXPECT_EQ(state->text(), "image sent; the controller's confirmation was lost");
     mvr::test::saveScreenshot(dialog, "udp_download_confirmation_lost");
     dialog->reject();
 }
