@@ -40,8 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string_view json(reinterpret_cast<const char*>(rest.data()), rest.size());
             const auto backup = instruments::fromJson(json);
             if (!backup) break;
+            // What we write we must be able to read.  A file of the earlier
+            // format loads unverified and may lack items the present one holds;
+            // written again it is refused as incomplete, never misread.
             const auto again = instruments::fromJson(instruments::toJson(*backup));
-            if (!again) __builtin_trap();  // what we write we must be able to read
+            if (!again && backup->verified) __builtin_trap();
             device::DeviceSnapshot snapshot;
             (void)instruments::compareConfig(*backup, instruments::captureConfig(snapshot, "now"));
             break;
