@@ -178,16 +178,9 @@ private:
 
     // False when the run ended because standard output cannot take it.
     bool print(const std::string& text) {
-        std::string reason;
-        switch (WriteStandardOutput(text, &reason)) {
-            case WriteResult::Written: return true;
-            case WriteResult::ReaderGone: finish(kExitReaderGone, {}); return false;
-            case WriteResult::Failed:
-                finish(kExitOutputFailed,
-                       "cannot write standard output: " + QString::fromLocal8Bit(reason.c_str()));
-                return false;
-        }
-        return false;
+        const auto failure = WriteStandardOutput(text);
+        if (failure) finish(failure->exitCode, QString::fromLocal8Bit(failure->message.c_str()));
+        return !failure;
     }
 
     void finish(int code, const QString& message) {

@@ -6,17 +6,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/cli/options.h"
+
 namespace mvr::cli {
 
-WriteResult WriteStandardOutput(const std::string& text, std::string* reason) {
+std::optional<OutputFailure> WriteStandardOutput(const std::string& text) {
     errno = 0;
     const bool ok = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
-    if (ok) return WriteResult::Written;
+    if (ok) return std::nullopt;
     const int error = errno;
     std::clearerr(stdout);
-    if (error == EPIPE) return WriteResult::ReaderGone;
-    if (reason) *reason = std::strerror(error != 0 ? error : EIO);
-    return WriteResult::Failed;
+    if (error == EPIPE) return OutputFailure{kExitReaderGone, {}};
+    return OutputFailure{kExitOutputFailed, std::string("cannot write standard output: ") +
+                                                std::strerror(error != 0 ? error : EIO)};
 }
 
 void EndAsBrokenPipe() {

@@ -192,15 +192,9 @@ private:
     }
 
     bool print(const std::string& text) {
-        std::string reason;
-        switch (WriteStandardOutput(text, &reason)) {
-            case WriteResult::Written: return true;
-            case WriteResult::ReaderGone: finish(kExitReaderGone, {}); return false;
-            case WriteResult::Failed:
-                finish(kExitOutputFailed, "cannot write standard output: " + reason);
-                return false;
-        }
-        return false;
+        const auto failure = WriteStandardOutput(text);
+        if (failure) finish(failure->exitCode, failure->message);
+        return !failure;
     }
 
     void logCountArrived(int total) override { total_ = total; stall_.start(); }
