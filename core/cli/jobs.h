@@ -54,7 +54,6 @@ private:
     Options options_;
     Step step_;
     int contact_ = 1;
-    bool started_ = false;
 };
 
 // The count, then every record from the oldest row down, as the viewers fill
@@ -75,7 +74,6 @@ public:
 private:
     device::LogKind kind_;
     bool countKnown_ = false;
-    bool started_ = false;
     int total_ = 0;
     int current_ = 1;  // row being read
     std::vector<std::vector<std::string>> rows_;
