@@ -43,8 +43,12 @@ void put16(Bytes& out, std::uint16_t v) {
     out.push_back(static_cast<std::uint8_t>(v & 0xFF));
 }
 
-Bytes envelope(const std::array<std::uint8_t, 4>& header, std::uint32_t code) {
-    Bytes out(header.begin(), header.end());
+// `room`: the whole reply's size, taken at once rather than grown byte by byte.
+Bytes envelope(const std::array<std::uint8_t, 4>& header, std::uint32_t code,
+               std::size_t room = 16) {
+    Bytes out;
+    out.reserve(room);
+    out.insert(out.end(), header.begin(), header.end());
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<std::uint8_t>(code >> shift));
     return out;
@@ -64,7 +68,7 @@ constexpr std::uint16_t kOperationRegisters[16] = {0x30, 0x31, 0x32, 0x44, 0x37,
 }  // namespace
 
 Bytes ControllerModel::statusReply() const {
-    Bytes out = envelope(kServiceHeader, kStatusReply);
+    Bytes out = envelope(kServiceHeader, kStatusReply, 320);
     out.push_back(0x00);
     auto r = [this](std::uint16_t a) { return reg(a); };
     // W0-W61.

@@ -355,6 +355,34 @@ TEST(SimProgramUdp, DuplicateSendsEachReplyTwice) {
     EXPECT_EQ(toBytes(second), first);
 }
 
+// Datagrams that queue up while the simulator is busy are all answered, each
+// to the address and port it came from, in the order they were sent.
+TEST(SimProgramUdp, QueuedDatagramsAreEachAnsweredToTheirOwnSender) {
+    SimProcess sim({.tcp = false, .udp = true, .extraArgs = {"--static"}});
+    ASSERT_TRUE(sim.ok());
+    UdpPeer first(sim.udpPort());
+    UdpPeer second(sim.udpPort());
+    const Bytes logCount = Hex("CC CC AA AA 00 12 34 56 00 00 01 00 00");
+    const Bytes status = Hex("CC CC AA AA 00 42 12 53 00 00 00 00");
+    first.socket.writeDatagram(toArray(logCount), QHostAddress::LocalHost, first.port);
+    second.socket.writeDatagram(toArray(status), QHostAddress::LocalHost, second.port);
+    first.socket.writeDatagram(toArray(status), QHostAddress::LocalHost, first.port);
+    auto next = [](UdpPeer& peer) {
+        if (!peer.socket.hasPendingDatagrams() && !peer.socket.waitForReadyRead(3000))
+            return Bytes{};
+        QByteArray d(int(peer.socket.pendingDatagramSize()), 0);
+        peer.socket.readDatagram(d.data(), d.size());
+        return toBytes(d);
+    };
+    const Bytes a1 = next(first), a2 = next(first), b1 = next(second);
+    ASSERT_EQ(a1.size(), 11u);
+    EXPECT_EQ(ToHex(Bytes(a1.begin(), a1.begin() + 8)), "CC CC AA AA 00 12 34 78");
+    ASSERT_EQ(a2.size(), 319u);
+    EXPECT_EQ(ToHex(Bytes(a2.begin(), a2.begin() + 8)), "CC CC AA AA 00 42 12 25");
+    EXPECT_EQ(b1, a2);
+    EXPECT_FALSE(second.socket.waitForReadyRead(200));
+}
+
 TEST(SimProgramUdp, DroppedDatagramsGetNoAnswer) {
     SimProcess sim({.tcp = false, .udp = true, .extraArgs = {"--static", "--drop", "1"}});
     ASSERT_TRUE(sim.ok());
