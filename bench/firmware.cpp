@@ -4,7 +4,10 @@
 // the update window's UdpEngine + FirmwareUpdate over the UDP tool's UdpLink.
 // The reference is a bare C lock-step pair in two child processes: plain
 // sockets, as many 212-byte datagrams each answered with 12 bytes, one in
-// flight; no Qt on either side.
+// flight; no Qt on either side.  Each side is measured the same way: the
+// client program (hooks/plain_udp_client.c) from its start to its exit
+// beside the command line, its own clock from the first send to the last
+// answer beside the in-process update.
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -139,49 +142,36 @@ int reportsOf(mvr::test::SimProcess& sim, std::size_t bytes, bool* allWhole);
 
 struct PlainRun {
     bool ok = false;
-    double seconds = 0;
+    double seconds = 0;         // the client's own time, first send to last answer
+    double processSeconds = 0;  // the client program from its start to its exit
 };
 
-// The bare C client: `count` datagrams of 212 bytes to the responder on
-// `port`, each sent when the 12-byte answer to the previous one came; its own
-// time from the first send to the last answer comes back through a pipe.
+// The bare C client (mvr_bench_plain_udp_client): `count` datagrams of 212
+// bytes to the responder, each sent when the 12-byte answer to the previous
+// one came.  Started and timed as runCli() starts and times mvr2700-cli, so
+// that the command line's figure has a reference measured the same way; the
+// time it prints itself (first send to last answer) is the reference of the
+// in-process update.
 PlainRun plainExchange(int count) {
     PlainRun r;
     const quint16 port = mvr::test::freeUdpPort();
     const pid_t responder = startResponder(port, count, false);
     if (responder < 0) return r;
-    int fds[2];
-    if (pipe(fds) != 0) return r;
-    usleep(100000);  // the responder binds
-    const pid_t client = fork();
-    if (client == 0) {
-        close(fds[0]);
-        const int s = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        timeval tv{5, 0};
-        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        if (s < 0 || connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) _exit(1);
-        unsigned char packet[212];
-        std::fill(std::begin(packet), std::end(packet), 0x5A);
-        unsigned char answer[64];
-        const double t0 = mvr::bench::monotonicSeconds();
-        for (int i = 0; i < count; ++i) {
-            if (send(s, packet, sizeof packet, 0) != sizeof packet) _exit(1);
-            if (recv(s, answer, sizeof answer, 0) != 12) _exit(1);
-        }
-        const double seconds = mvr::bench::monotonicSeconds() - t0;
-        if (write(fds[1], &seconds, sizeof seconds) != sizeof seconds) _exit(1);
-        _exit(0);
+    mvr::bench::runFor(100);  // the responder binds
+    QProcess p;
+    p.setStandardErrorFile(QProcess::nullDevice());
+    const QStringList args{QString::number(port), QString::number(count)};
+    const double t0 = mvr::bench::monotonicSeconds();
+    p.start(QString(MVR_BINARY_DIR) + "/bench/mvr_bench_plain_udp_client", args);
+    const bool ended = p.waitForFinished(kLimitMs);
+    r.processSeconds = mvr::bench::monotonicSeconds() - t0;
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(3000);
     }
-    close(fds[1]);
-    double seconds = 0;
-    r.ok = client > 0 && read(fds[0], &seconds, sizeof seconds) == sizeof seconds;
-    r.seconds = seconds;
-    close(fds[0]);
-    if (client > 0) waitpid(client, nullptr, 0);
+    bool number = false;
+    r.seconds = p.readAllStandardOutput().trimmed().toDouble(&number);
+    r.ok = ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && number;
     kill(responder, SIGTERM);
     waitpid(responder, nullptr, 0);
     return r;
@@ -314,7 +304,7 @@ void BM_FirmwareUpdateBesidePlainUdp(benchmark::State& state) {
         }
         // Rounds of the three, medians: one run is at the mercy of the machine's load.
         const int rounds = static_cast<int>(mvr::bench::envNumber("MVR_BENCH_FIRMWARE_ROUNDS", 9));
-        std::vector<double> simTimes, plainTimes, bareTimes, cliTimes;
+        std::vector<double> simTimes, plainTimes, plainProcessTimes, bareTimes, cliTimes;
         UpdateRun bySim;
         std::string failure;
         int simReports = 0;
@@ -345,6 +335,7 @@ void BM_FirmwareUpdateBesidePlainUdp(benchmark::State& state) {
             }
             simTimes.push_back(bySim.seconds);
             plainTimes.push_back(plain.seconds);
+            plainProcessTimes.push_back(plain.processSeconds);
             bareTimes.push_back(byBare.seconds);
         }
         if (!failure.empty()) {
@@ -356,11 +347,13 @@ void BM_FirmwareUpdateBesidePlainUdp(benchmark::State& state) {
             return v[v.size() / 2];
         };
         const double seconds = median(simTimes);
-        const PlainRun plain{true, median(plainTimes)};
+        const PlainRun plain{true, median(plainTimes), median(plainProcessTimes)};
         const UpdateRun byBare{true, {}, median(bareTimes), 0, 0};
         state.SetIterationTime(seconds);
         state.counters["seconds"] = seconds;
         state.counters["plain_seconds"] = plain.seconds;
+        state.counters["plain_process_seconds"] = plain.processSeconds;
+        state.counters["cli_ratio"] = median(cliTimes) / plain.processSeconds;
         state.counters["ratio"] = seconds / plain.seconds;
         state.counters["rounds"] = rounds;
         state.counters["bare_responder_seconds"] = byBare.seconds;

@@ -156,8 +156,8 @@ add("6  reply to painted labels (worst)", b, "worst_us", unit="us", ref_value=40
 
 fw = load("firmware")
 b = find(fw, "BM_FirmwareUpdateBesidePlainUdp")
-add("7  firmware 256 KiB, mvr2700-cli udp firmware", b, "cli_seconds", "plain_seconds",
-    unit="ms", scale=1000, ref_label="bare C", goal="<= 1.10x bare C pair", limit=1.10)
+add("7  firmware 256 KiB, mvr2700-cli udp firmware", b, "cli_seconds", "plain_process_seconds",
+    unit="ms", scale=1000, ref_label="bare C program", goal="<= 1.10x bare C pair", limit=1.10)
 add("7  firmware 256 KiB, update window's engine", b, "seconds", "plain_seconds", unit="ms",
     scale=1000, ref_label="bare C", goal="<= 1.10x bare C pair", limit=1.10)
 add("7    same engine vs bare responder", b, "bare_responder_seconds", "plain_seconds",
