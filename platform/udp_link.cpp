@@ -1,8 +1,14 @@
 #include "platform/udp_link.h"
 
-#include <QNetworkDatagram>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QNetworkInterface>
+#include <QSocketNotifier>
 #include <QUdpSocket>
+#include <cerrno>
+#include <cstring>
 
 namespace mvr::platform {
 
@@ -27,6 +33,10 @@ bool UdpLink::setController(const QString& address, quint16 port, QString* error
     }
     controller_ = a;
     controllerPort_ = port;
+    controllerAddress_ = sockaddr_in{};
+    controllerAddress_.sin_family = AF_INET;
+    controllerAddress_.sin_port = htons(port);
+    controllerAddress_.sin_addr.s_addr = htonl(a.toIPv4Address());
     return true;
 }
 
@@ -37,52 +47,77 @@ bool UdpLink::open(const QString& pcAddress, quint16 localPort, QString* error) 
         if (error) *error = QStringLiteral("'%1' is not an address").arg(pcAddress);
         return false;
     }
-    socket_ = new QUdpSocket(this);
-    if (!socket_->bind(local, localPort)) {
-        if (error)
-            *error = describeUdpBindError(socket_->errorString(), localPort,
-                                          socket_->error() == QAbstractSocket::SocketAccessError);
-        delete socket_;
-        socket_ = nullptr;
+    // The controller speaks IPv4 only: an IPv6 socket could never reach it.
+    if (local.protocol() != QAbstractSocket::IPv4Protocol) {
+        if (error) *error = QStringLiteral("'%1' is not an IPv4 address").arg(pcAddress);
         return false;
     }
-    connect(socket_, &QUdpSocket::readyRead, this, &UdpLink::readPending);
+    QUdpSocket socket;
+    if (!socket.bind(local, localPort)) {
+        if (error)
+            *error = describeUdpBindError(socket.errorString(), localPort,
+                                          socket.error() == QAbstractSocket::SocketAccessError);
+        return false;
+    }
+    // Keep the bound socket under our own descriptor; Qt's object lets go of its copy.
+    const int fd = ::fcntl(int(socket.socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    boundPort_ = socket.localPort();
+    socket.close();
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fd_ = fd;
+    readable_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    connect(readable_, &QSocketNotifier::activated, this, &UdpLink::readPending);
     return true;
 }
 
 void UdpLink::close() {
-    if (!socket_) return;
-    socket_->disconnect(this);
-    socket_->close();
-    socket_->deleteLater();
-    socket_ = nullptr;
+    if (fd_ < 0) return;
+    // Closing may come from a receiver inside readPending(): the notifier goes later.
+    readable_->setEnabled(false);
+    readable_->disconnect(this);
+    readable_->deleteLater();
+    readable_ = nullptr;
+    ::close(fd_);
+    fd_ = -1;
+    boundPort_ = 0;
 }
 
-bool UdpLink::isOpen() const { return socket_ != nullptr; }
+bool UdpLink::isOpen() const { return fd_ >= 0; }
 
-quint16 UdpLink::boundPort() const { return socket_ ? socket_->localPort() : 0; }
+quint16 UdpLink::boundPort() const { return boundPort_; }
 
 void UdpLink::sendDatagram(const mvr::udp::Bytes& datagram) {
-    if (!socket_ || controller_.isNull()) return;
+    if (fd_ < 0 || controller_.isNull()) return;
     // A datagram that cannot leave (no route, buffer full) is lost like one lost on the wire.
-    socket_->writeDatagram(reinterpret_cast<const char*>(datagram.data()),
-                           static_cast<qint64>(datagram.size()), controller_, controllerPort_);
+    while (::sendto(fd_, datagram.data(), datagram.size(), 0,
+                    reinterpret_cast<const sockaddr*>(&controllerAddress_),
+                    sizeof controllerAddress_) < 0 &&
+           errno == EINTR) {
+    }
 }
 
 void UdpLink::readPending() {
-    // Read at once into a buffer of the largest size rather than peeking at
-    // each datagram's size first; whatever queued behind it is taken in the
-    // same turn, as before timers run.
-    if (!socket_) return;
-    do {
-        QHostAddress from;
-        quint16 fromPort = 0;
-        const qint64 n = socket_->readDatagram(buffer_.data(), buffer_.size(), &from, &fromPort);
-        if (n < 0) return;
-        if (from.isEqual(controller_, QHostAddress::ConvertV4MappedToIPv4) &&
-            fromPort == controllerPort_)
+    // Read at once into a buffer of the largest size; whatever queued behind
+    // it is taken in the same turn, as before timers run.  Only the
+    // controller's datagrams are handed on.
+    while (fd_ >= 0) {
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const ssize_t n = ::recvfrom(fd_, buffer_.data(), std::size_t(buffer_.size()), 0,
+                                     reinterpret_cast<sockaddr*>(&from), &length);
+        if (n < 0) {
+            if (errno == EINTR || errno == ECONNREFUSED) continue;
+            return;  // EAGAIN: nothing more queued
+        }
+        if (length >= sizeof from && from.sin_family == AF_INET &&
+            from.sin_addr.s_addr == controllerAddress_.sin_addr.s_addr &&
+            from.sin_port == controllerAddress_.sin_port)
             emit datagramReceived(QByteArray(buffer_.constData(), static_cast<qsizetype>(n)));
-    } while (socket_ && socket_->hasPendingDatagrams());
+    }
 }
 
 QStringList UdpLink::ListLocalAddresses() {

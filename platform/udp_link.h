@@ -2,6 +2,13 @@
 // The UDP tool's one socket: bound to the PC address the engineer chose and the
 // local port, sending every frame to the controller's address and port, and
 // handing on only the datagrams that come from there.
+//
+// Qt binds the socket (its address handling and error texts); datagrams are
+// then read with recvfrom and sent with sendto straight on the descriptor: a
+// firmware update is over a thousand lock-step round trips, and each of
+// Qt's datagram calls costs extra system calls (a peek before every read).
+#include <netinet/in.h>
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -10,7 +17,7 @@
 
 #include "core/udp/udp_engine.h"
 
-class QUdpSocket;
+class QSocketNotifier;
 
 namespace mvr::platform {
 
@@ -53,10 +60,13 @@ signals:
 private:
     void readPending();
 
-    QUdpSocket* socket_ = nullptr;
+    int fd_ = -1;
+    quint16 boundPort_ = 0;
+    QSocketNotifier* readable_ = nullptr;
     QByteArray buffer_;
     QHostAddress controller_;
     quint16 controllerPort_ = 8192;
+    sockaddr_in controllerAddress_{};  // controller_ and controllerPort_, as sendto takes them
 };
 
 }  // namespace mvr::platform

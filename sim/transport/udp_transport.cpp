@@ -45,19 +45,18 @@ bool UdpTransport::bind(const QHostAddress& address, quint16 port, QString* erro
 }
 
 void UdpTransport::readDatagrams() {
-    // Everything queued is taken in this turn; a datagram that arrives while
-    // we answer is found by the next recvfrom, without a trip through poll.
-    for (;;) {
-        Peer from;
-        from.length = sizeof from.address;
-        const ssize_t n = ::recvfrom(fd_, buffer_.data(), buffer_.size(), 0,
-                                     reinterpret_cast<sockaddr*>(&from.address), &from.length);
-        if (n < 0) {
-            if (errno == EINTR || errno == ECONNREFUSED) continue;
-            return;  // EAGAIN: empty
-        }
-        answer(buffer_.data(), std::size_t(n), from);
-    }
+    // One datagram a turn: the notifier is level-triggered, so anything queued
+    // behind it brings the loop straight back, and a lock-step peer (every
+    // tool waits for the answer) is never met with a receive that finds
+    // nothing.
+    Peer from;
+    from.length = sizeof from.address;
+    ssize_t n;
+    do {
+        n = ::recvfrom(fd_, buffer_.data(), buffer_.size(), 0,
+                       reinterpret_cast<sockaddr*>(&from.address), &from.length);
+    } while (n < 0 && errno == EINTR);
+    if (n >= 0) answer(buffer_.data(), std::size_t(n), from);
 }
 
 void UdpTransport::answer(const std::uint8_t* request, std::size_t size, const Peer& from) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QUdpSocket>
+
 using mvr::platform::describeUdpBindError;
 
 TEST(UdpBindError, APortBelow1024RefusedForWantOfRootNamesTheCauseAndTheWayRound) {
@@ -17,4 +20,77 @@ TEST(UdpBindError, APortBelow1024RefusedForWantOfRootNamesTheCauseAndTheWayRound
         EXPECT_EQ(text.contains("--local-port 1024 or above"), c.hinted) << c.port;
         EXPECT_EQ(text.contains("below 1024 need root"), c.hinted) << c.port;
     }
+}
+
+namespace {
+using mvr::platform::UdpLink;
+
+QByteArray waitForDatagram(QUdpSocket& s) {
+    if (!s.hasPendingDatagrams() && !s.waitForReadyRead(3000)) return {};
+    QByteArray d(int(s.pendingDatagramSize()), 0);
+    s.readDatagram(d.data(), d.size());
+    return d;
+}
+}  // namespace
+
+// What the link sends reaches the controller's address and port; of what
+// comes back only the controller's datagrams are handed on, whole and in
+// order, however many queued up in one turn.
+TEST(UdpLink, SendsToTheControllerAndHandsOnOnlyItsDatagrams) {
+    QUdpSocket controller, stranger;
+    ASSERT_TRUE(controller.bind(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(stranger.bind(QHostAddress::LocalHost, 0));
+    UdpLink link;
+    ASSERT_TRUE(link.setController("127.0.0.1", controller.localPort()));
+    QString error;
+    ASSERT_TRUE(link.open("127.0.0.1", 0, &error)) << error.toStdString();
+    ASSERT_NE(link.boundPort(), 0);
+    QList<QByteArray> received;
+    QObject::connect(&link, &UdpLink::datagramReceived,
+                     [&](const QByteArray& d) { received.append(d); });
+
+    link.sendDatagram({0xCC, 0xCC, 0xAA, 0xAA, 0x00, 0x42, 0x12, 0x53});
+    EXPECT_EQ(waitForDatagram(controller).toHex(' '), "cc cc aa aa 00 42 12 53");
+
+    const QByteArray big(1500, '\x5A');
+    stranger.writeDatagram("not the controller", QHostAddress::LocalHost, link.boundPort());
+    controller.writeDatagram("first", QHostAddress::LocalHost, link.boundPort());
+    controller.writeDatagram(big, QHostAddress::LocalHost, link.boundPort());
+    QTest::qWait(100);  // all three queue before the link's turn
+    for (int i = 0; i < 100 && received.size() < 2; ++i) QTest::qWait(10);
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[0], "first");
+    EXPECT_EQ(received[1], big);
+}
+
+// A receiver may close the link from inside its call; nothing more is read.
+TEST(UdpLink, ClosedFromInsideItsReceiverReadsNoMore) {
+    QUdpSocket controller;
+    ASSERT_TRUE(controller.bind(QHostAddress::LocalHost, 0));
+    UdpLink link;
+    ASSERT_TRUE(link.setController("127.0.0.1", controller.localPort()));
+    ASSERT_TRUE(link.open("127.0.0.1", 0));
+    const quint16 port = link.boundPort();
+    int calls = 0;
+    QObject::connect(&link, &UdpLink::datagramReceived, [&](const QByteArray&) {
+        ++calls;
+        link.close();
+    });
+    controller.writeDatagram("one", QHostAddress::LocalHost, port);
+    controller.writeDatagram("two", QHostAddress::LocalHost, port);
+    QTest::qWait(200);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(link.isOpen());
+    link.sendDatagram({1, 2, 3});  // closed: nothing leaves, nothing breaks
+}
+
+// The controller speaks IPv4: neither it nor the PC side may be given another address.
+TEST(UdpLink, RefusesAddressesThatAreNotIPv4) {
+    UdpLink link;
+    QString error;
+    EXPECT_FALSE(link.setController("::1", 8192, &error));
+    EXPECT_TRUE(error.contains("not an IPv4 address")) << error.toStdString();
+    EXPECT_FALSE(link.open("::1", 0, &error));
+    EXPECT_TRUE(error.contains("not an IPv4 address")) << error.toStdString();
+    EXPECT_FALSE(link.isOpen());
 }
