@@ -95,12 +95,17 @@ else:
 log = load("log_download")
 add("1  log download, MVR-2700 paced (poll timer)", find(log, "BM_MainToolPacedLogDownload"),
     "seconds", "wire_seconds", ref_label="wire", goal="- (paced by design)")
-add("1  log download, mvr2700-cli program", find(log, "BM_CliProgramLogDownload"),
+cli_program = find(log, "BM_CliProgramLogDownload")
+add("1  log download, mvr2700-cli program", cli_program,
     "seconds", "wire_seconds", ref_label="wire", goal="<= 1.10x wire", limit=1.10)
+add("1    the same, process start to exit", cli_program,
+    "start_to_exit_seconds", "start_to_exit_wire_seconds", ref_label="wire", goal="- (info)")
 add("1  log download, cli core in-process", find(log, "BM_CliCoreLogDownload"),
     "seconds", "wire_seconds", ref_label="wire", goal="- (info)")
 add("2  log download, MVR-2700 fast log transfer", find(log, "BM_MainToolFastLogDownload"),
     "seconds", "wire_seconds", ref_label="wire", goal="<= 1.10x wire", limit=1.10)
+add("2    the engine alone in its session host", find(log, "BM_EngineFastLogDownload"),
+    "seconds", "wire_seconds", ref_label="wire", goal="- (info)")
 
 office = load("export_office")
 b = find(office, "BM_ExportBesideLibreOffice")

@@ -93,7 +93,17 @@ bool SerialLink::isOpen() const { return port_->isOpen(); }
 void SerialLink::write(const QByteArray& bytes) {
     if (!port_->isOpen() || bytes.isEmpty()) return;
     light(txHold_, true);
-    port_->write(bytes);
+    qsizetype done = 0;
+    // Straight to the descriptor (opened non-blocking) when nothing waits
+    // before these bytes: QSerialPort would only write them on the next turn
+    // of the event loop, and a reply-driven request waits for that turn.
+    // What the driver does not take at once, and any error, is left to
+    // QSerialPort, which queues the rest and reports a lost adapter.
+    if (port_->bytesToWrite() == 0) {
+        const ssize_t n = ::write(port_->handle(), bytes.constData(), size_t(bytes.size()));
+        if (n > 0) done = qsizetype(n);
+    }
+    if (done < bytes.size()) port_->write(bytes.constData() + done, bytes.size() - done);
 }
 
 void SerialLink::onReadyRead() {

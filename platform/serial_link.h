@@ -1,7 +1,8 @@
 #pragma once
 // The serial link to the controller (`ComPort11`): 115200 8N1, no flow control,
 // received bytes delivered on the UI thread, and the TX/RX activity lamps.
-// Nothing here blocks: writes are queued by QSerialPort.
+// Nothing here blocks: a write goes to the (non-blocking) descriptor at once,
+// and what the driver cannot take yet is queued by QSerialPort.
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
@@ -56,7 +57,8 @@ public:
     void setReceiveEnabled(bool on) { receiveEnabled_ = on; }
     bool receiveEnabled() const { return receiveEnabled_; }
 
-    // Queues the bytes; dropped when the port is not open.
+    // Writes the bytes now, queueing what the driver cannot take yet;
+    // dropped when the port is not open.
     void write(const QByteArray& bytes);
 
     QSerialPort& port() { return *port_; }

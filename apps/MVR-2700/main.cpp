@@ -1,18 +1,27 @@
 // MVR-2700: the main maintenance tool.
+#include <time.h>
+
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "core/version.h"
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
+#include "gui/history/history_viewer.h"
 #include "gui/main/main_form.h"
 #include "platform/accounts.h"
 #include "platform/password_command.h"
@@ -38,13 +47,92 @@ void addOptions(QCommandLineParser& parser) {
     parser.addOption({"autologin-for-benchmark",
                       "For tests and benchmarks only: log in through the login window as the "
                       "account in MVR_AUTOLOGIN_ACCOUNT with the password in "
-                      "MVR_AUTOLOGIN_PASSWORD, connect over TCP and print a line when "
-                      "status polling runs."});
+                      "MVR_AUTOLOGIN_PASSWORD, connect over TCP (the serial port when "
+                      "MVR_AUTOLOGIN_LINK=serial) and print a line when status polling runs; "
+                      "with MVR_AUTOLOGIN_LOG=alarm then read the alarm log through its "
+                      "history viewer and print when it started and when it was shown."});
     mvr::platform::Settings::addOptions(parser, Program::MainTool);
 }
 
+double monotonicSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+void autologinLine(const QByteArray& line) {
+    std::fputs(("autologin: " + line + "\n").constData(), stdout);
+    std::fflush(stdout);
+}
+
+// Calls `then` once, after the next paint of `widget` has been flushed.
+class AfterPaint final : public QObject {
+public:
+    AfterPaint(QWidget* widget, std::function<void()> then)
+        : QObject(widget), then_(std::move(then)) {
+        widget->installEventFilter(this);
+        widget->update();
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && then_) {
+            // Queued: runs once this paint and the window's flush are done.
+            QTimer::singleShot(0, parent(), std::move(then_));
+            then_ = nullptr;
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+// MVR_AUTOLOGIN_LOG=alarm: the alarm log read as the engineer reads it, from the
+// menu's history viewer (which starts the transfer as it opens).  It is opened
+// right after a reply has been taken, so no poll is on the line; the end is
+// the paint of the viewer's "complete" line after the last record was set.
+void readAlarmLog(mvr::gui::TMain_Form& window) {
+    using mvr::app::MenuItem;
+    const std::size_t before = window.engine().rxCounters().accepted;
+    auto* wait = new QTimer(&window);
+    wait->setTimerType(Qt::PreciseTimer);
+    wait->setInterval(1);
+    QObject::connect(wait, &QTimer::timeout, &window, [&window, wait, before] {
+        if (window.engine().rxCounters().accepted == before) return;
+        wait->deleteLater();
+        const double started = monotonicSeconds();
+        window.triggerMenu(MenuItem::mAlarmLog);
+        auto* viewer = window.findChild<mvr::gui::HistoryViewer*>();
+        auto* grid = viewer ? viewer->findChild<QTableView*>("StringGrid1") : nullptr;
+        auto* line = viewer ? viewer->findChild<QLabel*>("lblTransfer") : nullptr;
+        if (!grid || !line) {
+            autologinLine("no history viewer");
+            return;
+        }
+        autologinLine(QByteArray("log started at ") + QByteArray::number(started, 'f', 6));
+        QPointer<mvr::gui::HistoryViewer> shown(viewer);
+        QObject::connect(
+            grid->model(), &QAbstractItemModel::dataChanged, viewer,
+            [shown, line](const QModelIndex&, const QModelIndex& last) {
+                if (!shown || last.row() + 2 < shown->gridRowCount()) return;
+                // The viewer hears of the end right after the last record's cells.
+                QTimer::singleShot(0, shown, [shown, line] {
+                    if (!shown || shown->transferRunning()) return;
+                    new AfterPaint(line, [shown] {
+                        autologinLine(QByteArray("log shown ") +
+                                      QByteArray::number(shown ? shown->gridRowCount() - 1 : 0) +
+                                      " records at " +
+                                      QByteArray::number(monotonicSeconds(), 'f', 6));
+                    });
+                });
+            });
+    });
+    wait->start();
+}
+
 // --autologin-for-benchmark: the steps the engineer takes (login window, connection
-// window, TCP), so that the shipped program can be measured while polling.
+// window, TCP or the serial port), so that the shipped program can be measured
+// while polling.
 void autologin(mvr::gui::TMain_Form& window) {
     using mvr::app::MenuItem;
     const auto fail = [](const char* what) {
@@ -62,15 +150,18 @@ void autologin(mvr::gui::TMain_Form& window) {
     enter->click();
     if (!window.menus()[MenuItem::mConnect]) return fail("login failed");
     window.triggerMenu(MenuItem::mConnect);
+    // The serial choice opens the port the settings offer first (--serial-port).
+    const bool serial = qEnvironmentVariable("MVR_AUTOLOGIN_LINK") == "serial";
     auto* dlg = window.findChild<QDialog*>("frmComPort");
-    auto* tcp = dlg ? dlg->findChild<QAbstractButton*>("rbTcp") : nullptr;
+    auto* choice = dlg ? dlg->findChild<QAbstractButton*>(serial ? "rbSerial" : "rbTcp") : nullptr;
     auto* connect = dlg ? dlg->findChild<QAbstractButton*>("btnConnect") : nullptr;
-    if (!tcp || !connect) return fail("no connection window");
-    tcp->click();
+    if (!choice || !connect) return fail("no connection window");
+    choice->click();
     connect->click();
+    const bool readLog = qEnvironmentVariable("MVR_AUTOLOGIN_LOG") == "alarm";
     auto* watch = new QTimer(&window);
     watch->setInterval(100);
-    QObject::connect(watch, &QTimer::timeout, &window, [&window, watch] {
+    QObject::connect(watch, &QTimer::timeout, &window, [&window, watch, readLog] {
         if (!window.menus()[MenuItem::mSystemOperation] || window.engine().pollState() != 0 ||
             window.engine().isStale())
             return;
@@ -81,6 +172,7 @@ void autologin(mvr::gui::TMain_Form& window) {
                                  : window.mapToGlobal(window.rect().center());
         std::printf("autologin: polling, diagram at %d %d\n", c.x(), c.y());
         std::fflush(stdout);
+        if (readLog) readAlarmLog(window);
     });
     watch->start();
 }

@@ -1,6 +1,7 @@
 #include "sim/transport/pty_transport.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -26,6 +27,31 @@ bool makeRaw(int fd) {
 }
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+std::int64_t monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Sleeps until `deadlineNs` on the monotonic clock.  The simulator serves one
+// serial client, so it simply sleeps while the line is busy: sub-millisecond
+// exact, unlike a timer.  With `exact`, the last stretch is waited out awake:
+// a sleeping thread wakes tens of microseconds late (more on a busy machine),
+// and the end of a reply is the moment the client waits for.
+void sleepUntil(std::int64_t deadlineNs, bool exact) {
+    constexpr std::int64_t kAwakeNs = 150'000;
+    const std::int64_t sleepTo = exact ? deadlineNs - kAwakeNs : deadlineNs;
+    timespec ts{};
+    ts.tv_sec = time_t(sleepTo / 1'000'000'000);
+    ts.tv_nsec = long(sleepTo % 1'000'000'000);
+    if (sleepTo > monotonicNs()) {
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+        }
+    }
+    while (exact && monotonicNs() < deadlineNs) {
+    }
+}
 
 }  // namespace
 
@@ -80,7 +106,12 @@ bool PtyTransport::open(const QString& linkPath, int paceBaud, bool halfDuplex, 
     }
 
     paceBaud_ = paceBaud;
-    halfDuplex_ = halfDuplex && paceBaud > 0;
+    if (halfDuplex && paceBaud > 0) {
+        line_.emplace(paceBaud);
+        // The line's pieces are timed to the microsecond; the default slack of
+        // a sleep (50 us) would be added to every one of them.
+        ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    }
     sender_ = std::make_unique<StreamSender>(
         server_.faults(), [this](const std::vector<std::uint8_t>& b) { write(b); }, [] {});
     notifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
@@ -98,7 +129,10 @@ void PtyTransport::readRequests() {
         // of the next client's request.
         if (framer_.buffered() > 0 && sinceLastByte_.elapsed() > kStaleMs) framer_.reset();
         sinceLastByte_.restart();
-        if (halfDuplex_) waitForLine(std::size_t(n));
+        // The request's characters were on the line before the reply can
+        // start; the reply's first piece waits for them (see write()), so the
+        // answer is ready while the request is still "arriving".
+        if (line_) line_->carry(monotonicNs(), n);
         framer_.feed(std::span(buf, std::size_t(n)));
     }
     while (auto request = framer_.next()) {
@@ -114,11 +148,15 @@ void PtyTransport::write(const std::vector<std::uint8_t>& bytes) {
         writeNow(bytes.data(), bytes.size());
         return;
     }
-    if (halfDuplex_) {
-        // Pieces of 16 characters, each written when the line has carried it.
-        for (std::size_t at = 0; at < bytes.size(); at += 16) {
-            const std::size_t n = std::min<std::size_t>(16, bytes.size() - at);
-            waitForLine(n);
+    if (line_) {
+        // Pieces of 16 characters, each written when the line has carried it;
+        // one reply's pieces follow each other without a gap.
+        for (std::size_t at = 0; at < bytes.size(); at += kPieceChars) {
+            const std::size_t n = std::min<std::size_t>(kPieceChars, bytes.size() - at);
+            const std::int64_t n64 = std::int64_t(n);
+            const std::int64_t due =
+                at == 0 ? line_->carry(monotonicNs(), n64) : line_->follow(n64);
+            sleepUntil(due, at + n == bytes.size());
             writeNow(bytes.data() + at, n);
         }
         return;
@@ -142,20 +180,6 @@ void PtyTransport::pace() {
         paceCredit_ -= double(n);
     }
     if (paced_.empty()) paceTimer_.stop();
-}
-
-void PtyTransport::waitForLine(std::size_t bytes) {
-    // Ten bits a character.  The simulator serves one serial client, so it
-    // simply sleeps while the line is busy: sub-millisecond exact, unlike a timer.
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const std::int64_t now = std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-    lineFreeNs_ =
-        std::max(lineFreeNs_, now) + std::int64_t(double(bytes) * 10.0 * 1e9 / double(paceBaud_));
-    ts.tv_sec = time_t(lineFreeNs_ / 1'000'000'000);
-    ts.tv_nsec = long(lineFreeNs_ % 1'000'000'000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
 }
 
 void PtyTransport::writeNow(const std::uint8_t* data, std::size_t n) {

@@ -9,9 +9,11 @@
 #include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "sim/model/request_framer.h"
+#include "sim/transport/line_pacer.h"
 #include "sim/transport/stream_sender.h"
 
 namespace mvr::sim {
@@ -33,13 +35,14 @@ public:
     // Bytes waiting between the pieces of an incomplete request, after which
     // they are taken for noise.
     static constexpr int kStaleMs = 500;
+    // A paced half-duplex reply is written in pieces of this many characters.
+    static constexpr std::size_t kPieceChars = 16;
 
 private:
     void readRequests();
     void write(const std::vector<std::uint8_t>& bytes);
     void pace();
     void writeNow(const std::uint8_t* data, std::size_t n);
-    void waitForLine(std::size_t bytes);
 
     SimServer& server_;
     int master_ = -1;
@@ -56,9 +59,8 @@ private:
     QElapsedTimer paceClock_;
     double paceCredit_ = 0.0;
     QTimer paceTimer_;
-    // Half-duplex pacing: when the line is next free, CLOCK_MONOTONIC nanoseconds.
-    bool halfDuplex_ = false;
-    std::int64_t lineFreeNs_ = 0;
+    // Half-duplex pacing: requests and replies share one line.
+    std::optional<LinePacer> line_;
 };
 
 }  // namespace mvr::sim

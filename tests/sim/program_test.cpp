@@ -295,6 +295,34 @@ TEST(SimProgramSerial, SplitAndMergedRepliesKeepTheirBytes) {
     ::close(fd);
 }
 
+TEST(SimProgramSerial, HalfDuplexPacingGivesBothDirectionsTheirWireTime) {
+    // 9600 baud: about a millisecond a character, well above the scheduler's noise.
+    SimProcess sim({.tcp = false,
+                    .serial = true,
+                    .extraArgs = {"--static", "--pace-baud", "9600", "--pace-half-duplex"}});
+    ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
+    const int fd = openRaw(sim.serialPath());
+    ASSERT_GE(fd, 0);
+    const auto ms = [](std::size_t chars) { return qint64(chars) * 10 * 1000 / 9600; };
+    QElapsedTimer t;
+    t.start();
+    writeSerial(fd, Hex("01 04 00 01 00 7F E0 2A"));
+    // The request's 8 characters reach the controller before the reply can
+    // start, and its first piece of 16 has to cross the line too.
+    const Bytes first = readSerial(fd, 1);
+    const qint64 firstMs = t.elapsed();
+    const Bytes rest = readSerial(fd, 258);
+    const qint64 allMs = t.elapsed();
+    ASSERT_EQ(first.size() + rest.size(), 259u);
+    Bytes status = first;
+    status.insert(status.end(), rest.begin(), rest.end());
+    EXPECT_EQ(ToHex(Bytes(status.begin(), status.begin() + 3)), "01 04 FE");
+    EXPECT_TRUE(crcOk(status));
+    EXPECT_GE(firstMs, ms(8 + 16));
+    EXPECT_GE(allMs, ms(8 + 259));
+    ::close(fd);
+}
+
 // --- UDP ---
 
 struct UdpPeer {

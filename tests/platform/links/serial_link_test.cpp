@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <QSignalSpy>
@@ -76,6 +77,32 @@ TEST(SerialLink, OpensAPathReceivesWhenEnabledAndLightsTheLamps) {
     QTRY_VERIFY_WITH_TIMEOUT(!rx.last().first().toBool(), 2000);
 }
 
+TEST(SerialLink, AWriteLeavesAtOnceAndALargeOneArrivesWholeAndInOrder) {
+    Pty pty;
+    ASSERT_FALSE(pty.slavePath.isEmpty());
+    SerialLink link;
+    link.setDevice(pty.slavePath);
+    ASSERT_TRUE(link.open()) << link.errorText().toStdString();
+    // A request is on its way before the event loop turns again: the other
+    // end sees it while this thread waits without running the loop.
+    link.write(QByteArray::fromHex("01410002000001"));
+    pollfd readable{pty.master, POLLIN, 0};
+    ASSERT_EQ(::poll(&readable, 1, 5000), 1);
+    QByteArray request;
+    for (int i = 0; i < 50 && request.size() < 7; ++i, ::poll(&readable, 1, 100))
+        request += pty.read();
+    EXPECT_EQ(request.toHex(' '), "01 41 00 02 00 00 01");
+
+    // More than the terminal takes at once: the rest follows as it drains.
+    QByteArray big(1 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i) big[i] = char((i * 7 + i / 251) & 0xFF);
+    link.write(big.left(100));
+    link.write(big.mid(100));
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += pty.read()).size() >= big.size(), 20000);
+    EXPECT_TRUE(out == big);
+}
+
 TEST(SerialLink, BytesWhileReceiveIsDisabledCloseThePort) {
     Pty pty;
     SerialLink link;
@@ -126,9 +153,9 @@ TEST(SerialLink, AReplugFindsTheAdapterByItsByIdLinkWhenItHasOne) {
         QString chosen;
         QString reopened;
     } cases[] = {
-        {pty.slavePath, stable},            // the kernel name: its by-id link
-        {stable, stable},                   // chosen by its link: kept
-        {"/dev/zero", "/dev/zero"},         // no link points at it
+        {pty.slavePath, stable},     // the kernel name: its by-id link
+        {stable, stable},            // chosen by its link: kept
+        {"/dev/zero", "/dev/zero"},  // no link points at it
         {"/dev/no-such-tty", "/dev/no-such-tty"},
     };
     for (const Case& c : cases)
