@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 #include <QSocketNotifier>
 #include <QUdpSocket>
 #include <cerrno>
@@ -53,6 +54,9 @@ bool UdpLink::open(const QString& pcAddress, quint16 localPort, QString* error) 
         return false;
     }
     QUdpSocket socket;
+    // The controller is reached directly: asking for the system's proxy would
+    // start the proxy resolver (a thread and its configuration) for nothing.
+    socket.setProxy(QNetworkProxy::NoProxy);
     if (!socket.bind(local, localPort)) {
         if (error)
             *error = describeUdpBindError(socket.errorString(), localPort,

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QNetworkProxy>
 #include <QTimer>
 #include <QUdpSocket>
 #include <cerrno>
@@ -25,6 +26,7 @@ UdpTransport::~UdpTransport() {
 
 bool UdpTransport::bind(const QHostAddress& address, quint16 port, QString* error) {
     QUdpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);  // no proxy resolver started for a local socket
     if (!socket.bind(address, port)) {
         if (error) *error = socket.errorString();
         return false;

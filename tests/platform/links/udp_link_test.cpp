@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QNetworkProxy>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -93,4 +94,20 @@ TEST(UdpLink, RefusesAddressesThatAreNotIPv4) {
     EXPECT_FALSE(link.open("::1", 0, &error));
     EXPECT_TRUE(error.contains("not an IPv4 address")) << error.toStdString();
     EXPECT_FALSE(link.isOpen());
+}
+
+// A proxy set for the application (or found in the system's settings) never
+// captures the link: the controller is on the engineer's own network.
+TEST(UdpLink, GoesStraightToTheControllerWhateverProxyIsConfigured) {
+    QUdpSocket controller;
+    ASSERT_TRUE(controller.bind(QHostAddress::LocalHost, 0));
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, "127.0.0.1", 1));
+    UdpLink link;
+    ASSERT_TRUE(link.setController("127.0.0.1", controller.localPort()));
+    QString error;
+    const bool opened = link.open("127.0.0.1", 0, &error);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    ASSERT_TRUE(opened) << error.toStdString();
+    link.sendDatagram({0x12, 0x12, 0x34, 0x34});
+    EXPECT_EQ(waitForDatagram(controller).toHex(' '), "12 12 34 34");
 }
