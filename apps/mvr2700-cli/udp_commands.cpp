@@ -174,6 +174,7 @@ private:
     }
 
     // --- status and log -----------------------------------------------------------
+    bool showsTraces() const override { return false; }
     void traceSent(const std::string&) override {}
     void traceReceived(const std::string&) override {}
     void clearTraces() override {}
@@ -197,7 +198,10 @@ private:
         return !failure;
     }
 
-    void logCountArrived(int total) override { total_ = total; stall_.start(); }
+    void logCountArrived(int total) override {
+        total_ = total;
+        stall_.start();
+    }
     void logProgress(int, int total) override { total_ = total; }
     void logRecord(int row, const std::vector<std::string>& cells) override {
         stall_.start();
@@ -227,7 +231,8 @@ private:
                            : platform::SpreadsheetWriter::write(table, out.absolutePath(),
                                                                 out.completeBaseName(), format);
         if (!r.ok) {
-            finish(kExitOutputFailed, "cannot write " + r.path.toStdString() + ": " + r.reason.toStdString());
+            finish(kExitOutputFailed,
+                   "cannot write " + r.path.toStdString() + ": " + r.reason.toStdString());
             return;
         }
         if (print(std::to_string(rows_.size()) + " records written to " +

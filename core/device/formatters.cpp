@@ -62,9 +62,19 @@ std::string FormatHexDigits(int v, int digits) {
 
 std::string BytesToHex(std::span<const std::uint8_t> bytes) {
     std::string s;
-    s.reserve(bytes.size() * 2);
-    for (std::uint8_t b : bytes) s += hexByte(b);
+    AppendBytesHex(s, bytes);
     return s;
+}
+
+void AppendBytesHex(std::string& line, std::span<const std::uint8_t> bytes) {
+    // Written in place: every datagram of the UDP tool's trace passes here.
+    const std::size_t at = line.size();
+    line.resize(at + bytes.size() * 2);
+    char* out = line.data() + at;
+    for (std::uint8_t b : bytes) {
+        *out++ = kHexDigits[b >> 4];
+        *out++ = kHexDigits[b & 0x0F];
+    }
 }
 
 std::string FormatSigned(int v) {

@@ -25,6 +25,8 @@ std::string FormatZeroPadded(int v, int width);
 std::string FormatHexDigits(int v, int digits);
 // Each byte as two upper-case hex digits, no separators.
 std::string BytesToHex(std::span<const std::uint8_t> bytes);
+// The same digits added to the end of `line`.
+void AppendBytesHex(std::string& line, std::span<const std::uint8_t> bytes);
 // 16-bit two's complement with an explicit sign: 0xFFFB "-5", 0 "+0", 0x8000 "-32768".
 std::string FormatSigned(int v);
 // Each octet with at least two digits: (192, 168, 1, 10) "192.168.01.10".

@@ -74,7 +74,8 @@ void UdpEngine::tick() {
             if (requestState_ == kStateIpSettings) sendSettingsFrame(SettingsKind::Ip);
             if (requestState_ == kStateAclSettings) sendSettingsFrame(SettingsKind::Acl);
             if (requestState_ == kStateAlarmSettings) sendSettingsFrame(SettingsKind::Alarm);
-            if (requestState_ == kStateOperationSettings) sendSettingsFrame(SettingsKind::Operation);
+            if (requestState_ == kStateOperationSettings)
+                sendSettingsFrame(SettingsKind::Operation);
             if (resumeAfterSend_) {
                 resumeAfterSend_ = false;
                 requestState_ = kStateStatus;
@@ -97,6 +98,20 @@ void UdpEngine::tick() {
     }
 }
 
+namespace {
+// "<N> " and the bytes in hex, built in one string.
+std::string NumberedTraceLine(int number, std::span<const std::uint8_t> bytes) {
+    const std::string n = std::to_string(number);
+    std::string line;
+    line.reserve(n.size() + 3 + bytes.size() * 2);
+    line += '<';
+    line += n;
+    line += "> ";
+    device::AppendBytesHex(line, bytes);
+    return line;
+}
+}  // namespace
+
 void UdpEngine::resetTracesIfFull() {
     if (receivedLines_ > kTraceResetLines || sentLines_ > kTraceResetLines) {
         ui_.clearTraces();
@@ -107,13 +122,13 @@ void UdpEngine::resetTracesIfFull() {
 
 void UdpEngine::TraceSent(const Bytes& frame, bool numbered) {
     if (!numbered) {
-        ui_.traceSent(device::BytesToHex(frame));
+        if (ui_.showsTraces()) ui_.traceSent(device::BytesToHex(frame));
         return;
     }
     // Log and settings frames count too: a log transfer the controller never
     // answers would otherwise grow Memo2 without end.
     resetTracesIfFull();
-    ui_.traceSent("<" + std::to_string(sentLines_) + "> " + device::BytesToHex(frame));
+    if (ui_.showsTraces()) ui_.traceSent(NumberedTraceLine(sentLines_, frame));
     ++sentLines_;
 }
 
@@ -137,7 +152,7 @@ void UdpEngine::SendUdpLogRequest(std::uint8_t kind, std::uint16_t value) {
 }
 
 void UdpEngine::onDatagram(std::span<const std::uint8_t> datagram) {
-    ui_.traceReceived("<" + std::to_string(receivedLines_) + "> " + device::BytesToHex(datagram));
+    if (ui_.showsTraces()) ui_.traceReceived(NumberedTraceLine(receivedLines_, datagram));
     if (staleWatch_.replyArrived()) ui_.staleChanged(false, "");
 
     if (const auto code = ReadCommandCode(datagram)) {

@@ -29,6 +29,9 @@ public:
     virtual ~UdpUiPort() = default;
     virtual void traceSent(const std::string& line) = 0;      // Memo2
     virtual void traceReceived(const std::string& line) = 0;  // memo1
+    // False where nobody shows the traces (the command line): the lines are
+    // then not built at all, only counted, so the numbering stays the same.
+    virtual bool showsTraces() const { return true; }
     virtual void clearTraces() = 0;
     virtual void consoleLine(const std::string& line) = 0;
     virtual void showInformation(const std::string& text) = 0;

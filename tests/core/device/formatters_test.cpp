@@ -77,6 +77,9 @@ TEST(FormattersTest, HexDigitsAndBytesToHex) {
     EXPECT_EQ(BytesToHex(test::Hex("FE")), "FE");
     EXPECT_EQ(BytesToHex(test::Hex("00 1a 2B ff")), "001A2BFF");
     EXPECT_EQ(BytesToHex({}), "");
+    std::string line = "<7> ";
+    AppendBytesHex(line, test::Hex("00 9c Ff"));
+    EXPECT_EQ(line, "<7> 009CFF");
 }
 
 TEST(FormattersTest, Signed) {

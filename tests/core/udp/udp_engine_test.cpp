@@ -17,6 +17,7 @@ struct Recorder : DatagramSink, UdpUiPort, FirmwarePort {
     std::vector<Bytes> sent;
     std::vector<std::string> sentLines, receivedLines, console, information, log;
     int clears = 0;
+    bool shows = true;
     int interval = 0;
     bool schedulerOn = false;
     std::string stale;
@@ -26,6 +27,7 @@ struct Recorder : DatagramSink, UdpUiPort, FirmwarePort {
     std::string complete, empty;
 
     void sendDatagram(const Bytes& d) override { sent.push_back(d); }
+    bool showsTraces() const override { return shows; }
     void traceSent(const std::string& l) override { sentLines.push_back(l); }
     void traceReceived(const std::string& l) override { receivedLines.push_back(l); }
     void clearTraces() override {
@@ -91,6 +93,24 @@ TEST_F(UdpEngineTest, TickWritesTheConsoleLineAndSendsByState) {
     engine.viewerClosed();
     engine.tick();
     EXPECT_EQ(lastSent(), "CC CC AA AA 00 42 12 53 00 03 00 00");
+}
+
+// Where nobody shows the traces no line is built, yet they are counted as
+// before: the memos reset at the same moments and the numbering goes on.
+TEST_F(UdpEngineTest, TracesNobodyShowsAreCountedNotBuilt) {
+    ui.shows = false;
+    for (int i = 0; i < 5; ++i) engine.tick();
+    receive(Hex("01"));
+    EXPECT_TRUE(ui.sentLines.empty());
+    EXPECT_TRUE(ui.receivedLines.empty());
+    EXPECT_EQ(engine.sentLines(), 5);
+    EXPECT_EQ(engine.receivedLines(), 1);
+    EXPECT_EQ(ui.sent.size(), 5u);  // the frames themselves still leave
+    for (int i = 0; i <= 1000; ++i) engine.tick();
+    EXPECT_EQ(ui.clears, 2);
+    ui.shows = true;
+    engine.tick();
+    EXPECT_EQ(ui.sentLines.back().substr(0, 4), "<5> ");
 }
 
 TEST_F(UdpEngineTest, TraceMemosResetPastAThousandLines) {
