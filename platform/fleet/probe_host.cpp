@@ -8,7 +8,9 @@
 namespace mvr::fleet {
 
 ProbeHost::ProbeHost(ProbeSettings settings, ExporterMetrics& metrics)
-    : settings_(settings), metrics_(metrics), udp_(settings.udpLocalPort) {}
+    : settings_(settings), metrics_(metrics), udp_(settings.udpLocalPort) {
+    sweepClock_.start();
+}
 
 ProbeHost::~ProbeHost() { abortAll(); }
 
@@ -72,7 +74,10 @@ void ProbeHost::finished(const std::string& key, ReadOutcome outcome) {
         families.insert(families.end(), std::make_move_iterator(more.begin()),
                         std::make_move_iterator(more.end()));
     }
-    result->text = ToTextFormat(std::move(families));
+    KeptPage& page = pages_[key];
+    page.lastUse.start();
+    result->text = page.text.format(families);
+    forgetIdlePages();
     metrics_.probeFinished(outcome.failure, result->seconds);
     if (!result->up && onFailure) onFailure(key + ": " + outcome.error);
 
@@ -97,6 +102,13 @@ void ProbeHost::finished(const std::string& key, ReadOutcome outcome) {
     p.reader.release()->deleteLater();
     const ProbeResultPtr shared = result;
     for (Callback& cb : p.waiters) cb(shared);
+}
+
+void ProbeHost::forgetIdlePages() {
+    if (sweepClock_.elapsed() < kPageForgetMs / 10) return;
+    sweepClock_.start();
+    std::erase_if(
+        pages_, [](const auto& entry) { return entry.second.lastUse.elapsed() >= kPageForgetMs; });
 }
 
 void ProbeHost::abortAll() {

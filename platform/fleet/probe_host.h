@@ -15,6 +15,7 @@
 #include "platform/fleet/controller_reader.h"
 #include "platform/fleet/exporter_metrics.h"
 #include "platform/fleet/stream_reader.h"
+#include "platform/fleet/text_format.h"
 #include "platform/fleet/udp_reader.h"
 
 namespace mvr::fleet {
@@ -50,6 +51,10 @@ public:
     int readsInFlight() const { return static_cast<int>(pending_.size()); }
     // Links held open between probes (keepOpen).
     int openLinks() const;
+    // Targets whose last page is kept for the next probe's text.
+    int pagesKept() const { return static_cast<int>(pages_.size()); }
+    // A target not probed for this long loses its kept page.
+    static constexpr qint64 kPageForgetMs = 15 * 60 * 1000;
     // A line per failed read, for the program's log.
     std::function<void(const std::string&)> onFailure;
 
@@ -73,6 +78,13 @@ private:
         QElapsedTimer age;
     };
     std::map<std::string, KnownRecords> records_;
+    struct KeptPage {
+        TextFormatCache text;
+        QElapsedTimer lastUse;
+    };
+    std::map<std::string, KeptPage> pages_;
+    QElapsedTimer sweepClock_;
+    void forgetIdlePages();
 };
 
 }  // namespace mvr::fleet

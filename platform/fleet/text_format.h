@@ -13,4 +13,25 @@ inline constexpr const char* kTextFormatContentType = "text/plain; version=0.0.4
 // Takes the families: their strings move into the library's structures.
 std::string ToTextFormat(std::vector<MetricFamilyData> families);
 
+// One target's exposition, kept family by family from its last probe.  Most
+// of a controller's series (alarms, their use, fault flags, names, identity)
+// stay as they were between probes; a family whose name, help, labels and
+// values are exactly those of last time keeps its text, and only the others
+// go through the serializer again.  The page is the same bytes as
+// ToTextFormat() of the same families.
+class TextFormatCache {
+public:
+    std::string format(const std::vector<MetricFamilyData>& families);
+    // Memory held for the target, for the exporter's bounds.
+    std::size_t bytes() const;
+
+private:
+    struct Entry {
+        std::string key;   // everything the family's text depends on
+        std::string text;  // what the serializer wrote for it
+    };
+    std::vector<Entry> entries_;
+    std::string key_;  // built per family; its capacity is kept
+};
+
 }  // namespace mvr::fleet
