@@ -28,6 +28,9 @@ public:
     // Reads the controller within budgetMs; `done` runs exactly once, on the
     // event loop, after start() has returned.
     virtual void start(int budgetMs, Done done) = 0;
+    // Called by the host every few tens of ms while the read runs (resends,
+    // the budget); a reader that keeps its own timers ignores it.
+    virtual void tick() {}
 };
 
 }  // namespace mvr::fleet

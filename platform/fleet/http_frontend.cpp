@@ -24,14 +24,17 @@ bool isGet(const mg_request_info* ri) {
 }
 
 int sendText(mg_connection* conn, int status, const char* type, const std::string& body) {
-    // With its length, so that the connection can carry the next scrape.
-    mg_response_header_start(conn, status);
-    mg_response_header_add(conn, "Content-Type", type, -1);
-    const std::string length = std::to_string(body.size());
-    mg_response_header_add(conn, "Content-Length", length.c_str(), -1);
-    mg_response_header_send(conn);
-    if (std::strcmp(mg_get_request_info(conn)->request_method, "HEAD") != 0)
-        mg_write(conn, body.data(), body.size());
+    // The head and the body in one write, with the length, so that the
+    // connection can carry the next scrape: one segment for Prometheus to
+    // wake up to instead of a send per header line.
+    std::string response = "HTTP/1.1 " + std::to_string(status) + " " +
+                           mg_get_response_code_text(conn, status) + "\r\nContent-Type: " + type +
+                           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    if (std::strcmp(mg_get_request_info(conn)->request_method, "HEAD") != 0) {
+        response.reserve(response.size() + body.size());
+        response += body;
+    }
+    mg_write(conn, response.data(), response.size());
     return status;
 }
 

@@ -10,6 +10,22 @@ namespace mvr::fleet {
 ProbeHost::ProbeHost(ProbeSettings settings, ExporterMetrics& metrics)
     : settings_(settings), metrics_(metrics), udp_(settings.udpLocalPort) {
     sweepClock_.start();
+    tick_.setInterval(kTickMs);
+    connect(&tick_, &QTimer::timeout, this, &ProbeHost::onTick);
+}
+
+void ProbeHost::onTick() {
+    retired_.clear();
+    if (pending_.empty()) {
+        if (!lastRead_.isValid() || lastRead_.hasExpired(kTickIdleMs)) tick_.stop();
+        return;
+    }
+    // A tick may end reads (their callbacks leave pending_); the readers stay
+    // alive in retired_ until the next event.
+    std::vector<ControllerReader*> running;
+    running.reserve(pending_.size());
+    for (auto& [key, p] : pending_) running.push_back(p.reader.get());
+    for (ControllerReader* r : running) r->tick();
 }
 
 ProbeHost::~ProbeHost() { abortAll(); }
@@ -46,6 +62,8 @@ void ProbeHost::probe(const ProbeTarget& target, int budgetMs, Callback done) {
         metrics_.probeShared();
         return;
     }
+    lastRead_.start();
+    if (!tick_.isActive()) tick_.start();
     Pending& p = pending_[key];
     p.target = target;
     p.waiters.push_back(std::move(done));
@@ -99,7 +117,7 @@ void ProbeHost::finished(const std::string& key, ReadOutcome outcome) {
             link.release()->deleteLater();
         }
     }
-    p.reader.release()->deleteLater();
+    retired_.push_back(std::move(p.reader));
     const ProbeResultPtr shared = result;
     for (Callback& cb : p.waiters) cb(shared);
 }
@@ -124,6 +142,8 @@ void ProbeHost::abortAll() {
         for (Callback& cb : p.waiters) cb(result);
     }
     openLinks_.clear();
+    retired_.clear();
+    tick_.stop();
 }
 
 }  // namespace mvr::fleet

@@ -5,6 +5,7 @@
 // into the text Prometheus scrapes.
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -67,11 +68,21 @@ private:
     };
     void finished(const std::string& key, ReadOutcome outcome);
     std::unique_ptr<ControllerReader> makeReader(const ProbeTarget& target);
+    void onTick();
 
     ProbeSettings settings_;
     ExporterMetrics& metrics_;
     UdpPort udp_;
     std::map<std::string, Pending> pending_;
+    // One tick for every running read (resends, budgets), while reads come;
+    // it stops after a second without any.
+    static constexpr int kTickMs = 20;
+    static constexpr qint64 kTickIdleMs = 1000;
+    QTimer tick_;
+    QElapsedTimer lastRead_;
+    // Readers whose read ended, deleted on the next tick (never from inside
+    // their own callbacks).
+    std::vector<std::unique_ptr<ControllerReader>> retired_;
     std::map<std::string, std::unique_ptr<StreamLink>> openLinks_;
     struct KnownRecords {
         ControllerRecords records;

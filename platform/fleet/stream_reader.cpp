@@ -1,5 +1,8 @@
 #include "platform/fleet/stream_reader.h"
 
+#include <QNetworkProxy>
+#include <QTcpSocket>
+#include <QTimer>
 #include <algorithm>
 
 namespace mvr::fleet {
@@ -36,6 +39,8 @@ platform::LinkHost::Options hostOptions(int connectTimeoutMs) {
 
 StreamLink::StreamLink(ProbeTarget target, int connectTimeoutMs)
     : target_(std::move(target)), host_(hostOptions(connectTimeoutMs)) {
+    // A controller is reached directly; no proxy is looked up for each connect.
+    host_.tcp().socket().setProxy(QNetworkProxy::NoProxy);
     host_.setReceiver([this](std::span<const std::uint8_t> bytes) {
         if (onBytes) onBytes(bytes);
     });
@@ -99,17 +104,6 @@ StreamReader::StreamReader(ProbeTarget target, StreamTimings timings,
         snapshot_.networkIdentity = known_->identity;
         parts_ = known_->parts;
     }
-    tick_.setInterval(20);
-    connect(&tick_, &QTimer::timeout, this, [this] {
-        if (!driver_) return;
-        driver_->onTick(clock_.elapsed());
-        check();
-    });
-    deadline_.setSingleShot(true);
-    connect(&deadline_, &QTimer::timeout, this, [this] {
-        std::string what = job_ ? job_->describeRequest() : "connection";
-        finish(ReadFailure::Timeout, "scrape time-out during " + what);
-    });
 }
 
 StreamReader::~StreamReader() = default;
@@ -129,11 +123,25 @@ std::optional<ControllerRecords> StreamReader::readRecords() const {
 void StreamReader::start(int budgetMs, Done done) {
     done_ = std::move(done);
     clock_.start();
-    deadline_.start(std::max(1, budgetMs));
+    deadline_.setRemainingTime(std::max(1, budgetMs));
     connect(link_.get(), &StreamLink::opened, this, &StreamReader::begin);
     connect(link_.get(), &StreamLink::failed, this,
             [this](const QString& m) { finish(ReadFailure::Link, m.toStdString()); });
+    starting_ = true;
     link_->open();
+    starting_ = false;
+}
+
+void StreamReader::tick() {
+    if (finished_) return;
+    if (deadline_.hasExpired()) {
+        std::string what = job_ ? job_->describeRequest() : "connection";
+        finish(ReadFailure::Timeout, "scrape time-out during " + what);
+        return;
+    }
+    if (!driver_) return;
+    driver_->onTick(clock_.elapsed());
+    check();
 }
 
 void StreamReader::begin() {
@@ -150,7 +158,6 @@ void StreamReader::begin() {
         driver_->onBytes(b, clock_.elapsed());
         check();
     };
-    tick_.start();
     driver_->start(*job_, clock_.elapsed());
     check();
 }
@@ -184,11 +191,19 @@ void StreamReader::check() {
     out.reading = ReadingFromSnapshot(snapshot_, parts);
     finished_ = true;
     succeeded_ = true;
-    tick_.stop();
-    deadline_.stop();
     link_->onBytes = nullptr;
     link_->disconnect(this);
-    // Queued: the caller may delete this reader from its callback.
+    complete(std::move(out));
+}
+
+void StreamReader::complete(ReadOutcome out) {
+    // At once from the link's and the host's events (the host retires the
+    // reader later, never from inside this call); from inside start() on the
+    // next turn, as the caller expects.
+    if (!starting_) {
+        if (done_) done_(std::move(out));
+        return;
+    }
     QTimer::singleShot(0, this, [this, out = std::move(out)]() mutable {
         if (done_) done_(std::move(out));
     });
@@ -197,8 +212,6 @@ void StreamReader::check() {
 void StreamReader::finish(ReadFailure failure, std::string error) {
     if (finished_) return;
     finished_ = true;
-    tick_.stop();
-    deadline_.stop();
     if (link_) {
         link_->onBytes = nullptr;
         link_->disconnect(this);
@@ -208,9 +221,7 @@ void StreamReader::finish(ReadFailure failure, std::string error) {
     ReadOutcome out;
     out.failure = failure;
     out.error = std::move(error);
-    QTimer::singleShot(0, this, [this, out = std::move(out)]() mutable {
-        if (done_) done_(std::move(out));
-    });
+    complete(std::move(out));
 }
 
 }  // namespace mvr::fleet

@@ -1,9 +1,11 @@
 #pragma once
 // A serial or TCP controller read with the command line's request driver and
 // status job: one request in flight, resent after its time-out, bounded by
-// retries and by the probe's budget.
+// retries and by the probe's budget.  The reader has no timers of its own:
+// the probe host ticks every running read (resends and the budget), so that
+// a probe costs no timer set up and torn down.
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <array>
 #include <memory>
 #include <optional>
@@ -73,6 +75,7 @@ public:
                  std::optional<ControllerRecords> records = {});
     ~StreamReader() override;
     void start(int budgetMs, Done done) override;
+    void tick() override;
     // The link after the read, for a caller that keeps it open; null once taken.
     std::unique_ptr<StreamLink> takeLink();
     // After a successful full read: its records, for the next probes.
@@ -82,6 +85,7 @@ private:
     void begin();
     void check();
     void finish(ReadFailure failure, std::string error);
+    void complete(ReadOutcome out);
 
     ProbeTarget target_;
     StreamTimings timings_;
@@ -93,10 +97,10 @@ private:
     std::unique_ptr<link::RequestDriver> driver_;
     std::unique_ptr<cli::StatusJob> job_;
     QElapsedTimer clock_;
-    QTimer tick_;
-    QTimer deadline_;
+    QDeadlineTimer deadline_;
     Done done_;
     bool finished_ = false;
+    bool starting_ = false;  // inside start(): the outcome waits for the next turn
 };
 
 }  // namespace mvr::fleet

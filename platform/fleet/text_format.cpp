@@ -3,6 +3,7 @@
 #include <prometheus/metric_family.h>
 #include <prometheus/text_serializer.h>
 
+#include <bit>
 #include <cstring>
 #include <sstream>
 
@@ -29,30 +30,42 @@ prometheus::MetricFamily toFamily(MetricFamilyData f) {
     return m;
 }
 
-// Length-prefixed, so that no two different families give the same key.
-void appendString(std::string& key, const std::string& s) {
-    const auto n = static_cast<std::uint32_t>(s.size());
-    key.append(reinterpret_cast<const char*>(&n), sizeof n);
-    key.append(s);
-}
-
-void buildKey(std::string& key, const MetricFamilyData& f) {
-    key.clear();
-    appendString(key, f.name);
-    appendString(key, f.help);
-    key.push_back(f.kind == MetricKind::Counter ? 'c' : 'g');
-    for (const MetricSample& s : f.samples) {
-        key.push_back(static_cast<char>(s.labels.size()));
-        for (const auto& [name, value] : s.labels) {
-            appendString(key, name);
-            appendString(key, value);
-        }
-        // The value's bits: 0.0 and -0.0 are written differently.
-        char bits[sizeof(double)];
-        std::memcpy(bits, &s.value, sizeof bits);
-        key.append(bits, sizeof bits);
+// Two independent 64-bit streams over the family's bytes, eight at a time
+// (multiply-rotate steps, a final mix each), fed length-prefixed fields so
+// that no two different families give the same sequence.
+struct Hasher {
+    std::uint64_t a = 0x243f6a8885a308d3ull;
+    std::uint64_t b = 0x13198a2e03707344ull;
+    void word(std::uint64_t w) {
+        a = std::rotl(a ^ w, 29) * 0x9e3779b97f4a7c15ull;
+        b = std::rotl(b + w, 31) * 0xc2b2ae3d27d4eb4full + 0x165667b19e3779f9ull;
     }
-}
+    void bytes(const void* data, std::size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (; n >= 8; p += 8, n -= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            word(w);
+        }
+        if (n > 0) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, p, n);
+            word(w);
+        }
+    }
+    void string(const std::string& s) {
+        word(s.size());
+        bytes(s.data(), s.size());
+    }
+    static std::uint64_t mix(std::uint64_t x) {
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdull;
+        x ^= x >> 33;
+        x *= 0xc4ceb9fe1a85ec53ull;
+        x ^= x >> 33;
+        return x;
+    }
+};
 
 }  // namespace
 
@@ -65,6 +78,24 @@ std::string ToTextFormat(std::vector<MetricFamilyData> families) {
     return text.str();
 }
 
+TextFormatCache::Digest TextFormatCache::digestOf(const MetricFamilyData& f) {
+    Hasher h;
+    h.string(f.name);
+    h.string(f.help);
+    h.word(f.kind == MetricKind::Counter ? 1 : 2);
+    h.word(f.samples.size());
+    for (const MetricSample& s : f.samples) {
+        h.word(s.labels.size());
+        for (const auto& [name, value] : s.labels) {
+            h.string(name);
+            h.string(value);
+        }
+        // The value's bits: 0.0 and -0.0 are written differently.
+        h.word(std::bit_cast<std::uint64_t>(s.value));
+    }
+    return {Hasher::mix(h.a), Hasher::mix(h.b)};
+}
+
 std::string TextFormatCache::format(const std::vector<MetricFamilyData>& families) {
     entries_.resize(families.size());
     std::ostringstream stream;
@@ -73,13 +104,16 @@ std::string TextFormatCache::format(const std::vector<MetricFamilyData>& familie
     std::size_t total = 0;
     for (std::size_t i = 0; i < families.size(); ++i) {
         Entry& e = entries_[i];
-        buildKey(key_, families[i]);
-        if (key_ != e.key) {
-            e.key.swap(key_);
+        const Digest d = digestOf(families[i]);
+        if (e.text.empty() || !(d == e.digest)) {
+            e.digest = d;
             one[0] = toFamily(families[i]);
             stream.str({});
             serializer.Serialize(stream, one);
-            e.text = std::move(stream).str();
+            // Kept at its size: the stream's buffer grows in steps.
+            const std::string written = std::move(stream).str();
+            e.text.assign(written.data(), written.size());
+            e.text.shrink_to_fit();
         }
         total += e.text.size();
     }
@@ -90,8 +124,8 @@ std::string TextFormatCache::format(const std::vector<MetricFamilyData>& familie
 }
 
 std::size_t TextFormatCache::bytes() const {
-    std::size_t n = key_.capacity();
-    for (const Entry& e : entries_) n += e.key.capacity() + e.text.capacity() + sizeof e;
+    std::size_t n = entries_.capacity() * sizeof(Entry);
+    for (const Entry& e : entries_) n += e.text.capacity();
     return n;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The Prometheus text exposition of metric families, through the Prometheus
 // client library's own serializer.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,11 @@ std::string ToTextFormat(std::vector<MetricFamilyData> families);
 // One target's exposition, kept family by family from its last probe.  Most
 // of a controller's series (alarms, their use, fault flags, names, identity)
 // stay as they were between probes; a family whose name, help, labels and
-// values are exactly those of last time keeps its text, and only the others
-// go through the serializer again.  The page is the same bytes as
-// ToTextFormat() of the same families.
+// values are those of last time keeps its text, and only the others go
+// through the serializer again.  The page is the same bytes as ToTextFormat()
+// of the same families.  A family is recognised by a 128-bit digest of all
+// it holds (names and values length-prefixed, the values' bits), so that a
+// target keeps little more than its page.
 class TextFormatCache {
 public:
     std::string format(const std::vector<MetricFamilyData>& families);
@@ -26,12 +29,16 @@ public:
     std::size_t bytes() const;
 
 private:
+    struct Digest {
+        std::uint64_t a = 0, b = 0;
+        bool operator==(const Digest&) const = default;
+    };
     struct Entry {
-        std::string key;   // everything the family's text depends on
+        Digest digest;     // of everything the family's text depends on
         std::string text;  // what the serializer wrote for it
     };
+    static Digest digestOf(const MetricFamilyData& family);
     std::vector<Entry> entries_;
-    std::string key_;  // built per family; its capacity is kept
 };
 
 }  // namespace mvr::fleet
