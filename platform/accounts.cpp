@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCryptographicHash>
+#include <QObject>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <cstdio>
@@ -119,12 +120,17 @@ bool verifyPassword(const QByteArray& storedHash, const QString& password) {
     return sameBytes(derive(password, salt, iterations), key);
 }
 
-AccountStore::AccountStore(QSettings& settings, QList<AccountInfo> specs, int newHashIterations)
+AccountStore::AccountStore(QSettings& settings, QList<AccountInfo> specs, int newHashIterations,
+                           Defaults defaults, Hasher hasher)
     : settings_(settings), specs_(std::move(specs)), newHashIterations_(newHashIterations) {
+    if (!hasher)
+        hasher = [](const QString& password, int iterations) {
+            return hashPassword(password, iterations);
+        };
+    if (defaults == Defaults::InBackground) notifier_ = std::make_unique<QObject>();
     bool added = false;
     // Each new hash costs its whole iteration count: on first run they are
     // derived side by side, so the first start waits for one, not three.
-    std::vector<std::pair<QString, std::future<QByteArray>>> hashes;
     for (const auto& s : specs_) {
         if (!settings_.contains(nameKey(s))) {
             settings_.setValue(nameKey(s), s.defaultName);
@@ -132,15 +138,56 @@ AccountStore::AccountStore(QSettings& settings, QList<AccountInfo> specs, int ne
         }
         if (!settings_.contains(hashKey(s)) ||
             isShippedHash(settings_.value(hashKey(s)).toString())) {
-            hashes.emplace_back(hashKey(s), std::async(std::launch::async, hashPassword,
-                                                       s.defaultPassword, newHashIterations_));
+            QObject* notifier = notifier_.get();
+            pending_.emplace_back(
+                hashKey(s), std::async(std::launch::async, [this, hasher, notifier,
+                                                            password = s.defaultPassword,
+                                                            iterations = newHashIterations_] {
+                    QByteArray hash = hasher(password, iterations);
+                    // Counted on the owner's thread; the last one stores them all.
+                    if (notifier)
+                        QMetaObject::invokeMethod(
+                            notifier, [this] { hashArrived(); }, Qt::QueuedConnection);
+                    return hash;
+                }));
         }
     }
-    for (auto& [key, hash] : hashes) {
-        settings_.setValue(key, QString::fromLatin1(hash.get()));
-        added = true;
+    if (pending_.empty()) {
+        if (added) settings_.sync();
+    } else if (!notifier_) {
+        settle();
     }
-    if (added) settings_.sync();
+}
+
+AccountStore::~AccountStore() {
+    // The derivations have all reported before the notifier goes.
+    settle();
+}
+
+void AccountStore::hashArrived() {
+    if (++arrived_ == static_cast<int>(pending_.size())) settle();
+}
+
+void AccountStore::settle() const {
+    if (pending_.empty()) return;
+    for (auto& [key, hash] : pending_) settings_.setValue(key, QString::fromLatin1(hash.get()));
+    pending_.clear();
+    settings_.sync();
+    for (auto& [context, done] : waiters_)
+        QMetaObject::invokeMethod(context, done, Qt::QueuedConnection);
+    waiters_.clear();
+}
+
+void AccountStore::whenReady(QObject* context, std::function<void()> done) {
+    if (ready()) {
+        QMetaObject::invokeMethod(context, std::move(done), Qt::QueuedConnection);
+        return;
+    }
+    // A context that goes first takes its call with it.
+    QObject::connect(context, &QObject::destroyed, notifier_.get(), [this, context] {
+        std::erase_if(waiters_, [context](const auto& w) { return w.first == context; });
+    });
+    waiters_.emplace_back(context, std::move(done));
 }
 
 QString AccountStore::name(int index) const {
@@ -150,6 +197,7 @@ QString AccountStore::name(int index) const {
 }
 
 QByteArray AccountStore::storedHash(int index) const {
+    settle();
     return settings_.value(hashKey(specs_[index])).toString().toLatin1();
 }
 
@@ -181,6 +229,8 @@ std::optional<QString> AccountStore::takeDefaultPasswordNotice(const QString& pr
 
 bool AccountStore::setPassword(const QString& key, const QString& password) {
     if (password.isEmpty()) return false;
+    // A default still being derived must not land over the new password.
+    settle();
     for (const auto& s : specs_) {
         if (s.key != key) continue;
         settings_.setValue(hashKey(s), QString::fromLatin1(hashPassword(password)));

@@ -8,7 +8,12 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <future>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/app/menu_rules.h"
 
@@ -46,12 +51,31 @@ QStringList accountProblems(const QSettings& settings, const QList<AccountInfo>&
 
 class AccountStore {
 public:
+    // How the default hashes of a first start are made: the constructor waits
+    // for them, or they are derived on threads of their own while the program
+    // goes on (a window shows at once); ready() and whenReady() tell when they
+    // are stored.  Whatever needs them (login, setPassword) waits for them.
+    enum class Defaults { Wait, InBackground };
+    // Derives one hash in the stored form; hashPassword unless a test holds it back.
+    using Hasher = std::function<QByteArray(const QString& password, int iterations)>;
+
     // Writes the missing names, and for a missing hash one of the default
     // password with a fresh salt.  A hash that earlier versions shipped (the
     // same salt on every install) is replaced the same way.  newHashIterations
     // is for tests and fuzzing that cannot wait for the real count.
     AccountStore(QSettings& settings, QList<AccountInfo> specs,
-                 int newHashIterations = kPasswordIterations);
+                 int newHashIterations = kPasswordIterations, Defaults defaults = Defaults::Wait,
+                 Hasher hasher = {});
+    // Stores the hashes still being derived (waiting for them).
+    ~AccountStore();
+    AccountStore(const AccountStore&) = delete;
+    AccountStore& operator=(const AccountStore&) = delete;
+
+    // False while default hashes are still being derived.
+    bool ready() const { return pending_.empty(); }
+    // `done` runs on this thread's event loop once the hashes are stored, or on
+    // its next turn when they already are; never when `context` is gone first.
+    void whenReady(QObject* context, std::function<void()> done);
 
     const QList<AccountInfo>& specs() const { return specs_; }
     QString name(int index) const;
@@ -67,10 +91,19 @@ public:
 
 private:
     QByteArray storedHash(int index) const;
+    // Waits for the hashes being derived and stores them.
+    void settle() const;
+    void hashArrived();
 
     QSettings& settings_;
     QList<AccountInfo> specs_;
     int newHashIterations_;
+    // Settings key and the hash being derived for it.
+    mutable std::vector<std::pair<QString, std::future<QByteArray>>> pending_;
+    int arrived_ = 0;
+    mutable std::vector<std::pair<QObject*, std::function<void()>>> waiters_;
+    // Lives on the constructing thread; the derivations report through it.
+    std::unique_ptr<QObject> notifier_;
     // The account of the last login when its password was the default.
     mutable std::optional<int> defaultLogin_;
 };

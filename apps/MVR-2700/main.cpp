@@ -223,13 +223,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
         return 2;
     }
-    mvr::platform::AccountStore accounts(settings.file(), mvr::platform::mainToolAccounts());
+    // A first start derives the account hashes while the window comes up.
+    mvr::platform::AccountStore accounts(settings.file(), mvr::platform::mainToolAccounts(),
+                                         mvr::platform::kPasswordIterations,
+                                         mvr::platform::AccountStore::Defaults::InBackground);
 
     mvr::gui::setupFonts();
     mvr::gui::TMain_Form window(settings, accounts);
-    window.createStartupWindows();
     window.show();
+    // Once the accounts are ready, as an engineer's login would wait for them.
     if (parser.isSet("autologin-for-benchmark"))
-        QTimer::singleShot(0, &window, [&] { autologin(window); });
+        accounts.whenReady(&window, [&] { autologin(window); });
     return app.exec();
 }

@@ -10,8 +10,8 @@
 #include "core/version.h"
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
-#include "gui/udptool/main_form.h"
 #include "gui/common/login_dialog.h"
+#include "gui/udptool/main_form.h"
 #include "gui/udptool/status_page.h"
 #include "platform/accounts.h"
 #include "platform/password_command.h"
@@ -128,9 +128,11 @@ int main(int argc, char** argv) {
     }
 
     mvr::gui::setupFonts();
-    mvr::gui::udptool::TMain_Form window(udpSettings);
+    mvr::gui::udptool::TMain_Form window(udpSettings, nullptr,
+                                         mvr::platform::AccountStore::Defaults::InBackground);
     window.show();
+    // Once the accounts are ready, as an engineer's login would wait for them.
     if (parser.isSet("autologin-for-benchmark"))
-        QTimer::singleShot(0, &window, [&] { autologin(window); });
+        window.accounts().whenReady(&window, [&] { autologin(window); });
     return app.exec();
 }

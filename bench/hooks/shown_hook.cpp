@@ -2,10 +2,11 @@
 // bench_startup, which runs them on its own Xvfb: when the X server reports the
 // program's main window mapped (the first MapNotify of a QMainWindow's X
 // window) it writes the CLOCK_MONOTONIC time in seconds to the file named by
-// MVR_SHOWN_HOOK_OUT and ends the program, so that "process start to main
-// window mapped" is measured on the real program.
+// MVR_SHOWN_HOOK_OUT and ends the program through its event loop, so that
+// "process start to main window mapped" is measured on the real program and a
+// first start still finishes what it writes (the account hashes it derives in
+// the background) before it goes.
 #include <time.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
@@ -18,6 +19,9 @@
 namespace {
 
 void noteAndEnd() {
+    static bool noted = false;
+    if (noted) return;
+    noted = true;
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     if (const char* path = std::getenv("MVR_SHOWN_HOOK_OUT")) {
@@ -26,9 +30,7 @@ void noteAndEnd() {
             std::fclose(f);
         }
     }
-    // Nothing to save or close in a freshly started program.
-    std::fflush(stdout);
-    _exit(0);
+    QCoreApplication::exit(0);
 }
 
 class MapFilter final : public QAbstractNativeEventFilter {

@@ -11,6 +11,7 @@
 
 #include "core/app/login.h"
 #include "gui/common/text.h"
+#include "platform/accounts.h"
 
 namespace mvr::gui {
 
@@ -20,6 +21,7 @@ const char* const kIdLabel = "아이디 ";
 const char* const kPwLabel = "비밀번호 ";
 const char* const kLogin = "로그인 ";
 const char* const kLeave = "나가기 ";
+const char* const kPreparing = "Preparing accounts…";
 }  // namespace
 
 TfrmRecControl::TfrmRecControl(Check check, Refuse refuse, QWidget* parent)
@@ -36,6 +38,10 @@ TfrmRecControl::TfrmRecControl(Check check, Refuse refuse, QWidget* parent)
     pwInput_->setEchoMode(QLineEdit::Password);
     auto* login = new QPushButton(u(kLogin), this);
     login->setObjectName("btnLogin");
+    loginButton_ = login;
+    waitNote_ = new QLabel(u(kPreparing), this);
+    waitNote_->setObjectName("lblPreparing");
+    waitNote_->hide();
     auto* leave = new QPushButton(u(kLeave), this);
     leave->setObjectName("btnExit");
     // Enter is the password field's, never a default button's.
@@ -55,6 +61,7 @@ TfrmRecControl::TfrmRecControl(Check check, Refuse refuse, QWidget* parent)
     buttons->addWidget(leave);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    layout->addWidget(waitNote_, 0, Qt::AlignRight);
     layout->addLayout(buttons);
     setFixedSize(300, 140);
 
@@ -88,7 +95,20 @@ bool TfrmRecControl::check(QWidget* refusalOver) {
     return false;
 }
 
+void TfrmRecControl::waitFor(platform::AccountStore& accounts) {
+    if (accounts.ready()) return;
+    setWaiting(true);
+    accounts.whenReady(this, [this] { setWaiting(false); });
+}
+
+void TfrmRecControl::setWaiting(bool waiting) {
+    waiting_ = waiting;
+    loginButton_->setEnabled(!waiting);
+    waitNote_->setVisible(waiting);
+}
+
 void TfrmRecControl::loginButton() {
+    if (waiting_) return;
     // The dialog closes whatever the outcome, so a refusal goes over the
     // window behind it, where it outlives the dialog.
     QWidget* behind = parentWidget() ? parentWidget()->window() : nullptr;
@@ -102,6 +122,7 @@ void TfrmRecControl::loginButton() {
 }
 
 void TfrmRecControl::loginEnter() {
+    if (waiting_) return;
     // Refused: the fields stay as typed and the box stands over the dialog.
     if (check(this)) accept();
 }

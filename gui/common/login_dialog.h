@@ -2,13 +2,20 @@
 // TfrmRecControl "로그인 " of both tools: account name and password.  The
 // check runs on "로그인 " and on Enter in PW_Input; the button closes the
 // dialog whatever the outcome, Enter only on success.  A refusal is shown as
-// " Please try again " in a box that stays on screen on both paths.
+// " Please try again " in a box that stays on screen on both paths.  On a
+// first start the accounts may still be being prepared: the button then
+// waits, with a note beside it, until they are.
 #include <QDialog>
 #include <QString>
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace mvr::platform {
+class AccountStore;
+}
 
 namespace mvr::gui {
 
@@ -28,6 +35,10 @@ public:
     void loginButton();  // "로그인 "
     void loginEnter();   // Enter in the password field
 
+    // Waits (button off, note shown) until the store's hashes are there.
+    void waitFor(platform::AccountStore& accounts);
+    bool waiting() const { return waiting_; }
+
 signals:
     void loggedIn();
 
@@ -36,11 +47,15 @@ protected:
 
 private:
     bool check(QWidget* refusalOver);
+    void setWaiting(bool waiting);
 
     Check check_;
     Refuse refuse_;
     QLineEdit* idInput_ = nullptr;
     QLineEdit* pwInput_ = nullptr;
+    QPushButton* loginButton_ = nullptr;
+    QLabel* waitNote_ = nullptr;
+    bool waiting_ = false;
 };
 
 }  // namespace mvr::gui

@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <cstdio>
 
 #include "core/app/login.h"
@@ -207,27 +208,12 @@ void TMain_Form::buildWindow() {
     countHotSpot_ = new CountHotSpot(central);
     countHotSpot_->setGeometry(kClientWidth - 25, 0, 25, 25);
 
-    ViewHooks hooks;
-    hooks.userLevel = [this] { return static_cast<int>(level_); };
-    hooks.tcpLink = [this] { return engine_->linkMode() == link::LinkMode::Tcp; };
-    hooks.counterDialogOpened = [this] { engine_->openDialog(); };
-    hooks.startCounterWrites = [this](const forms::Batch& batch) {
-        if (engine_->linkMode() == link::LinkMode::Tcp) engine_->openDialog();
-        dialogHost_->startBatch(batch, false);
-    };
-    hooks.counterDialogClosed = [this] { engine_->closeDialog(); };
-    hooks.rectifierWindowOpened = [this] { engine_->openRectifierWindow(); };
-    hooks.rectifierWindowClosed = [this] { engine_->closeRectifierWindow(); };
-    hooks.dryContactWindowClosed = [this] { engine_->resetPollIndex(); };
-
     pageControl_ = new QTabWidget(central);
     pageControl_->setObjectName("PageControl1");
     pageControl_->setGeometry(4, 28, kClientWidth - 8, 540);
-    information_ = new InformationPage(engine_->snapshot(), hooks);
-    acl_ = new AclPage;
-    logTab_ = new TextLogTab([this] { return history::SampleOf(engine_->snapshot().statusTexts); });
-    logTab_->setLogFolder(settings_.exportFolder());
-    // The page keeps its natural size, centred; behind it a note for the
+    // The tabs are there from the start; what they hold is built once the
+    // window is on screen (buildPages), as the tab area stays hidden until the
+    // first status block anyway.  Behind the information page, a note for the
     // time it is hidden (no link).
     auto* infoHost = new QWidget;
     infoHost->setObjectName("InformationTab");
@@ -240,16 +226,22 @@ void TMain_Form::buildWindow() {
     auto* infoLayout = new QGridLayout(infoHost);
     infoLayout->setContentsMargins(0, 0, 0, 0);
     infoLayout->addWidget(noLinkNote_, 0, 0);
-    infoLayout->addWidget(information_, 0, 0, Qt::AlignCenter);
     pageControl_->addTab(infoHost, QString::fromUtf8(kTabInformation));
-    pageControl_->addTab(acl_, QString::fromUtf8(kTabAcl));
-    pageControl_->addTab(logTab_, QString::fromUtf8(kTabLog));
-    trend_ = new TrendTab(settings_.exportFolder(), pageControl_);
-    trend_->setObjectName("TrendTab");
-    pageControl_->addTab(trend_, QStringLiteral("Trend"));
+    const char* const hostNames[] = {"AclTab", "LogTab", "TrendTabHost"};
+    const QString captions[] = {QString::fromUtf8(kTabAcl), QString::fromUtf8(kTabLog),
+                                QStringLiteral("Trend")};
+    for (int i = 0; i < 3; ++i) {
+        pageHosts_[i] = new QWidget;
+        pageHosts_[i]->setObjectName(hostNames[i]);
+        auto* l = new QVBoxLayout(pageHosts_[i]);
+        l->setContentsMargins(0, 0, 0, 0);
+        pageControl_->addTab(pageHosts_[i], captions[i]);
+    }
     pageControl_->hide();
     connect(countHotSpot_, &CountHotSpot::clicked, this, [this] {
-        if (menus_[MenuItem::Image1]) information_->toggleCountGroup();
+        if (!menus_[MenuItem::Image1]) return;
+        buildPages();
+        information_->toggleCountGroup();
     });
 
     const QRect tabArea = pageControl_->geometry();
@@ -293,6 +285,49 @@ void TMain_Form::buildWindow() {
     }
     setStatusBar(bar);
     bar->show();
+}
+
+void TMain_Form::buildPages() {
+    if (information_) return;
+    ViewHooks hooks;
+    hooks.userLevel = [this] { return static_cast<int>(level_); };
+    hooks.tcpLink = [this] { return engine_->linkMode() == link::LinkMode::Tcp; };
+    hooks.counterDialogOpened = [this] { engine_->openDialog(); };
+    hooks.startCounterWrites = [this](const forms::Batch& batch) {
+        if (engine_->linkMode() == link::LinkMode::Tcp) engine_->openDialog();
+        dialogHost_->startBatch(batch, false);
+    };
+    hooks.counterDialogClosed = [this] { engine_->closeDialog(); };
+    hooks.rectifierWindowOpened = [this] { engine_->openRectifierWindow(); };
+    hooks.rectifierWindowClosed = [this] { engine_->closeRectifierWindow(); };
+    hooks.dryContactWindowClosed = [this] { engine_->resetPollIndex(); };
+
+    information_ = new InformationPage(engine_->snapshot(), hooks);
+    auto* infoLayout = static_cast<QGridLayout*>(pageControl_->widget(0)->layout());
+    infoLayout->addWidget(information_, 0, 0, Qt::AlignCenter);
+    if (stale_) information_->setStale(true);
+    // Closed before the page was there: the note stands in its place.
+    if (!noLinkNote_->isHidden()) information_->hide();
+    acl_ = new AclPage;
+    logTab_ = new TextLogTab([this] { return history::SampleOf(engine_->snapshot().statusTexts); });
+    logTab_->setLogFolder(settings_.exportFolder());
+    trend_ = new TrendTab(settings_.exportFolder());
+    trend_->setObjectName("TrendTab");
+    QWidget* const pages[] = {acl_, logTab_, trend_};
+    for (int i = 0; i < 3; ++i) pageHosts_[i]->layout()->addWidget(pages[i]);
+}
+
+void TMain_Form::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    // Once the window has been painted the pages are built, on the next turn
+    // of the loop, long before a link can bring the first values.
+    if (!pagesQueued_) {
+        pagesQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            buildPages();
+            createStartupWindows();
+        });
+    }
 }
 
 void TMain_Form::buildMenus() {
@@ -357,11 +392,14 @@ QString TMain_Form::statusPanelText(int panel) const {
 void TMain_Form::createStartupWindows() {
     // Of the windows the program makes at start, only these live for the run;
     // every dialog is created afresh by its menu command.
+    if (legend_) return;
     legend_ = new TfrmHistList(this);
     legend_->setWindowFlag(Qt::Window);
     legend_->hide();
-    closingWindow_ = new TfrmMsg(this);
-    closingWindow_->hide();
+    if (!closingWindow_) {
+        closingWindow_ = new TfrmMsg(this);
+        closingWindow_->hide();
+    }
 }
 
 void TMain_Form::triggerMenu(MenuItem item) {
@@ -391,7 +429,9 @@ void TMain_Form::triggerMenu(MenuItem item) {
                 auto refuse = [this](const QString& text, QWidget* over) {
                     showMessage(MessageStyle::Plain, text, over);
                 };
-                (new TfrmRecControl(check, refuse, this))->open();
+                auto* dialog = new TfrmRecControl(check, refuse, this);
+                dialog->waitFor(accounts_);
+                dialog->open();
                 break;
             }
             case MenuItem::mLogout:
@@ -443,6 +483,7 @@ void TMain_Form::triggerMenu(MenuItem item) {
             case MenuItem::mAlarmLog:
             case MenuItem::mDataLog:
             case MenuItem::mEventLog: {
+                createStartupWindows();
                 const auto type = item == MenuItem::mAlarmLog  ? device::LogKind::Alarm
                                   : item == MenuItem::mDataLog ? device::LogKind::Data
                                                                : device::LogKind::Event;
@@ -453,6 +494,7 @@ void TMain_Form::triggerMenu(MenuItem item) {
                 openHomePage();
                 break;
             case MenuItem::Image1:
+                buildPages();
                 information_->toggleCountGroup();
                 break;
         }
@@ -510,7 +552,7 @@ void TMain_Form::linkClosed(app::CloseMode mode) {
     session_->closeLink();
     applyMenus();
     setLamp(connectLamp_, colours::kGray);
-    information_->hide();
+    if (information_) information_->hide();
     noLinkNote_->show();
     // Closed on purpose: the values are old, but "No reply" would be misleading.
     staleTicker_->stop();
@@ -562,6 +604,7 @@ void TMain_Form::showMessage(session::MessageKind kind, const std::string& text)
 
 void TMain_Form::statusBlockDecoded() {
     if (closing_) return;
+    buildPages();
     trend_->addSnapshot(engine_->snapshot());
     const device::StatusDisplay d = information_->showStatus();
     lastDateText_ = u(d.dateTimePanelText);
@@ -579,6 +622,7 @@ void TMain_Form::statusBlockDecoded() {
 
 void TMain_Form::networkBlockDecoded() {
     if (closing_) return;
+    buildPages();
     acl_->showNetwork(engine_->snapshot());
     app::applyNetworkBlockDecoded(menus_, engine_->linkMode() == link::LinkMode::Serial);
     applyMenus();
@@ -607,12 +651,13 @@ void TMain_Form::trace(const std::string& line) {
 
 void TMain_Form::setLinkIndicator(session::LinkIndicator colour) {
     if (closing_) return;
-    setLamp(connectLamp_, colour == session::LinkIndicator::Green ? colours::kLime : colours::kGray);
+    setLamp(connectLamp_,
+            colour == session::LinkIndicator::Green ? colours::kLime : colours::kGray);
 }
 
 void TMain_Form::setStale(bool stale) {
     if (closing_) return;
-    information_->setStale(stale);
+    if (information_) information_->setStale(stale);
     stale_ = stale;
     if (stale) {
         staleSince_.start();
@@ -654,9 +699,8 @@ void TMain_Form::showLinkState() {
         panel->setStyleSheet("color: #B00000;");
         // A lost adapter's long by-id name gives way in the middle, so that both
         // what happened and the device's end show; a connect keeps its start.
-        const Qt::TextElideMode elide = links.phase() == platform::LinkPhase::SerialLost
-                                            ? Qt::ElideMiddle
-                                            : Qt::ElideRight;
+        const Qt::TextElideMode elide =
+            links.phase() == platform::LinkPhase::SerialLost ? Qt::ElideMiddle : Qt::ElideRight;
         panel->setText(
             panel->fontMetrics().elidedText(text, elide, panel->contentsRect().width() - 4));
         panel->setToolTip(text);

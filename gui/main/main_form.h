@@ -59,7 +59,12 @@ public:
     TMain_Form(const TMain_Form&) = delete;
     TMain_Form& operator=(const TMain_Form&) = delete;
 
-    // The windows the program creates at start, after the main window.
+    // The tab pages are built once the window has been painted (or when
+    // first needed); tests wait for this before looking inside them.
+    bool pagesBuilt() const { return information_ != nullptr; }
+
+    // The windows that live for the run (the history legend, the closing
+    // window); made once the window has been painted, or by the first need.
     void createStartupWindows();
 
     // Menu commands, also callable directly.
@@ -103,10 +108,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void buildWindow();
     void buildMenus();
+    // The tab pages; once, on the first need or after the first paint.
+    void buildPages();
     void applyMenus();
     void exitProgram();
     void openHomePage();
@@ -135,6 +143,9 @@ private:
     AclPage* acl_ = nullptr;
     TextLogTab* logTab_ = nullptr;
     TrendTab* trend_ = nullptr;
+    // Where the ACL, log and trend pages go when they are built.
+    QWidget* pageHosts_[3] = {};
+    bool pagesQueued_ = false;
     QMenu* toolsMenu_ = nullptr;
     LoadingPicture* firstReadsPicture_ = nullptr;
     LoadingPicture* halfReadPicture_ = nullptr;

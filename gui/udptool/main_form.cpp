@@ -91,7 +91,8 @@ QPlainTextEdit* traceMemo(QWidget* parent, const char* name) {
 
 }  // namespace
 
-TMain_Form::TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent)
+TMain_Form::TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent,
+                       mvr::platform::AccountStore::Defaults accountDefaults)
     : QMainWindow(parent), settings_(settings) {
     setObjectName("Main_Form");
     setWindowTitle(u(kCaptionName) + u(std::string(kUdpToolRelease)));
@@ -99,7 +100,8 @@ TMain_Form::TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent
     retryMs_ = settings_.updateRetryMs();
     accounts_ = std::make_unique<mvr::platform::AccountStore>(
         settings_.settings().file(),
-        QList<mvr::platform::AccountInfo>{mvr::platform::udpAdminAccount()});
+        QList<mvr::platform::AccountInfo>{mvr::platform::udpAdminAccount()},
+        mvr::platform::kPasswordIterations, accountDefaults);
 
     udpHost_ = new mvr::platform::UdpHost(this);
     link_ = &udpHost_->link();
@@ -331,6 +333,7 @@ void TMain_Form::openLogin() {
         showMessageBox(QMessageBox::Warning, u(kLoginCaption), text, over, "msgLogin");
     };
     auto* dialog = new mvr::gui::TfrmRecControl(check, refuse, this);
+    dialog->waitFor(*accounts_);
     connect(dialog, &mvr::gui::TfrmRecControl::loggedIn, this, &TMain_Form::unlock);
     dialog->open();
 }

@@ -16,6 +16,7 @@
 #include "gui/instruments/traffic_tap.h"
 #include "gui/instruments/trend_tab.h"
 #include "gui/udptool/download_form.h"
+#include "platform/accounts.h"
 
 class QComboBox;
 class QLabel;
@@ -42,7 +43,11 @@ class TMain_Form final : public QMainWindow,
                          public mvr::gui::HistorySource {
     Q_OBJECT
 public:
-    explicit TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent = nullptr);
+    // The program makes a first start's account hashes in the background, so
+    // that the window shows at once; tests keep the default (ready at once).
+    explicit TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent = nullptr,
+                        mvr::platform::AccountStore::Defaults accountDefaults =
+                            mvr::platform::AccountStore::Defaults::Wait);
     ~TMain_Form() override;
     TMain_Form(const TMain_Form&) = delete;
     TMain_Form& operator=(const TMain_Form&) = delete;

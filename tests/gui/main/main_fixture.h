@@ -35,6 +35,8 @@ protected:
         form = std::make_unique<gui::TMain_Form>(*settings, *accounts);
         form->createStartupWindows();
         form->show();
+        // As the engineer has it: painted, with the pages built right after.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return form->pagesBuilt(); }));
     }
     void TearDown() override {
         form.reset();

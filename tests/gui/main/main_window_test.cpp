@@ -3,11 +3,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <future>
 #include <set>
 
 #include "core/session/engine.h"
+#include "gui/views/information_page.h"
 #include "tests/gui/main/main_fixture.h"
 #include "tests/support_qt/sim_process.h"
 
@@ -60,6 +63,82 @@ TEST_F(MainWindowTest, FrameAtStart) {
     EXPECT_EQ(timer("Timer7")->interval(), 100);
     for (const char* name : {"Timer3", "Timer4", "Timer6"}) EXPECT_NE(timer(name), nullptr) << name;
     mvr::test::saveScreenshot(form.get(), "main_window_start");
+}
+
+TEST_F(MainWindowTest, ThePagesAreBuiltOnceTheWindowIsPainted) {
+    // A second window, before and after it is first on screen.
+    mvr::gui::TMain_Form late(*settings, *accounts);
+    auto* tabs = late.findChild<QTabWidget*>("PageControl1");
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 4);
+    EXPECT_EQ(late.findChild<QWidget*>("MainPanel"), nullptr);
+    EXPECT_FALSE(late.pagesBuilt());
+    late.setStale(true);  // no reply yet: the page built later starts stale too
+    late.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return late.pagesBuilt(); }));
+    // Each page in its own tab, the way the first status block finds them.
+    const struct {
+        int tab;
+        const char* page;
+    } pages[] = {
+        {0, "MainPanel"}, {0, "Timer4"}, {1, "AclPage"}, {2, "TabSheetLog"}, {3, "TrendTab"}};
+    for (const auto& p : pages) {
+        EXPECT_NE(tabs->widget(p.tab)->findChild<QObject*>(p.page), nullptr) << p.page;
+    }
+    EXPECT_FALSE(tabs->isVisible());
+    EXPECT_TRUE(late.findChild<QWidget*>("Image4")->isVisible());
+    EXPECT_TRUE(late.findChild<mvr::gui::InformationPage*>()->stale());
+}
+
+TEST_F(MainWindowTest, AStatusBlockBeforeThePagesBuildsThemAndShowsThem) {
+    mvr::gui::TMain_Form early(*settings, *accounts);
+    early.statusBlockDecoded();
+    ASSERT_TRUE(early.pagesBuilt());
+    auto* tabs = early.findChild<QTabWidget*>("PageControl1");
+    EXPECT_TRUE(tabs->isVisibleTo(&early));
+    EXPECT_TRUE(early.findChild<QWidget*>("MainPanel")->isVisibleTo(&early));
+    EXPECT_FALSE(early.findChild<QWidget*>("Image4")->isVisibleTo(&early));
+}
+
+TEST_F(MainWindowTest, OnAFirstStartTheLoginButtonWaitsForTheAccounts) {
+    // A first start whose hashes are held back until the test lets them come.
+    QSettings first(dir.filePath("first.ini"), QSettings::IniFormat);
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    mvr::platform::AccountStore fresh(first, mvr::platform::mainToolAccounts(), 1000,
+                                      mvr::platform::AccountStore::Defaults::InBackground,
+                                      [open](const QString& password, int iterations) {
+                                          open.wait();
+                                          return mvr::platform::hashPassword(password, iterations);
+                                      });
+    mvr::gui::TMain_Form window(*settings, fresh);
+    window.show();
+    window.triggerMenu(MenuItem::mLogin);
+    auto* dlg = window.findChild<QWidget*>("frmRecControl");
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    auto* note = dlg->findChild<QLabel*>("lblPreparing");
+    auto* button = dlg->findChild<QPushButton*>("btnLogin");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), "Preparing accounts…");
+    EXPECT_FALSE(button->isEnabled());
+    mvr::test::saveScreenshot(dlg, "login_waiting_for_accounts");
+    // Typed ahead, Enter waits too: no refusal, the dialog stays as typed.
+    dlg->findChild<QLineEdit*>("ID_Input")->setText("admin");
+    auto* pw = dlg->findChild<QLineEdit*>("PW_Input");
+    pw->setText("3947");
+    QTest::keyClick(pw, Qt::Key_Return);
+    EXPECT_EQ(window.findChild<QWidget*>("frmRecControl"), dlg);
+    EXPECT_TRUE(window.shownMessages().isEmpty());
+    EXPECT_FALSE(window.menus()[MenuItem::mConnect]);
+
+    gate.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }));
+    EXPECT_FALSE(note->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(window.menus()[MenuItem::mConnect]);
+    EXPECT_EQ(window.statusPanelText(1), "  Admin User Mode");
 }
 
 TEST_F(MainWindowTest, OnlyExitLoginAndHomePageAtStart) {

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace mvr::platform;
 using mvr::app::UserLevel;
@@ -123,4 +128,101 @@ TEST(AccountStore, TheAccountListIsData) {
     EXPECT_EQ(store.login("service", "3947"), 0);
     EXPECT_EQ(store.login("admin", "3947"), std::nullopt);
     EXPECT_EQ(store.login("super", "580736214"), std::nullopt);
+}
+
+namespace {
+// Derives hashes only once the test lets it: the store's first start is then
+// seen while its hashes are still on their way.
+struct HeldHasher {
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    AccountStore::Hasher hasher() {
+        return [f = open](const QString& password, int iterations) {
+            f.wait();
+            return hashPassword(password, iterations);
+        };
+    }
+    // From another thread, as a slow derivation that ends while the caller waits.
+    std::thread releaseSoon() {
+        return std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            gate.set_value();
+        });
+    }
+};
+}  // namespace
+
+TEST(AccountStore, AFirstStartInTheBackgroundStoresTheSameHashesOnceReady) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("bg.ini");
+    QSettings settings(file, QSettings::IniFormat);
+    HeldHasher held;
+    AccountStore store(settings, mainToolAccounts(), 1000, AccountStore::Defaults::InBackground,
+                       held.hasher());
+    EXPECT_FALSE(store.ready());
+    EXPECT_EQ(store.name(1), "admin");
+    EXPECT_FALSE(settings.contains("accounts/admin/hash"));
+    bool told = false;
+    auto* gone = new QObject;
+    bool goneTold = false;
+    QObject context;
+    store.whenReady(&context, [&] { told = true; });
+    store.whenReady(gone, [&] { goneTold = true; });
+    delete gone;
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(told);
+
+    held.gate.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told; }));
+    EXPECT_TRUE(store.ready());
+    EXPECT_FALSE(goneTold);
+    // The form a synchronous first start writes, in the file already.
+    QSettings reread(file, QSettings::IniFormat);
+    const struct {
+        const char* key;
+        const char* password;
+    } defaults[] = {{"super", "580736214"}, {"admin", "3947"}, {"user", "8047"}};
+    for (const auto& d : defaults) {
+        const QByteArray h = reread.value(QString("accounts/%1/hash").arg(d.key)).toByteArray();
+        EXPECT_TRUE(h.startsWith("pbkdf2-sha256$1000$")) << d.key;
+        EXPECT_TRUE(verifyPassword(h, d.password)) << d.key;
+    }
+    // Asked once it is ready: on the next turn, never inside the call.
+    bool again = false;
+    store.whenReady(&context, [&] { again = true; });
+    EXPECT_FALSE(again);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again; }));
+    EXPECT_EQ(store.login("admin", "3947"), 1);
+}
+
+TEST(AccountStore, WhatNeedsTheHashesWaitsForThemAndANewPasswordIsNotOverwritten) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("wait.ini");
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        HeldHasher held;
+        AccountStore store(settings, mainToolAccounts(), 1000, AccountStore::Defaults::InBackground,
+                           held.hasher());
+        std::thread release = held.releaseSoon();
+        ASSERT_TRUE(store.setPassword("admin", "field-2027"));
+        release.join();
+        QCoreApplication::processEvents();  // the derivations' own report comes after
+        EXPECT_EQ(store.login("admin", "field-2027"), 1);
+        EXPECT_EQ(store.login("admin", "3947"), std::nullopt);
+        EXPECT_EQ(store.login("user", "8047"), 2);
+    }
+    {
+        // Closed before its hashes were there: they are stored on the way out.
+        QSettings settings(dir.filePath("closed.ini"), QSettings::IniFormat);
+        HeldHasher held;
+        std::thread release;
+        {
+            AccountStore store(settings, {{"admin", "admin", "3947", UserLevel::Admin}}, 1000,
+                               AccountStore::Defaults::InBackground, held.hasher());
+            release = held.releaseSoon();
+        }
+        release.join();
+        QSettings reread(dir.filePath("closed.ini"), QSettings::IniFormat);
+        EXPECT_TRUE(verifyPassword(reread.value("accounts/admin/hash").toByteArray(), "3947"));
+    }
 }
