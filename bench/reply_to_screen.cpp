@@ -47,7 +47,9 @@ void BM_StatusReplyToDiagramLabels(benchmark::State& state) {
     mvr::gui::TMain_Form form(settings, accounts);
     form.createStartupWindows();
     form.show();
-    if (!QTest::qWaitForWindowExposed(&form, 10000)) {
+    // The pages come on the loop's turn after the window's first paint.
+    if (!QTest::qWaitForWindowExposed(&form, 10000) ||
+        !QTest::qWaitFor([&] { return form.pagesBuilt(); }, 10000)) {
         state.SkipWithError("the main window was not exposed on the X server");
         return;
     }
