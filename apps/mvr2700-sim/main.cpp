@@ -70,6 +70,9 @@ long long whole(const QCommandLineParser& p, const char* name, long long fallbac
 int main(int argc, char** argv) {
     mvr::platform::StopSignals stopSignals;
 
+    // Qt's own event dispatcher rather than GLib's: every request is a socket
+    // event, and the GLib main loop costs more on each.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("mvr2700-sim");
     QCoreApplication::setApplicationVersion(QString::fromStdString(mvr::VersionText()));

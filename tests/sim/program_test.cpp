@@ -1,7 +1,10 @@
 // mvr2700-sim as a program: TCP, the pseudo-terminal and UDP, with faults.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUdpSocket>
 #include <numeric>
 
@@ -193,6 +197,55 @@ TEST(SimProgramTcp, ANewClientReplacesTheOldConnection) {
     EXPECT_EQ(ToHex(joined(readReply(second))), "00 09 00 00 00 05 01 04 02 00 90");
     if (first.state() != QAbstractSocket::UnconnectedState) first.waitForDisconnected(3000);
     EXPECT_EQ(first.state(), QAbstractSocket::UnconnectedState);
+}
+
+// A client that sends a burst and reads only later: what the kernel cannot take
+// at once waits in the simulator, and every reply arrives whole and in order.
+TEST(SimProgramTcp, ABurstReadLateIsAnsweredInFullAndInOrder) {
+    SimProcess sim({.extraArgs = {"--static"}});
+    ASSERT_TRUE(sim.ok());
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;  // the client's window stays shut while it does not read
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(sim.tcpPort());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    // 240 kB of requests, 5.3 MB of status blocks: more than a send buffer holds.
+    constexpr int kRequests = 20000;
+    Bytes burst;
+    for (int i = 0; i < kRequests; ++i) {
+        const Bytes r = tcpRequest(static_cast<std::uint16_t>(i), "01 04 00 01 00 7F");
+        burst.insert(burst.end(), r.begin(), r.end());
+    }
+    std::size_t sent = 0;
+    while (sent < burst.size()) {
+        const ssize_t n = ::send(fd, burst.data() + sent, burst.size() - sent, MSG_NOSIGNAL);
+        ASSERT_GT(n, 0);
+        sent += std::size_t(n);
+    }
+    QTest::qWait(300);
+    Bytes stream;
+    const std::size_t total = std::size_t(kRequests) * 263;
+    QElapsedTimer t;
+    t.start();
+    while (stream.size() < total && t.elapsed() < 20000) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        std::uint8_t buf[65536];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        stream.insert(stream.end(), buf, buf + n);
+    }
+    ::close(fd);
+    ASSERT_EQ(stream.size(), total);
+    const auto frames = tcpFrames(stream);
+    ASSERT_EQ(frames.size(), std::size_t(kRequests));
+    for (int i = 0; i < kRequests; ++i) {
+        ASSERT_EQ(frames[std::size_t(i)].transaction, i);
+        ASSERT_EQ(frames[std::size_t(i)].frame.size(), 257u);
+    }
 }
 
 TEST(SimProgramTcp, TraceShowsEachRequest) {
