@@ -35,8 +35,7 @@ LinkHost::LinkHost(Options options, QObject* parent)
         connect(collect_, &QTimer::timeout, this, [this] { deliver(tcp_->takeReceived()); });
         collect_->start();
     } else {
-        connect(&tcp_->socket(), &QIODevice::readyRead, this,
-                [this] { deliver(tcp_->takeReceived()); });
+        connect(tcp_, &TcpLink::readable, this, [this] { deliver(tcp_->takeReceived()); });
     }
     reopen_->setInterval(options_.serialReopenMs);
     connect(reopen_, &QTimer::timeout, this, &LinkHost::tryReopen);
@@ -126,7 +125,7 @@ void LinkHost::write(link::LinkMode mode, std::span<const std::uint8_t> bytes) {
             serial_->write(asBytes(bytes));
             break;
         case link::LinkMode::Tcp:
-            tcp_->write(asBytes(bytes));
+            tcp_->write(bytes);
             break;
         case link::LinkMode::None:
             break;

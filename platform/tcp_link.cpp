@@ -4,12 +4,25 @@
 
 #include <QTcpSocket>
 #include <QTimer>
+#include <cerrno>
 
 namespace mvr::platform {
 
 TcpLink::TcpLink(QObject* parent)
-    : QObject(parent), socket_(new QTcpSocket(this)), connectTimer_(new QTimer(this)) {
+    : QObject(parent),
+      socket_(new QTcpSocket(this)),
+      connectTimer_(new QTimer(this)),
+      answerTimer_(new QTimer(this)) {
     socket_->setObjectName("IdTCPClient1");
+    // Zero: the wait runs on the event loop's next turn, never inside write(),
+    // whose caller may be handling the previous answer.
+    answerTimer_->setSingleShot(true);
+    answerTimer_->setInterval(0);
+    connect(answerTimer_, &QTimer::timeout, this, &TcpLink::awaitAnswer);
+    connect(socket_, &QIODevice::readyRead, this, [this] {
+        answered();
+        emit readable();
+    });
     connectTimer_->setSingleShot(true);
     connectTimer_->setInterval(kConnectTimeoutMs);
     connect(connectTimer_, &QTimer::timeout, this, [this] {
@@ -41,6 +54,8 @@ void TcpLink::connectToController() {
     wasConnected_ = false;
     received_ = 0;
     error_.clear();
+    early_.clear();
+    answerPending_ = false;
     emit connectStarted();
     if (host_.isEmpty()) {
         // Reported on the next turn, as a real connect failure would be.
@@ -72,26 +87,75 @@ void TcpLink::reconnect() {
 }
 
 void TcpLink::write(const QByteArray& bytes) {
-    if (!isConnected() || bytes.isEmpty()) return;
+    write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                    static_cast<std::size_t>(bytes.size())));
+}
+
+void TcpLink::write(std::span<const std::uint8_t> bytes) {
+    if (!isConnected() || bytes.empty()) return;
     // Straight into the kernel when nothing is queued: QTcpSocket's own write
     // arms and disarms a write notifier around every request, and each of those
     // wakes the event loop.  What the kernel does not take now (a full send
     // buffer, an error) goes the socket's way, which queues it or reports it.
-    qsizetype sent = 0;
+    std::size_t sent = 0;
     if (socket_->bytesToWrite() == 0) {
-        const ssize_t n = ::send(static_cast<int>(socket_->socketDescriptor()), bytes.constData(),
-                                 static_cast<size_t>(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) sent = n;
-        if (sent == bytes.size()) return;
+        const ssize_t n = ::send(static_cast<int>(socket_->socketDescriptor()), bytes.data(),
+                                 bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) sent = static_cast<std::size_t>(n);
+        if (sent == bytes.size()) {
+            this->sent();
+            return;
+        }
     }
-    socket_->write(bytes.constData() + sent, bytes.size() - sent);
+    socket_->write(reinterpret_cast<const char*>(bytes.data()) + sent,
+                   static_cast<qint64>(bytes.size() - sent));
     // Without this the request waits for a writability poll on the next turn.
     socket_->flush();
 }
 
+void TcpLink::sent() {
+    if (answerWaitNs_ <= 0) return;
+    sentClock_.start();
+    answerPending_ = true;
+    if (lastAnswerNs_ <= answerWaitNs_) answerTimer_->start();
+}
+
+void TcpLink::answered() {
+    if (!answerPending_) return;
+    answerPending_ = false;
+    lastAnswerNs_ = sentClock_.nsecsElapsed();
+    answerTimer_->stop();
+}
+
+void TcpLink::awaitAnswer() {
+    if (!answerPending_ || !isConnected()) return;
+    const int fd = static_cast<int>(socket_->socketDescriptor());
+    char buffer[4096];
+    // Bytes the socket holds already are older than anything read here.
+    while (socket_->bytesAvailable() == 0 && sentClock_.nsecsElapsed() < answerWaitNs_) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) {
+            early_.append(buffer, n);
+            answered();
+            emit readable();
+            return;
+        }
+        // The end of the stream, or an error: the socket reports it in its own way.
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return;
+    }
+}
+
 QByteArray TcpLink::takeReceived() {
-    if (!isConnected() || socket_->bytesAvailable() <= 0) return {};
-    QByteArray bytes = socket_->readAll();
+    if (!isConnected()) return {};
+    QByteArray bytes;
+    if (socket_->bytesAvailable() > 0) bytes = socket_->readAll();
+    if (!early_.isEmpty()) {
+        if (bytes.isEmpty())
+            bytes.swap(early_);
+        else
+            bytes.append(early_);
+        early_.clear();
+    }
     received_ += bytes.size();
     return bytes;
 }

@@ -3,10 +3,20 @@
 // asynchronous: connectToController() returns at once and the outcome comes
 // back as connected() or connectFailed().  Received bytes wait in the socket
 // until takeReceived() (the main window's Timer7) collects them.
+//
+// A caller that waits on every answer (the command line) may ask for the
+// answer to be awaited awake: after each request the link reads the socket
+// for a short while instead of going back to sleep in the event loop, as long
+// as the controller's answers come within that time.  On loopback or a fast
+// local network that saves the wake-up of a sleeping process on every round
+// trip; a controller farther away is waited for asleep as before.
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <cstdint>
+#include <span>
 
 #include "core/link/frame_sink.h"
 
@@ -49,8 +59,14 @@ public:
 
     // Sends at once (no wait for the next event-loop turn); dropped when not connected.
     void write(const QByteArray& bytes);
+    void write(std::span<const std::uint8_t> bytes);
     // All bytes received since the last call, without waiting.
     QByteArray takeReceived();
+
+    // Awaits each answer awake for up to `us` microseconds (0: never, the
+    // default).  Skipped while the last answer took longer than that.
+    void setAnswerWaitUs(int us) { answerWaitNs_ = qint64(us) * 1000; }
+    static constexpr int kAnswerWaitUs = 250;
     // Bytes taken on the current connection.
     qint64 receivedOnConnection() const { return received_; }
 
@@ -64,14 +80,25 @@ signals:
     void connectFailed(const QString& reason);
     // An established connection ended (peer closed, network error).
     void disconnected();
+    // takeReceived() has something (the socket's readyRead, or an awaited answer).
+    void readable();
 
 private:
     void onStateChanged(QAbstractSocket::SocketState state);
     void onError(QAbstractSocket::SocketError error);
     void fail(const QString& reason);
+    void sent();
+    void answered();
+    void awaitAnswer();
 
     QTcpSocket* socket_;
     QTimer* connectTimer_;
+    QTimer* answerTimer_;
+    QElapsedTimer sentClock_;
+    qint64 answerWaitNs_ = 0;
+    qint64 lastAnswerNs_ = 0;  // 0: not known yet
+    bool answerPending_ = false;
+    QByteArray early_;  // read by the wait, not yet taken
     QString host_;
     quint16 port_ = kDefaultPort;
     QString error_;

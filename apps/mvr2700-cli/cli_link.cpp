@@ -21,6 +21,8 @@ QString ClosedByControllerText(const QString& address, qint64 bytes) {
 }
 
 CliLink::CliLink(const Options& options) : options_(options), host_(hostOptions(options)) {
+    // One request in flight and nothing else to do meanwhile: await each answer awake.
+    host_.tcp().setAnswerWaitUs(platform::TcpLink::kAnswerWaitUs);
     host_.setReceiver([this](std::span<const std::uint8_t> bytes) {
         if (onBytes) onBytes(bytes);
     });

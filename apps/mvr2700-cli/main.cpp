@@ -224,6 +224,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mvr2700-cli: %s\n", options.error.c_str());
         return kExitBadArguments;
     }
+    // Qt's own event dispatcher rather than GLib's: a download is one socket
+    // event per record, and the GLib main loop costs more on each.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     int code = kExitOk;
     if (options.link == LinkKind::Udp) {

@@ -1,12 +1,23 @@
 #include "platform/tcp_link.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 using mvr::platform::TcpLink;
 
@@ -23,6 +34,62 @@ struct Server {
         return client != nullptr;
     }
 };
+
+// A controller on a thread of its own with plain blocking sockets, so that it
+// answers while the link's event loop is busy awaiting the answer.  Every wait
+// is bounded: a failing test never hangs in the peer.
+class ThreadPeer {
+public:
+    explicit ThreadPeer(std::function<void(int)> serve) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+            ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this, serve = std::move(serve)] {
+            if (!readable(listener_)) return;
+            const int fd = ::accept(listener_, nullptr, nullptr);
+            if (fd < 0) return;
+            const int one = 1;  // pieces leave when sent, as a controller's do
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            serve(fd);
+            ::close(fd);
+        });
+    }
+    ~ThreadPeer() {
+        if (thread_.joinable()) thread_.join();
+        ::close(listener_);
+    }
+    quint16 port() const { return port_; }
+
+    static bool readable(int fd) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 5000) == 1;
+    }
+    // Exactly `n` bytes, or false.
+    static bool readExactly(int fd, char* out, std::size_t n) {
+        for (std::size_t have = 0; have < n;) {
+            if (!readable(fd)) return false;
+            const ssize_t k = ::recv(fd, out + have, n - have, 0);
+            if (k <= 0) return false;
+            have += static_cast<std::size_t>(k);
+        }
+        return true;
+    }
+
+private:
+    int listener_ = -1;
+    quint16 port_ = 0;
+    std::thread thread_;
+};
+
+// Answer k of a lock-step exchange: eight bytes that tell the answers apart.
+QByteArray answer(int k) { return QByteArray("answer") + char('A' + k / 26) + char('a' + k % 26); }
 }  // namespace
 
 TEST(TcpLink, ConnectsWithoutBlockingAndCarriesBytesBothWays) {
@@ -107,4 +174,70 @@ TEST(TcpLink, EmptyHostFailsOnTheNextTurn) {
     link.connectToController();
     EXPECT_EQ(failed.count(), 0);
     ASSERT_TRUE(failed.wait(2000));
+}
+
+// However each answer arrives (at once, within the wait, or in two pieces the
+// second of which comes long after the wait gave up), every byte is taken once
+// and in order, with the wait off, short or long.
+TEST(TcpLink, AwaitedAnswersAreTakenWholeAndInOrder) {
+    constexpr int kExchanges = 40;
+    for (const int waitUs : {0, TcpLink::kAnswerWaitUs, 200000}) {
+        SCOPED_TRACE(waitUs);
+        ThreadPeer peer([](int fd) {
+            char request[2];
+            for (int k = 0; k < kExchanges; ++k) {
+                if (!ThreadPeer::readExactly(fd, request, sizeof request)) return;
+                const QByteArray a = answer(k);
+                if (k % 3 == 0) {
+                    ::send(fd, a.constData(), a.size(), MSG_NOSIGNAL);
+                    continue;
+                }
+                ::send(fd, a.constData(), 3, MSG_NOSIGNAL);
+                if (k % 3 == 2) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                ::send(fd, a.constData() + 3, a.size() - 3, MSG_NOSIGNAL);
+            }
+        });
+        ASSERT_NE(peer.port(), 0);
+        TcpLink link;
+        link.setAnswerWaitUs(waitUs);
+        QSignalSpy connected(&link, &TcpLink::connected);
+        link.setHost("127.0.0.1", peer.port());
+        link.connectToController();
+        ASSERT_TRUE(connected.wait(5000));
+
+        QByteArray got, expected;
+        for (int k = 0; k < kExchanges; ++k) expected += answer(k);
+        int answered = 0;
+        QEventLoop loop;
+        QObject::connect(&link, &TcpLink::readable, &loop, [&] {
+            got += link.takeReceived();
+            // The next request only once this answer is whole: one in flight.
+            while (answered < kExchanges && got.size() >= (answered + 1) * 8) {
+                if (++answered < kExchanges) link.write(QByteArray("r") + char(answered));
+            }
+            if (answered == kExchanges) loop.quit();
+        });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        link.write(QByteArray("r") + char(0));
+        loop.exec();
+        EXPECT_EQ(got, expected);
+    }
+}
+
+TEST(TcpLink, APeerThatClosesWhileTheAnswerIsAwaitedIsReportedAsALoss) {
+    ThreadPeer peer([](int fd) {
+        char request[2];
+        ThreadPeer::readExactly(fd, request, sizeof request);
+    });
+    TcpLink link;
+    link.setAnswerWaitUs(200000);
+    QSignalSpy connected(&link, &TcpLink::connected);
+    QSignalSpy disconnected(&link, &TcpLink::disconnected);
+    link.setHost("127.0.0.1", peer.port());
+    link.connectToController();
+    ASSERT_TRUE(connected.wait(5000));
+    link.write(QByteArray("r0"));
+    ASSERT_TRUE(disconnected.wait(5000));
+    EXPECT_FALSE(link.isConnected());
+    EXPECT_TRUE(link.takeReceived().isEmpty());
 }
