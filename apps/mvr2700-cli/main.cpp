@@ -55,6 +55,9 @@ public:
         clock_.start();
         link_.onBytes = [this](std::span<const std::uint8_t> b) {
             driver_.onBytes(b, clock_.elapsed());
+            // The next request is out: the record just taken is made into cells
+            // while the controller works on it.
+            if (logJob_) logJob_->settle();
             check();
         };
         connect(&link_, &CliLink::opened, this, &Runner::begin);

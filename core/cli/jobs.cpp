@@ -157,11 +157,21 @@ Verdict LogJob::onReply(const link::RxFrame& reply) {
     const auto index = r.u16be();
     if (!index) return Verdict::Bad;
     if (*index != total_ - current_) return Verdict::NotMine;
-    auto cells = device::LogRecordDecoder::decodeRecord(kind_, current_, p.subspan(recordStart));
-    if (!cells) return Verdict::Bad;
-    rows_.push_back(std::move(*cells));
+    const auto record = p.subspan(recordStart);
+    if (record.size() < device::LogRecordDecoder::recordSize(kind_)) return Verdict::Bad;
+    settle();
+    pending_.assign(record.begin(), record.end());
+    pendingRow_ = current_;
     ++current_;
     return Verdict::Accepted;
+}
+
+void LogJob::settle() {
+    if (pendingRow_ == 0) return;
+    // Cannot fail: the record's size was checked when it was taken.
+    auto cells = device::LogRecordDecoder::decodeRecord(kind_, pendingRow_, pending_);
+    rows_.push_back(std::move(cells).value_or(std::vector<std::string>{}));
+    pendingRow_ = 0;
 }
 
 std::string LogJob::describeRequest() const {

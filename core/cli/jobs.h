@@ -59,17 +59,26 @@ private:
 // The count, then every record from the oldest row down, as the viewers fill
 // them: row k holds record number total - k.  A reply for another record
 // number is not taken; a record that never arrives fails the job.
+//
+// A record is checked when its reply comes and turned into cells later: by
+// settle(), which the owner calls once the next request is out (the cells are
+// made while the controller works on it, not between an answer and the next
+// request), or else when the next record comes or rows() is asked for.
 class LogJob final : public Job {
 public:
     explicit LogJob(device::LogKind kind);
     std::optional<link::Request> nextRequest() override;
     Verdict onReply(const link::RxFrame& reply) override;
     std::string describeRequest() const override;
+    void settle();
 
     int total() const { return total_; }
     bool countKnown() const { return countKnown_; }
-    int received() const { return static_cast<int>(rows_.size()); }
-    const std::vector<std::vector<std::string>>& rows() const { return rows_; }
+    int received() const { return static_cast<int>(rows_.size()) + (pendingRow_ > 0 ? 1 : 0); }
+    const std::vector<std::vector<std::string>>& rows() {
+        settle();
+        return rows_;
+    }
 
 private:
     device::LogKind kind_;
@@ -77,6 +86,8 @@ private:
     int total_ = 0;
     int current_ = 1;  // row being read
     std::vector<std::vector<std::string>> rows_;
+    std::vector<std::uint8_t> pending_;  // the record taken last, not yet in rows_
+    int pendingRow_ = 0;                 // its row; 0: none
 };
 
 }  // namespace mvr::cli

@@ -99,6 +99,18 @@ std::optional<std::vector<std::string>> LogRecordDecoder::decodeRecord(
     return std::nullopt;
 }
 
+std::size_t LogRecordDecoder::recordSize(LogKind kind) {
+    switch (kind) {
+        case LogKind::Alarm:
+            return kAlarmRecordSize;
+        case LogKind::Data:
+            return kDataRecordSize;
+        case LogKind::Event:
+            return kEventRecordSize;
+    }
+    return kAlarmRecordSize;
+}
+
 std::string LogRecordDecoder::completionMessage(int count) {
     return std::to_string(count) + kSavedCount + "\r" + kSaved;
 }

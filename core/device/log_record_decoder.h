@@ -67,6 +67,9 @@ public:
         int rowNumber, std::span<const std::uint8_t> record);
     static std::optional<std::vector<std::string>> decodeEventRecord(
         int rowNumber, std::span<const std::uint8_t> record);
+    // The layout size of a record of `kind`: decodeRecord() takes any record
+    // at least this long.
+    static std::size_t recordSize(LogKind kind);
 
     // The transfer step for one 0x41 sub-command-2 reply; `payload` is the body
     // after the function code (length, log kind, sub-command, record).  Advances

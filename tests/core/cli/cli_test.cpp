@@ -237,6 +237,48 @@ TEST(CliLogJob, EveryRecordOnceAndInOrderUnderLoss) {
     EXPECT_EQ(ToHex(wire.sent.back()).substr(0, 23), "01 41 00 04 01 02 00 00");
 }
 
+// A record is judged when it comes (a body shorter than its kind's layout is
+// bad, so it is asked again) and made into cells later: counted at once, in
+// rows() when asked for.
+TEST(CliLogJob, ARecordIsCheckedWhenTakenAndDecodedLater) {
+    struct Case {
+        device::LogKind kind;
+        const char* count;
+        const char* record;  // record 1 at its layout's length
+        const char* firstCells;
+    };
+    const Case cases[] = {
+        {device::LogKind::Alarm, "00 04 01 01 00 01",
+         "00 1E 01 02 00 00 19 08 07 09 1E 00 00 DD 02 1C 00 26 00 00 00 19 00 1A 00 1E 01 02 01 "
+         "00",
+         "001 2025-08-07 09:30:00 221 V"},
+        {device::LogKind::Data, "00 04 02 01 00 01",
+         "00 1A 02 02 00 00 19 08 07 09 1E 00 00 DD 02 1C 00 26 00 00 00 19 00 1A 00 1E",
+         "001 2025-08-07 09:30:00 221 V"},
+        {device::LogKind::Event, "00 04 03 01 00 01",
+         "00 12 03 02 00 00 19 08 07 09 1E 00 01 02 03 04 00 05", "001 2025-08-07 09:30:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        LogJob job(c.kind);
+        ASSERT_EQ(job.onReply({link::RxKind::Accepted, 0x41, Hex(c.count), {}}), Verdict::Accepted);
+        const link::Bytes whole = Hex(c.record);
+        const link::Bytes shortOne(whole.begin(), whole.end() - 1);
+        EXPECT_EQ(job.onReply({link::RxKind::Accepted, 0x41, shortOne, {}}), Verdict::Bad);
+        EXPECT_EQ(job.received(), 0);
+        ASSERT_EQ(job.onReply({link::RxKind::Accepted, 0x41, whole, {}}), Verdict::Accepted);
+        EXPECT_EQ(job.received(), 1);
+        EXPECT_FALSE(job.nextRequest().has_value());
+        ASSERT_EQ(job.rows().size(), 1u);
+        const auto& row = job.rows()[0];
+        std::string first;
+        for (std::size_t k = 0; k < row.size() && first.size() < std::string(c.firstCells).size();
+             ++k)
+            first += (k ? " " : "") + row[k];
+        EXPECT_EQ(first, c.firstCells);
+    }
+}
+
 TEST(CliLogJob, AReplyForAnotherRecordIsNotTaken) {
     LogJob job(device::LogKind::Event);
     (void)job.nextRequest();
