@@ -3,7 +3,9 @@
 // paint that shows the new texts, in one TMain_Form on a private Xvfb with its
 // event loop running: the DC voltage label's paint event is seen, and the turn
 // of the loop after it (the window's repaint and its flush to the X server
-// happen in that one update request) ends the time.  Two replies that differ in
+// happen in that one update request) ends the time.  The window runs under
+// the programs' own application class, which also chooses how repaints reach
+// the X server.  Two replies that differ in
 // every register alternate, so every label changes on every reply.
 #include <QApplication>
 #include <QEventLoop>
@@ -18,6 +20,7 @@
 #include "bench/bench_support.h"
 #include "core/link/frames.h"
 #include "core/session/engine.h"
+#include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
 #include "gui/main/main_form.h"
 #include "platform/accounts.h"
@@ -133,5 +136,6 @@ int main(int argc, char** argv) {
     }
     qputenv("DISPLAY", x.display().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
-    return mvr::bench::runBenchmarks<QApplication>(argc, argv);
+    // The window under the programs' own application class, as it is shipped.
+    return mvr::bench::runBenchmarks<mvr::gui::GuardedApplication>(argc, argv);
 }

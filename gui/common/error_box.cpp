@@ -28,6 +28,27 @@ void showApplicationError(const QString& text, QWidget* parent) {
                    kErrorBoxObjectName);
 }
 
+namespace detail {
+namespace {
+constexpr const char* kNoSharedImages = "QT_XCB_NO_MITSHM";
+}
+
+DisplayTransfer::DisplayTransfer() {
+    if (qEnvironmentVariableIsSet(kNoSharedImages)) return;
+    qputenv(kNoSharedImages, "1");
+    set_ = true;
+}
+
+void DisplayTransfer::restoreEnvironment() {
+    if (set_) qunsetenv(kNoSharedImages);
+    set_ = false;
+}
+}  // namespace detail
+
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    restoreEnvironment();
+}
+
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);

@@ -32,10 +32,31 @@ void runGuarded(QWidget* parent, F&& handler) {
     }
 }
 
+namespace detail {
+// Set up before the application connects to the display (a base class
+// constructed before QApplication): repaints go to the X server over its
+// socket instead of its shared memory.  The windows repaint small areas
+// often (the diagram's flow lines ten times a second, changed fields twice a
+// second), and with shared memory each repaint first waits for the server to
+// be done with the last one, a round trip per frame; a small area sent over
+// the socket costs less and nothing waits.  The pixels are the same.  A
+// QT_XCB_NO_MITSHM already set by the user is left as it is.
+class DisplayTransfer {
+protected:
+    DisplayTransfer();
+    // Children started later (a browser for the home page) get the
+    // environment as it was.
+    void restoreEnvironment();
+
+private:
+    bool set_ = false;
+};
+}  // namespace detail
+
 // A QApplication whose event delivery catches what handlers throw.
-class GuardedApplication final : public QApplication {
+class GuardedApplication final : private detail::DisplayTransfer, public QApplication {
 public:
-    GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    GuardedApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
