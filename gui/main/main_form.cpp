@@ -34,6 +34,7 @@
 #include "gui/common/message_box.h"
 #include "gui/common/password_notice.h"
 #include "gui/common/text.h"
+#include "gui/common/widget_updates.h"
 #include "gui/dialogs/engine_dialog_host.h"
 #include "gui/dialogs/settings_dialogs.h"
 #include "gui/history/hist_list.h"
@@ -80,9 +81,34 @@ const char* const kBadHomePage = "The home page setting is not an http or https 
 constexpr int kPanelWidths[4] = {280, 120, 120, 50};
 
 void setLamp(QLabel* lamp, const QColor& colour) {
-    lamp->setStyleSheet(colours::background(colour) +
-                        "color: white; border: 1px solid #404040; font-weight: bold;");
+    setStyleSheetIfChanged(lamp, colours::background(colour) +
+                                     "color: white; border: 1px solid #404040; font-weight: bold;");
 }
+
+// The last status-bar panel takes the rest of the bar.  It sits in a holder
+// without a layout and is given the holder's size as a fixed size, so that a
+// new text never asks the bar (and the window) for a new layout.
+class PanelHolder final : public QWidget {
+public:
+    explicit PanelHolder(QWidget* parent) : QWidget(parent) {}
+    void hold(QLabel* panel, QSize least) {
+        panel_ = panel;
+        least_ = least;
+        setMinimumSize(least);
+        panel_->setFixedSize(least);
+    }
+    QSize sizeHint() const override { return least_; }
+    QSize minimumSizeHint() const override { return least_; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        if (panel_) panel_->setFixedSize(size());
+    }
+
+private:
+    QLabel* panel_ = nullptr;
+    QSize least_;
+};
 
 // Forwards the rectifier replies to the open TfrmRect.
 class RectForwarder final : public QObject, public session::RectifierListener {
@@ -188,15 +214,13 @@ void TMain_Form::buildWindow() {
     setLamp(txLamp_, colours::kTeal);
     setLamp(rxLamp_, colours::kGreen);
     serialLampsFrame_->hide();
-    connect(&session_->serial(), &platform::SerialLink::txLamp, this,
-            [this](bool lit) {
-                // A lost adapter's lamps stay grey until it is back.
-                if (!serialLampsLost_) setLamp(txLamp_, lit ? colours::kNavy : colours::kTeal);
-            });
-    connect(&session_->serial(), &platform::SerialLink::rxLamp, this,
-            [this](bool lit) {
-                if (!serialLampsLost_) setLamp(rxLamp_, lit ? colours::kLime : colours::kGreen);
-            });
+    connect(&session_->serial(), &platform::SerialLink::txLamp, this, [this](bool lit) {
+        // A lost adapter's lamps stay grey until it is back.
+        if (!serialLampsLost_) setLamp(txLamp_, lit ? colours::kNavy : colours::kTeal);
+    });
+    connect(&session_->serial(), &platform::SerialLink::rxLamp, this, [this](bool lit) {
+        if (!serialLampsLost_) setLamp(rxLamp_, lit ? colours::kLime : colours::kGreen);
+    });
 
     connectLamp_ = new QLabel(QString::fromUtf8(kConnect), central);
     connectLamp_->setObjectName("pnlConnect");
@@ -270,17 +294,22 @@ void TMain_Form::buildWindow() {
     bar->setObjectName("ComSetting");
     bar->setSizeGripEnabled(false);
     bar->setStyleSheet("QStatusBar { background: #F0F0F0; } QStatusBar::item { border: none; }");
+    // The panels keep one size whatever they say: the clock in panel 0 and the
+    // Ethernet counters in panel 3 change with every status block, and a label
+    // that may change size lays the bar and the whole window out again.
+    auto* panel3Holder = new PanelHolder(bar);
     for (int i = 0; i < 4; ++i) {
-        panels_[i] = new QLabel(bar);
+        panels_[i] = new QLabel(i < 3 ? static_cast<QWidget*>(bar) : panel3Holder);
         panels_[i]->setObjectName(QStringLiteral("ComSettingPanel%1").arg(i));
         panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panels_[i]->setFont(verdanaFont(8, false));
+        const int height = panels_[i]->fontMetrics().height() + 2 * panels_[i]->frameWidth();
         if (i < 3) {
-            panels_[i]->setFixedWidth(kPanelWidths[i]);
+            panels_[i]->setFixedSize(kPanelWidths[i], height);
             bar->addWidget(panels_[i]);
         } else {
-            panels_[i]->setMinimumWidth(kPanelWidths[i]);
-            bar->addWidget(panels_[i], 1);
+            panel3Holder->hold(panels_[i], QSize(kPanelWidths[i], height));
+            bar->addWidget(panel3Holder, 1);
         }
     }
     setStatusBar(bar);
@@ -611,7 +640,7 @@ void TMain_Form::statusBlockDecoded() {
     showLinkState();
     noLinkNote_->hide();
     lastEthernetText_ = u(d.ethernetPanelText);
-    panels_[3]->setText(lastEthernetText_);
+    setTextIfChanged(panels_[3], lastEthernetText_);
     firstReadsPicture_->hide();
     halfReadPicture_->hide();
     pageControl_->show();
@@ -673,11 +702,11 @@ void TMain_Form::updateStaleText() {
     if (stale_) {
         const int seconds = settings_.number(SettingKey::StaleTimeoutMs) / 1000 +
                             static_cast<int>(staleSince_.elapsed() / 1000);
-        panels_[0]->setStyleSheet("color: #B00000;");
-        panels_[0]->setText(u(app::staleText(app::Tool::Main, seconds)));
+        setStyleSheetIfChanged(panels_[0], QStringLiteral("color: #B00000;"));
+        setTextIfChanged(panels_[0], u(app::staleText(app::Tool::Main, seconds)));
     } else {
-        panels_[0]->setStyleSheet({});
-        panels_[0]->setText(lastDateText_);
+        setStyleSheetIfChanged(panels_[0], {});
+        setTextIfChanged(panels_[0], lastDateText_);
     }
 }
 
@@ -696,17 +725,17 @@ void TMain_Form::showLinkState() {
         QTimer::singleShot(0, this, &TMain_Form::showLinkState);
     }
     if (!text.isEmpty()) {
-        panel->setStyleSheet("color: #B00000;");
+        setStyleSheetIfChanged(panel, QStringLiteral("color: #B00000;"));
         // A lost adapter's long by-id name gives way in the middle, so that both
         // what happened and the device's end show; a connect keeps its start.
         const Qt::TextElideMode elide =
             links.phase() == platform::LinkPhase::SerialLost ? Qt::ElideMiddle : Qt::ElideRight;
-        panel->setText(
-            panel->fontMetrics().elidedText(text, elide, panel->contentsRect().width() - 4));
-        panel->setToolTip(text);
+        setTextIfChanged(
+            panel, panel->fontMetrics().elidedText(text, elide, panel->contentsRect().width() - 4));
+        setToolTipIfChanged(panel, text);
     } else if (panel->toolTip() != text) {
-        panel->setStyleSheet({});
-        panel->setText(lastEthernetText_);
+        setStyleSheetIfChanged(panel, {});
+        setTextIfChanged(panel, lastEthernetText_);
         panel->setToolTip({});
     }
 
@@ -716,8 +745,8 @@ void TMain_Form::showLinkState() {
         setLamp(txLamp_, lost ? colours::kGray : colours::kTeal);
         setLamp(rxLamp_, lost ? colours::kGray : colours::kGreen);
     }
-    serialLampsFrame_->setToolTip(lost ? text : QString());
-    connectLamp_->setToolTip(text);
+    setToolTipIfChanged(serialLampsFrame_, lost ? text : QString());
+    setToolTipIfChanged(connectLamp_, text);
 
     // The notes never point at a command that is disabled.
     QString note;
@@ -730,7 +759,7 @@ void TMain_Form::showLinkState() {
     } else {
         note = QString::fromUtf8(kReadingNote);
     }
-    noLinkNote_->setText(note);
+    setTextIfChanged(noLinkNote_, note);
 
     QString picture = text;
     if (picture.isEmpty() && menus_[MenuItem::mConnect]) picture = QString::fromUtf8(kConnectHint);

@@ -62,6 +62,8 @@ void AlarmTreeView::setColourRule(std::function<device::AlarmTextColour(int leve
 }
 
 void AlarmTreeView::setStale(bool stale) {
+    // Every item is coloured by the rule and this state already.
+    if (stale == stale_) return;
     stale_ = stale;
     recolour();
 }

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "gui/common/widget_updates.h"
 #include "gui/views/clickable_label.h"
 #include "gui/views/pictures.h"
 
@@ -81,16 +82,15 @@ void DryContactGroup::showContacts(const std::array<device::DryContactLamp, 5>& 
             labels_[k]->setWrapAnywhere(fit.wrapAnywhere);
             labels_[k]->setText(name);
         }
-        labels_[k]->setToolTip(name);
+        setToolTipIfChanged(labels_[k], name);
     }
     setStale(false);
 }
 
 void DryContactGroup::setStale(bool stale) {
     for (ClickableLabel* label : labels_) {
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, stale ? QColor(0x9a, 0x9a, 0x9a) : QColor(Qt::black));
-        label->setPalette(p);
+        setPaletteColourIfChanged(label, QPalette::WindowText,
+                                  stale ? QColor(0x9a, 0x9a, 0x9a) : QColor(Qt::black));
     }
     for (int k = 0; k < 5; ++k) {
         normal_[k]->setEnabled(!stale);

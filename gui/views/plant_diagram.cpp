@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 
 #include "gui/common/text.h"
+#include "gui/common/widget_updates.h"
 #include "gui/views/clickable_label.h"
 #include "gui/views/pictures.h"
 
@@ -39,10 +41,16 @@ const QColor kDischargeColour(0xe0, 0x7b, 0x00);
 const QColor kIdleColour(0xb4, 0xbe, 0xc8);
 
 void setTextColour(QWidget* w, const QColor& colour) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, colour);
-    w->setPalette(p);
+    setPaletteColourIfChanged(w, QPalette::WindowText, colour);
 }
+
+// The room of each value label, to the right of its place: wider than the
+// longest text the label shows, clear of the pictures and flow lines beside
+// it (in the groups: to the group's edge, which clipped a longer text before).
+constexpr int kAcRoom = 160;
+constexpr int kDcRoom = PlantDiagram::kWidth - 1 - 419;
+constexpr int kModeRoom = 200;
+constexpr int kDaRoom = 90;
 
 }  // namespace
 
@@ -133,24 +141,25 @@ PlantDiagram::PlantDiagram(QWidget* parent) : QFrame(parent) {
     battDischarging_ =
         addPicture("Image_BattDCh", "battery_discharge.svg", QRect(329, 163, 65, 69));
 
-    acLabel_ = addLabel("Label_AC3R", kAcText, this, 18, 109);
-    dcvLabel_ = addLabel("Lable_DCV", kDcvText, this, 419, 106);
-    dcaLabel_ = addLabel("Lable_DCA", kDcaText, this, 419, 126);
+    acLabel_ = addLabel("Label_AC3R", kAcText, this, 18, 109, kAcRoom);
+    dcvLabel_ = addLabel("Lable_DCV", kDcvText, this, 419, 106, kDcRoom);
+    dcaLabel_ = addLabel("Lable_DCA", kDcaText, this, 419, 126, kDcRoom);
 
     batteryGroup_ = new QGroupBox(kBatteryGroupTitle, this);
     batteryGroup_->setObjectName("FlatGroupBox3");
     batteryGroup_->setGeometry(405, 180, 119, 85);
-    battLabel_ = addLabel("Lable_Batt", kBattText, batteryGroup_, 8, 20);
-    bt1Label_ = addLabel("Label_BT", kBt1Text, batteryGroup_, 8, 40);
-    bt2Label_ = addLabel("Label_BT2", kBt2Text, batteryGroup_, 8, 60);
+    const int batteryRoom = batteryGroup_->width() - 8;
+    battLabel_ = addLabel("Lable_Batt", kBattText, batteryGroup_, 8, 20, batteryRoom);
+    bt1Label_ = addLabel("Label_BT", kBt1Text, batteryGroup_, 8, 40, batteryRoom);
+    bt2Label_ = addLabel("Label_BT2", kBt2Text, batteryGroup_, 8, 60, batteryRoom);
 
-    rtLabel_ = addLabel("Label_RT", kRtText, this, 18, 128);
+    rtLabel_ = addLabel("Label_RT", kRtText, this, 18, 128, kAcRoom);
     rtLabel_->hide();
-    chModeLabel_ = addLabel("Label_ChMode", kChModeText, this, 20, 235);
-    setVLabel_ = addLabel("Label_SetV", kSetVText, this, 20, 258);
-    daLabel_ = addLabel("Label_DA", kDaText, this, 333, 237);
+    chModeLabel_ = addLabel("Label_ChMode", kChModeText, this, 20, 235, kModeRoom);
+    setVLabel_ = addLabel("Label_SetV", kSetVText, this, 20, 258, kModeRoom);
+    daLabel_ = addLabel("Label_DA", kDaText, this, 333, 237, kDaRoom);
     daLabel_->hide();
-    QLabel* capa = addLabel("Label_CAPA_P", kCapaText, this, 18, 200);
+    QLabel* capa = addLabel("Label_CAPA_P", kCapaText, this, 18, 200, 0);
     capa->hide();
 
     countGroup_ = new QGroupBox(kCountGroupTitle, this);
@@ -158,22 +167,23 @@ PlantDiagram::PlantDiagram(QWidget* parent) : QFrame(parent) {
     countGroup_->setGeometry(14, 142, 251, 80);
     QFont small("Verdana", 8);
     countGroup_->setFont(small);
-    dchCount_ = addLabel("Label_DchCnt", "", countGroup_, 6, 21);
+    const int countRoom = countGroup_->width() - 6;
+    dchCount_ = addLabel("Label_DchCnt", "", countGroup_, 6, 21, countRoom);
     acCount_ = new ClickableLabel("", countGroup_);
     acCount_->setObjectName("Label_AcCnt");
-    acCount_->move(6, 40);
+    placeValueLabel(acCount_, 6, 40, countRoom);
     opCount_ = new ClickableLabel("", countGroup_);
     opCount_->setObjectName("Label_OpCnt");
-    opCount_->move(6, 59);
+    placeValueLabel(opCount_, 6, 59, countRoom);
     connect(acCount_, &ClickableLabel::clicked, this, &PlantDiagram::acCountClicked);
     connect(opCount_, &ClickableLabel::clicked, this, &PlantDiagram::opCountClicked);
     countGroup_->hide();
 
-    alarmTest_ = addLabel("Lab_Alarm_Test", kAlarmTestText, this, 62, 4);
+    alarmTest_ = addLabel("Lab_Alarm_Test", kAlarmTestText, this, 62, 4, 0);
     setTextColour(alarmTest_, Qt::red);
     alarmTest_->hide();
 
-    staleNotice_ = addLabel("StaleNotice", kStaleText, this, 0, 0);
+    staleNotice_ = addLabel("StaleNotice", kStaleText, this, 0, 0, 0);
     staleNotice_->setStyleSheet(
         "QLabel { background: #eceff1; color: #37474f; border: 1px solid #90a4ae;"
         " border-radius: 3px; padding: 2px 8px; }");
@@ -183,13 +193,28 @@ PlantDiagram::PlantDiagram(QWidget* parent) : QFrame(parent) {
     staleNotice_->hide();
 }
 
-QLabel* PlantDiagram::addLabel(const char* name, const QString& text, QWidget* parent, int x,
-                               int y) {
+QLabel* PlantDiagram::addLabel(const char* name, const QString& text, QWidget* parent, int x, int y,
+                               int room) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
-    label->move(x, y);
-    label->adjustSize();
+    if (room > 0) {
+        placeValueLabel(label, x, y, room);
+    } else {
+        label->move(x, y);
+        label->adjustSize();
+    }
     return label;
+}
+
+void PlantDiagram::placeValueLabel(QLabel* label, int x, int y, int room) {
+    // A label the size of its text showed the text at its top left: so does
+    // this one, whatever room is left beside the text.  Its size never
+    // changes, so a new text neither measures nor moves anything and repaints
+    // only the label's room.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const int height = std::max(label->sizeHint().height(), label->fontMetrics().height());
+    label->setGeometry(x, y, room, height);
+    label->setFixedSize(room, height);
 }
 
 QLabel* PlantDiagram::addPicture(const char* name, const QString& file, QRect place) {
@@ -225,10 +250,7 @@ void PlantDiagram::paintEvent(QPaintEvent* event) {
 }
 
 void PlantDiagram::showStatus(const device::StatusDisplay& d) {
-    auto set = [](QLabel* label, const std::string& text) {
-        label->setText(u(text));
-        label->adjustSize();
-    };
+    auto set = [](QLabel* label, const std::string& text) { setTextIfChanged(label, u(text)); };
     set(acLabel_, d.acLabel);
     set(dcvLabel_, d.dcVoltageLabel);
     set(dcaLabel_, d.dcCurrentLabel);
@@ -274,6 +296,8 @@ void PlantDiagram::showFlow(const device::FlowFrames& frames) {
 }
 
 void PlantDiagram::setStale(bool stale) {
+    if (stale == stale_) return;
+    stale_ = stale;
     const QColor colour = stale ? kStaleColour : QColor(Qt::black);
     for (QLabel* label : {acLabel_, dcvLabel_, dcaLabel_, battLabel_, bt1Label_, bt2Label_,
                           chModeLabel_, setVLabel_, daLabel_, dchCount_,

@@ -72,11 +72,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QLabel* addLabel(const char* name, const QString& text, QWidget* parent, int x, int y);
+    // `room` > 0: a value label of that fixed width at (x, y); 0: a label
+    // the size of its fixed text.
+    QLabel* addLabel(const char* name, const QString& text, QWidget* parent, int x, int y,
+                     int room);
+    static void placeValueLabel(QLabel* label, int x, int y, int room);
     QLabel* addPicture(const char* name, const QString& file, QRect place);
     void addFlowLine(const char* prefix, QRect place, Qt::Orientation orientation, QColor colour);
     void showLiveLines(const device::StatusDisplay& display);
 
+    bool stale_ = false;                // as the labels show it
     std::array<FlowLine*, 4> lines_{};  // Image_AC, Image_Rect, Image_Sys, Image_Batt
     QLabel* battCharging_ = nullptr;
     QLabel* battDischarging_ = nullptr;

@@ -8,8 +8,11 @@
 #include <QTabWidget>
 #include <future>
 #include <set>
+#include <vector>
 
+#include "core/link/frames.h"
 #include "core/session/engine.h"
+#include "gui/common/password_notice.h"
 #include "gui/views/information_page.h"
 #include "tests/gui/main/main_fixture.h"
 #include "tests/support_qt/sim_process.h"
@@ -356,4 +359,69 @@ TEST_F(MainWindowTest, ShortcutsOfTheFrequentCommandsAndWhyTcpLeavesCommandsDark
     EXPECT_TRUE(form->findChild<QMenu*>("mnuSettings")->toolTipsVisible());
     form->linkClosed(mvr::app::CloseMode::Disconnect);
     EXPECT_NE(action("mIPSet")->toolTip(), why);
+}
+
+// The clock in panel 0 and the Ethernet counters in panel 3 change with every
+// status block: the panels keep their size and place, so the bar and the
+// window are not laid out again for them.
+TEST_F(MainWindowTest, StatusPanelsFollowEachStatusBlockWithoutANewLayout) {
+    ASSERT_TRUE(login("super", "580736214"));
+    settle();
+    auto& engine = form->engine();
+    engine.setLinkMode(mvr::link::LinkMode::Serial);
+    engine.connectSerial();  // no port: requests go nowhere
+    auto reply = [](int second, int tcpCounts) {
+        std::vector<int> regs(0x80, 0);
+        regs[0x01] = 2025, regs[0x02] = 8, regs[0x03] = 7;
+        regs[0x04] = 9, regs[0x05] = 30, regs[0x06] = second;
+        regs[0x07] = 220, regs[0x0A] = 540;
+        regs[0x28] = 0x3A, regs[0x29] = tcpCounts;
+        mvr::link::Bytes f{0x01, 0x04, 0xFE};
+        for (int reg = 1; reg <= 0x7F; ++reg) {
+            f.push_back(static_cast<std::uint8_t>(regs[reg] >> 8));
+            f.push_back(static_cast<std::uint8_t>(regs[reg] & 0xFF));
+        }
+        return mvr::link::SerialEnvelope(f);
+    };
+    engine.closeDialog();  // the status block is asked next
+    engine.onBytesReceived(reply(0, 0x0102));
+    // The once-only notice about the default password gives its room back.
+    EXPECT_TRUE(mvr::gui::dismissPasswordNotice(form->statusBar()));
+    settle();
+    QLabel* panels[4];
+    QRect places[4];
+    for (int i = 0; i < 4; ++i) {
+        panels[i] = child<QLabel>(qPrintable(QStringLiteral("ComSettingPanel%1").arg(i)));
+        places[i] = QRect(panels[i]->mapTo(form.get(), QPoint(0, 0)), panels[i]->size());
+    }
+    struct LayoutCount final : QObject {
+        int requests = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::LayoutRequest) ++requests;
+            return false;
+        }
+    } count;
+    form->installEventFilter(&count);
+    form->statusBar()->installEventFilter(&count);
+    for (int second = 1; second <= 3; ++second) {
+        engine.closeDialog();
+        engine.onBytesReceived(reply(second, 0x0300 + second));
+        settle();
+        EXPECT_EQ(form->statusPanelText(0),
+                  QStringLiteral(" Date 2025-08-07 Time 09:30:%1").arg(second, 2, 10, QChar('0')));
+        EXPECT_EQ(form->statusPanelText(3),
+                  QStringLiteral(" Link Up : Full-Duplex 100M, TCP (RX:3,TX:%1)").arg(second));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(QRect(panels[i]->mapTo(form.get(), QPoint(0, 0)), panels[i]->size()),
+                      places[i])
+                << i;
+    }
+    EXPECT_EQ(count.requests, 0);
+    // Panel 3 takes the rest of the bar and shows its whole text.
+    QStatusBar* bar = form->statusBar();
+    EXPECT_GE(panels[3]->mapTo(bar, QPoint(panels[3]->width(), 0)).x(), bar->width() - 8);
+    EXPECT_LE(panels[3]->fontMetrics().horizontalAdvance(form->statusPanelText(3)),
+              panels[3]->contentsRect().width());
+    EXPECT_TRUE(panels[3]->isVisible());
+    mvr::test::saveScreenshot(form.get(), "main_window_status_panels");
 }

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <map>
 #include <set>
 
 #include "core/link/frames.h"
@@ -260,6 +261,58 @@ TEST_F(InformationPageTest, AlarmTestBanner) {
     model.setReg(0x66, 0);
     poll();
     EXPECT_FALSE(shown("Lab_Alarm_Test"));
+}
+
+// The value labels have rooms of their own: the longest texts the registers
+// can make fit in them whole, and a new value never moves or resizes one.
+TEST_F(InformationPageTest, ValueLabelsHoldTheirLongestTextsInPlace) {
+    struct Extremes {
+        int chargeLimit;    // 0x25
+        int dischargeTest;  // 0x48
+    };
+    for (const Extremes e : {Extremes{1, 0}, Extremes{0, 1}}) {
+        for (const int reg : {0x07, 0x0A, 0x0B, 0x0C, 0x24, 0x26}) model.setReg(reg, 65535);
+        for (const int reg : {0x0D, 0x0E, 0x0F, 0x10}) model.setReg(reg, 0x8001);  // -32767
+        model.setReg(0x21, 0x0C);  // both temperature labels shown
+        model.setReg(0x25, e.chargeLimit);
+        model.setReg(0x48, e.dischargeTest);
+        poll();
+        page().toggleCountGroup();
+        const std::map<std::string, QRect> before = [&] {
+            std::map<std::string, QRect> m;
+            for (QLabel* l : page().diagram()->findChildren<QLabel*>()) {
+                if (!l->text().isEmpty() && l->pixmap().isNull())
+                    m[l->objectName().toStdString()] = l->geometry();
+            }
+            return m;
+        }();
+        for (const char* name :
+             {"Label_AC3R", "Lable_DCV", "Lable_DCA", "Lable_Batt", "Label_BT", "Label_BT2",
+              "Label_RT", "Label_ChMode", "Label_SetV", "Label_DA"}) {
+            auto* label = page().findChild<QLabel*>(name);
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+                << name << ": " << label->text().toStdString();
+            EXPECT_LE(label->geometry().right(), label->parentWidget()->width()) << name;
+        }
+        if (e.chargeLimit) EXPECT_EQ(text("Label_DA"), "DA : 65535");
+        EXPECT_EQ(text("Label_ChMode"),
+                  e.chargeLimit ? "충전모드 : 충전전류제한" : "충전모드 : 축전지 방전시험");
+        if (e.chargeLimit) test::SaveScreenshot(&page(), "information_longest_values");
+        // The counters run to the edge of their group, which clips the longest ones.
+        for (const char* name : {"Label_DchCnt", "Label_AcCnt", "Label_OpCnt"}) {
+            auto* label = page().findChild<QLabel*>(name);
+            EXPECT_EQ(label->geometry().right() + 1, label->parentWidget()->width()) << name;
+        }
+        for (const int reg : {0x07, 0x0A, 0x0B, 0x0C, 0x24, 0x26}) model.setReg(reg, 1);
+        for (const int reg : {0x0D, 0x0E, 0x0F, 0x10}) model.setReg(reg, 2);
+        poll();
+        for (const auto& [name, place] : before)
+            EXPECT_EQ(page().findChild<QLabel*>(QString::fromStdString(name))->geometry(), place)
+                << name;
+        EXPECT_EQ(text("Lable_DCV"), "DC전압 : 0.1 V");
+        page().toggleCountGroup();
+    }
 }
 
 TEST_F(InformationPageTest, StaleValuesAreGreyedAndTheFlowHoldsUntilTheNextReply) {
