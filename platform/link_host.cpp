@@ -119,7 +119,6 @@ void LinkHost::writeFrame(std::span<const std::uint8_t> bytes) { write(mode_, by
 
 void LinkHost::write(link::LinkMode mode, std::span<const std::uint8_t> bytes) {
     if (shutDown_) return;
-    if (tap_) tap_->sent(bytes);
     switch (mode) {
         case link::LinkMode::Serial:
             serial_->write(asBytes(bytes));
@@ -130,6 +129,10 @@ void LinkHost::write(link::LinkMode mode, std::span<const std::uint8_t> bytes) {
         case link::LinkMode::None:
             break;
     }
+    // The tap after the bytes have left: a reply-driven request waits for
+    // nobody's bookkeeping, and nothing arrives in between (reads are handed
+    // on from the event loop, never from inside a write).
+    if (tap_) tap_->sent(bytes);
 }
 
 void LinkHost::deliver(const QByteArray& bytes) {

@@ -90,6 +90,36 @@ struct Engine::Impl final : device::DispatchTarget, link::RequestPort {
     } fastLogJob;
     link::RequestDriver fastLog;
     std::int64_t fastClockMs = 0;  // time as the poll ticks tell it
+    // While the fast transfer's job takes a reply, what it means for the log
+    // listener (the viewer's grid, labels and gauge) is held and told once the
+    // next request has left, so that work overlaps the line's instead of
+    // delaying every request.  The listener hears the same events in order.
+    struct HeldLogEvent {
+        enum Kind { Count, Empty, Step } kind;
+        int total;
+        device::TransferStep step;
+    };
+    bool holdLogEvents = false;
+    std::vector<HeldLogEvent> heldLogEvents;
+
+    void releaseLogEvents() {
+        if (heldLogEvents.empty()) return;
+        const std::vector<HeldLogEvent> events = std::move(heldLogEvents);
+        heldLogEvents.clear();
+        for (const HeldLogEvent& e : events) {
+            switch (e.kind) {
+                case HeldLogEvent::Count:
+                    if (logListener) logListener->onLogCount(e.total);
+                    break;
+                case HeldLogEvent::Empty:
+                    if (logListener) logListener->onLogEmpty();
+                    break;
+                case HeldLogEvent::Step:
+                    tellLogStep(e.step, e.total);
+                    break;
+            }
+        }
+    }
 
     device::DispatchContext context() {
         return device::DispatchContext{
@@ -161,10 +191,13 @@ struct Engine::Impl final : device::DispatchTarget, link::RequestPort {
 
     // --- RequestPort (the fast log transfer's requests) ----------------------
     std::optional<std::uint16_t> writeRequest(std::span<const std::uint8_t> frame) override {
-        ui.trace(traceLine(sched.pollState));
         // A half-received frame must not swallow the reply.
         rx.reset();
-        return sendFrame(link::Bytes(frame.begin(), frame.end()));
+        const std::string line = traceLine(sched.pollState);
+        const auto counter = sendFrame(link::Bytes(frame.begin(), frame.end()));
+        // Traced once it has left: the reply is waited for, the trace is not.
+        ui.trace(line);
+        return counter;
     }
 
     void sendLogRequest(std::uint8_t sub, std::uint16_t record) {
@@ -214,12 +247,27 @@ struct Engine::Impl final : device::DispatchTarget, link::RequestPort {
         if (dialog) dialog->onRereadDone();
     }
     void logCount(int total) override {
+        if (holdLogEvents) {
+            heldLogEvents.push_back({HeldLogEvent::Count, total, {}});
+            return;
+        }
         if (logListener) logListener->onLogCount(total);
     }
     void logEmpty() override {
+        if (holdLogEvents) {
+            heldLogEvents.push_back({HeldLogEvent::Empty, 0, {}});
+            return;
+        }
         if (logListener) logListener->onLogEmpty();
     }
     void logStep(const device::TransferStep& step, int total) override {
+        if (holdLogEvents) {
+            heldLogEvents.push_back({HeldLogEvent::Step, total, step});
+            return;
+        }
+        tellLogStep(step, total);
+    }
+    void tellLogStep(const device::TransferStep& step, int total) {
         if (!logListener) return;
         logListener->onLogProgress(step.gaugePercent, total);
         if (step.decoded) logListener->onLogRow(step.rowNumber, step.cells);
@@ -262,8 +310,13 @@ struct Engine::Impl final : device::DispatchTarget, link::RequestPort {
         const auto frames = rx.push(bytes);
         for (const auto& f : frames) {
             if (f.kind == link::RxKind::Accepted) {
-                // The answer to the fast transfer's request is dispatched by its job.
-                if (fastLogRunning() && fastLog.onFrame(f, fastClockMs)) continue;
+                // The answer to the fast transfer's request is dispatched by its
+                // job, which has sent the next request by the time it returns.
+                if (fastLogRunning()) {
+                    const bool taken = fastLog.onFrame(f, fastClockMs);
+                    releaseLogEvents();
+                    if (taken) continue;
+                }
                 dispatchReply(f);
             } else if (f.kind == link::RxKind::Exception) {
                 replyArrived();
@@ -359,7 +412,14 @@ struct Engine::Impl final : device::DispatchTarget, link::RequestPort {
     link::Verdict fastReply(const link::RxFrame& reply) {
         const std::uint8_t stateBefore = sched.pollState;
         const int currentBefore = log.LogCurrent;
-        dispatchReply(reply);
+        {
+            struct Hold {
+                bool& on;
+                explicit Hold(bool& b) : on(b) { on = true; }
+                ~Hold() { on = false; }
+            } hold(holdLogEvents);
+            dispatchReply(reply);
+        }
         // The count came in, or the awaited record did (or the transfer ended):
         // the next request leaves now.
         if (!log.LogActive || stateBefore == poll::kLogCount || log.LogCurrent != currentBefore)

@@ -1,6 +1,7 @@
 #include "gui/instruments/traffic_tap.h"
 
-#include <QTime>
+#include <QDateTime>
+#include <cstdio>
 
 namespace mvr::gui {
 
@@ -18,7 +19,18 @@ void TrafficTap::setCapacity(std::size_t frames) {
 }
 
 instruments::Stamp TrafficTap::stamp() const {
-    return {clock_.elapsed(), QTime::currentTime().toString("HH:mm:ss.zzz").toStdString()};
+    // Every frame is stamped with the wall-clock time.  The local time of day
+    // asks the system's time zone (a look at /etc/localtime) each time, so it
+    // is taken once a second and only the milliseconds are added per frame.
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = nowMs / 1000;
+    if (second != stampSecond_) {
+        stampSecond_ = second;
+        stampText_ = QDateTime::fromSecsSinceEpoch(second).toString("HH:mm:ss").toStdString();
+    }
+    char millis[8];
+    std::snprintf(millis, sizeof millis, ".%03d", int(nowMs % 1000));
+    return {clock_.elapsed(), stampText_ + millis};
 }
 
 void TrafficTap::sent(std::span<const std::uint8_t> bytes) {

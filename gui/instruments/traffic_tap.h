@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "core/instruments/traffic_recorder.h"
 #include "core/udp/udp_engine.h"
@@ -58,6 +59,9 @@ private:
     instruments::UdpTraffic udp_;
     std::map<int, std::function<void()>> observers_;
     int nextId_ = 1;
+    // The last whole second stamped (ms since the epoch / 1000) and its "HH:mm:ss".
+    mutable qint64 stampSecond_ = -1;
+    mutable std::string stampText_;
 };
 
 // The UDP tool's engine sends through a DatagramSink: this one taps and passes on.

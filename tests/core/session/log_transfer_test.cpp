@@ -227,3 +227,33 @@ TEST(LogTransferFast, NextRecordLeavesOnTheAnswerAndASilentOneIsResent) {
     slow.tick(3);
     EXPECT_EQ(ToHex(slow.sent().back()), "01 04 00 01 00 7F");
 }
+
+TEST(LogTransferFast, TheViewerHearsOfEachAnswerOnceTheNextRequestHasLeft) {
+    // The viewer's work on a record (grid, labels, gauge) then overlaps the
+    // next exchange on the line instead of delaying every request.
+    struct LastSentWhenTold : session::LogListener {
+        EngineRig* rig = nullptr;
+        std::vector<std::string> seen;
+        void note(const char* what) { seen.push_back(what + ToHex(rig->sent().back())); }
+        void onLogCount(int) override { note("count: "); }
+        void onLogRow(int, const std::vector<std::string>&) override { note("row: "); }
+        void onLogComplete(int) override { note("complete: "); }
+    };
+    session::EngineSettings fast;
+    fast.fastLogTransfer = true;
+    EngineRig rig(fast, withAlarmRecords(3));
+    LastSentWhenTold viewer;
+    viewer.rig = &rig;
+    load(rig);
+    rig.engine.setLogListener(&viewer);
+    rig.engine.startLogTransfer(device::LogKind::Alarm);
+    for (int i = 0; i < 12 && viewer.seen.size() < 5; ++i) rig.tick();
+    rig.engine.setLogListener(nullptr);
+    EXPECT_EQ(viewer.seen, (std::vector<std::string>{
+                               "count: 01 41 00 04 01 02 00 02",
+                               "row: 01 41 00 04 01 02 00 01",
+                               "row: 01 41 00 04 01 02 00 00",
+                               "row: 01 41 00 04 01 02 00 00",
+                               "complete: 01 41 00 04 01 02 00 00",
+                           }));
+}

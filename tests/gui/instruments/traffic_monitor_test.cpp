@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTime>
 
 #include "core/instruments/traffic_log.h"
 #include "core/link/frames.h"
@@ -145,6 +147,38 @@ TEST_F(TrafficMonitorTable, CopiesTheSelectedRowsAsTextLines) {
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(saved.readAll()), monitor.shownText() + "\n");
+}
+
+}  // namespace
+}  // namespace mvr::gui
+
+namespace mvr::gui {
+namespace {
+
+TEST(TrafficTapClock, EveryFrameCarriesTheLocalTimeItPassedAcrossSecondBoundaries) {
+    // Frames every 40 ms for 1.3 s: at least one whole second changes under them.
+    TrafficTap tap(TrafficTap::Tool::Main);
+    tap.setLinkMode(link::LinkMode::Serial);
+    const link::Bytes request = link::ReadRegisters(0x0001, 0x7F);
+    std::vector<std::pair<QTime, QTime>> windows;
+    for (int i = 0; i < 33; ++i) {
+        const QTime before = QTime::currentTime();
+        tap.sent(request);
+        windows.emplace_back(before, QTime::currentTime());
+        QTest::qWait(40);
+    }
+    const auto& log = tap.log();
+    ASSERT_EQ(log.size(), windows.size());
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        const QString shown = QString::fromStdString(log.at(i).clock);
+        const QTime t = QTime::fromString(shown, "HH:mm:ss.zzz");
+        ASSERT_TRUE(t.isValid()) << shown.toStdString();
+        const auto [before, after] = windows[i];
+        if (after < before) continue;  // midnight passed
+        EXPECT_TRUE(before <= t && t <= after)
+            << shown.toStdString() << " outside " << before.toString("HH:mm:ss.zzz").toStdString()
+            << " - " << after.toString("HH:mm:ss.zzz").toStdString();
+    }
 }
 
 }  // namespace
