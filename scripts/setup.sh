@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libgl-dev
-  libxlsxwriter-dev zlib1g-dev
+  libxlsxwriter-dev zlib1g-dev libfontconfig-dev
   fonts-nanum fonts-dejavu-core
   xvfb xauth libxcb1-dev xdotool libmodbus-dev
   python3 python3-pymodbus python3-serial-asyncio python3-serial unzip valgrind

@@ -210,6 +210,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Read while the application connects to the display.
+    mvr::gui::FontConfigurationLoad fontConfiguration;
     mvr::gui::GuardedApplication app(argc, argv);
     mvr::platform::nameApplication(kProgram, mvr::kMainToolRelease);
     QCommandLineParser parser;
@@ -228,6 +230,7 @@ int main(int argc, char** argv) {
                                          mvr::platform::kPasswordIterations,
                                          mvr::platform::AccountStore::Defaults::InBackground);
 
+    fontConfiguration.wait();
     mvr::gui::setupFonts();
     mvr::gui::TMain_Form window(settings, accounts);
     window.show();

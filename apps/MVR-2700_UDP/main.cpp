@@ -114,6 +114,8 @@ int main(int argc, char** argv) {
         if (mvr::platform::isConsoleInfoOption(argv[i])) return consoleInfo(argc, argv);
     }
 
+    // Read while the application connects to the display.
+    mvr::gui::FontConfigurationLoad fontConfiguration;
     mvr::gui::GuardedApplication app(argc, argv);
     QCommandLineParser parser;
     parseOptions(app, parser);
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    fontConfiguration.wait();
     mvr::gui::setupFonts();
     mvr::gui::udptool::TMain_Form window(udpSettings, nullptr,
                                          mvr::platform::AccountStore::Defaults::InBackground);

@@ -1,10 +1,22 @@
 #include "gui/common/fonts.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QStringList>
 
 namespace mvr::gui {
+
+// Qt's font database starts with FcInit() too; once the configuration is
+// loaded there, that call returns at once.
+FontConfigurationLoad::FontConfigurationLoad() : thread_([] { FcInit(); }) {}
+
+FontConfigurationLoad::~FontConfigurationLoad() { wait(); }
+
+void FontConfigurationLoad::wait() {
+    if (thread_.joinable()) thread_.join();
+}
 
 namespace {
 const QStringList kVerdanaStandIns = {"DejaVu Sans", "Bitstream Vera Sans", "NanumGothic",
