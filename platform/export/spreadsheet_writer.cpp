@@ -1,5 +1,6 @@
 #include "platform/export/spreadsheet_writer.h"
 
+#include <dlfcn.h>
 #include <xlsxwriter.h>
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 
 #include "core/history/history_table.h"
 
@@ -23,6 +25,53 @@ const char* const kDateFormat = "yyyy/mm/dd";
 const int kMaxNumberedNames = 9999;
 
 SaveResult Failure(const QString& path, const QString& reason) { return {false, path, reason}; }
+
+// libxlsxwriter, and libcrypto and minizip behind it, are opened with the first
+// .xlsx export rather than at every start of the tools: loading them costs a
+// start several milliseconds, and most runs never export.
+struct XlsxLibrary {
+    decltype(&workbook_new_opt) workbookNew = nullptr;
+    decltype(&workbook_add_worksheet) addWorksheet = nullptr;
+    decltype(&workbook_add_format) addFormat = nullptr;
+    decltype(&format_set_num_format) setNumFormat = nullptr;
+    decltype(&worksheet_set_column) setColumn = nullptr;
+    decltype(&worksheet_write_string) writeString = nullptr;
+    decltype(&worksheet_write_datetime) writeDatetime = nullptr;
+    decltype(&workbook_close) close = nullptr;
+    decltype(&lxw_strerror) errorText = nullptr;
+    QString problem;  // why it cannot be used; empty when it can
+};
+
+const XlsxLibrary& Xlsx() {
+    static const XlsxLibrary library = [] {
+        XlsxLibrary l;
+        void* handle = dlopen(MVR_XLSXWRITER_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            l.problem = QStringLiteral("The spreadsheet library could not be loaded: %1")
+                            .arg(QString::fromLocal8Bit(dlerror()));
+            return l;
+        }
+        auto find = [&](auto& function, const char* name) {
+            function =
+                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            if (!function && l.problem.isEmpty())
+                l.problem =
+                    QStringLiteral("The spreadsheet library %1 has no %2")
+                        .arg(QString::fromLatin1(MVR_XLSXWRITER_SONAME), QString::fromLatin1(name));
+        };
+        find(l.workbookNew, "workbook_new_opt");
+        find(l.addWorksheet, "workbook_add_worksheet");
+        find(l.addFormat, "workbook_add_format");
+        find(l.setNumFormat, "format_set_num_format");
+        find(l.setColumn, "worksheet_set_column");
+        find(l.writeString, "worksheet_write_string");
+        find(l.writeDatetime, "worksheet_write_datetime");
+        find(l.close, "workbook_close");
+        find(l.errorText, "lxw_strerror");
+        return l;
+    }();
+    return library;
+}
 
 QString FolderProblem(const QString& folder) {
     const QFileInfo info(folder);
@@ -105,7 +154,7 @@ void CsvLine(QByteArray& out, const std::vector<std::string>& cells) {
 // `systemError`: errno as the failing call left it (a full disk shows up as
 // a zip or file error of the library, the system says why).
 QString XlsxReason(lxw_error error, int systemError) {
-    QString reason = QString::fromUtf8(lxw_strerror(error));
+    QString reason = QString::fromUtf8(Xlsx().errorText(error));
     if (systemError != 0) {
         reason += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(strerror(systemError)));
     }
@@ -126,6 +175,8 @@ SaveResult SpreadsheetWriter::writeXlsx(const HistoryTable& table, const QString
     if (const QString problem = FolderProblem(folder); !problem.isEmpty()) {
         return Failure(intended, problem);
     }
+    const XlsxLibrary& xlsx = Xlsx();
+    if (!xlsx.problem.isEmpty()) return Failure(intended, xlsx.problem);
     QString temporary, reason;
     if (!CreateTemporary(folder, QStringLiteral("xlsx"), &temporary, &reason)) {
         return Failure(intended, reason);
@@ -137,19 +188,19 @@ SaveResult SpreadsheetWriter::writeXlsx(const HistoryTable& table, const QString
     const QByteArray tmpdir = QFile::encodeName(folder);
     options.tmpdir = const_cast<char*>(tmpdir.constData());
     const QByteArray fileName = QFile::encodeName(temporary);
-    lxw_workbook* book = workbook_new_opt(fileName.constData(), &options);
+    lxw_workbook* book = xlsx.workbookNew(fileName.constData(), &options);
     if (!book) {
         QFile::remove(temporary);
         return Failure(intended, QStringLiteral("The workbook could not be started"));
     }
-    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-    lxw_format* dateFormat = workbook_add_format(book);
-    format_set_num_format(dateFormat, kDateFormat);
+    lxw_worksheet* sheet = xlsx.addWorksheet(book, nullptr);
+    lxw_format* dateFormat = xlsx.addFormat(book);
+    xlsx.setNumFormat(dateFormat, kDateFormat);
 
     const auto widths = mvr::history::FittedColumnWidths(table);
     for (std::size_t c = 0; c < widths.size(); ++c) {
-        worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c],
-                             nullptr);
+        xlsx.setColumn(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c],
+                       nullptr);
     }
 
     lxw_error error = LXW_NO_ERROR;
@@ -157,7 +208,7 @@ SaveResult SpreadsheetWriter::writeXlsx(const HistoryTable& table, const QString
     errno = 0;
     auto writeText = [&](lxw_row_t r, std::size_t c, const std::string& text) {
         if (text.empty() || error != LXW_NO_ERROR) return;
-        error = worksheet_write_string(sheet, r, static_cast<lxw_col_t>(c), text.c_str(), nullptr);
+        error = xlsx.writeString(sheet, r, static_cast<lxw_col_t>(c), text.c_str(), nullptr);
     };
     writeText(0, 0, table.title);
     for (std::size_t c = 0; c < table.headings.size(); ++c) writeText(1, c, table.headings[c]);
@@ -168,8 +219,8 @@ SaveResult SpreadsheetWriter::writeXlsx(const HistoryTable& table, const QString
             if (c == static_cast<std::size_t>(mvr::history::kDateColumn)) {
                 if (const auto d = mvr::history::ParseRecordDate(row[c])) {
                     lxw_datetime dt{d->year, d->month, d->day, 0, 0, 0.0};
-                    error = worksheet_write_datetime(sheet, r, static_cast<lxw_col_t>(c), &dt,
-                                                     dateFormat);
+                    error =
+                        xlsx.writeDatetime(sheet, r, static_cast<lxw_col_t>(c), &dt, dateFormat);
                     continue;
                 }
             }
@@ -179,7 +230,7 @@ SaveResult SpreadsheetWriter::writeXlsx(const HistoryTable& table, const QString
     }
     if (error != LXW_NO_ERROR) systemError = errno;
     errno = 0;
-    const lxw_error closed = workbook_close(book);
+    const lxw_error closed = xlsx.close(book);
     if (error == LXW_NO_ERROR) {
         error = closed;
         systemError = errno;

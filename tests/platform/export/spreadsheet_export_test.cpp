@@ -45,6 +45,27 @@ QStringList Files(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// Whether the spreadsheet library is mapped into this process.
+bool XlsxLibraryLoaded() {
+    QFile maps("/proc/self/maps");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libxlsxwriter");
+}
+
+TEST(SpreadsheetExport, TheSpreadsheetLibraryIsLoadedByTheFirstXlsxExportOnly) {
+    // Each test runs in a process of its own: nothing has exported here yet.
+    QTemporaryDir dir;
+    EXPECT_FALSE(XlsxLibraryLoaded());
+    ASSERT_TRUE(
+        SpreadsheetWriter::write(AlarmTable(2), dir.path(), "a", SpreadsheetFormat::Csv).ok);
+    EXPECT_FALSE(XlsxLibraryLoaded());
+    const auto result = SpreadsheetWriter::writeXlsx(AlarmTable(2), dir.path(), "b");
+    ASSERT_TRUE(result.ok) << result.reason.toStdString();
+    EXPECT_TRUE(XlsxLibraryLoaded());
+    const auto back = ReadSpreadsheet(result.path);
+    ASSERT_TRUE(back.table) << back.reason.toStdString();
+    EXPECT_EQ(back.table->rows.size(), 2u);
+}
+
 TEST(SpreadsheetExport, TwentyFiveRecordsLandInRowsThreeToTwentySevenWithRealDates) {
     QTemporaryDir dir;
     const auto table = AlarmTable(25);
