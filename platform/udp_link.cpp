@@ -7,6 +7,7 @@
 #include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QUdpSocket>
 #include <cerrno>
 #include <cstring>
@@ -22,7 +23,14 @@ QString describeUdpBindError(const QString& systemText, quint16 localPort, bool 
         .arg(localPort);
 }
 
-UdpLink::UdpLink(QObject* parent) : QObject(parent), buffer_(kMaxDatagram, Qt::Uninitialized) {}
+UdpLink::UdpLink(QObject* parent)
+    : QObject(parent), buffer_(kMaxDatagram, Qt::Uninitialized), answerTimer_(new QTimer(this)) {
+    // Zero: the wait runs on the event loop's next turn, never inside
+    // sendDatagram(), whose caller may be handling the previous answer.
+    answerTimer_->setSingleShot(true);
+    answerTimer_->setInterval(0);
+    connect(answerTimer_, &QTimer::timeout, this, &UdpLink::awaitAnswer);
+}
 
 UdpLink::~UdpLink() { close(); }
 
@@ -88,6 +96,8 @@ void UdpLink::close() {
     ::close(fd_);
     fd_ = -1;
     boundPort_ = 0;
+    answerPending_ = false;
+    answerTimer_->stop();
 }
 
 bool UdpLink::isOpen() const { return fd_ >= 0; }
@@ -102,12 +112,13 @@ void UdpLink::sendDatagram(const mvr::udp::Bytes& datagram) {
                     sizeof controllerAddress_) < 0 &&
            errno == EINTR) {
     }
+    if (answerWaitNs_ <= 0) return;
+    sentClock_.start();
+    answerPending_ = true;
+    if (lastAnswerNs_ <= answerWaitNs_) answerTimer_->start();
 }
 
-void UdpLink::readPending() {
-    // Read at once into a buffer of the largest size; whatever queued behind
-    // it is taken in the same turn, as before timers run.  Only the
-    // controller's datagrams are handed on.
+bool UdpLink::readOne(bool* fromController, qsizetype* size) {
     while (fd_ >= 0) {
         sockaddr_in from{};
         socklen_t length = sizeof from;
@@ -115,12 +126,45 @@ void UdpLink::readPending() {
                                      reinterpret_cast<sockaddr*>(&from), &length);
         if (n < 0) {
             if (errno == EINTR || errno == ECONNREFUSED) continue;
-            return;  // EAGAIN: nothing more queued
+            return false;  // EAGAIN: nothing queued
         }
-        if (length >= sizeof from && from.sin_family == AF_INET &&
-            from.sin_addr.s_addr == controllerAddress_.sin_addr.s_addr &&
-            from.sin_port == controllerAddress_.sin_port)
-            emit datagramReceived(QByteArray(buffer_.constData(), static_cast<qsizetype>(n)));
+        *fromController = length >= sizeof from && from.sin_family == AF_INET &&
+                          from.sin_addr.s_addr == controllerAddress_.sin_addr.s_addr &&
+                          from.sin_port == controllerAddress_.sin_port;
+        *size = static_cast<qsizetype>(n);
+        return true;
+    }
+    return false;
+}
+
+void UdpLink::answered() {
+    if (!answerPending_) return;
+    answerPending_ = false;
+    lastAnswerNs_ = sentClock_.nsecsElapsed();
+    answerTimer_->stop();
+}
+
+void UdpLink::awaitAnswer() {
+    while (answerPending_ && fd_ >= 0 && sentClock_.nsecsElapsed() < answerWaitNs_) {
+        bool fromController = false;
+        qsizetype n = 0;
+        if (!readOne(&fromController, &n) || !fromController) continue;
+        answered();
+        emit datagramReceived(QByteArray(buffer_.constData(), n));
+        return;
+    }
+}
+
+void UdpLink::readPending() {
+    // Read at once into a buffer of the largest size; whatever queued behind
+    // it is taken in the same turn, as before timers run.  Only the
+    // controller's datagrams are handed on.
+    bool fromController = false;
+    qsizetype n = 0;
+    while (readOne(&fromController, &n)) {
+        if (!fromController) continue;
+        answered();
+        emit datagramReceived(QByteArray(buffer_.constData(), n));
     }
 }
 

@@ -7,9 +7,15 @@
 // then read with recvfrom and sent with sendto straight on the descriptor: a
 // firmware update is over a thousand lock-step round trips, and each of
 // Qt's datagram calls costs extra system calls (a peek before every read).
+//
+// A caller that waits on every answer (the command line) may ask for the
+// answer to be awaited awake, as the TCP link does: after each datagram the
+// link reads the socket for a short while instead of going back to sleep in
+// the event loop, as long as the controller's answers come within that time.
 #include <netinet/in.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -18,6 +24,7 @@
 #include "core/udp/udp_engine.h"
 
 class QSocketNotifier;
+class QTimer;
 
 namespace mvr::platform {
 
@@ -51,6 +58,11 @@ public:
 
     void sendDatagram(const mvr::udp::Bytes& datagram) override;
 
+    // Awaits each answer awake for up to `us` microseconds (0: never, the
+    // default).  Skipped while the last answer took longer than that.
+    void setAnswerWaitUs(int us) { answerWaitNs_ = qint64(us) * 1000; }
+    static constexpr int kAnswerWaitUs = 250;
+
     // The PC's own IPv4 addresses, loopback last.
     static QStringList ListLocalAddresses();
 
@@ -59,6 +71,10 @@ signals:
 
 private:
     void readPending();
+    // One datagram read into buffer_; false when none is queued (or closed).
+    bool readOne(bool* fromController, qsizetype* size);
+    void answered();
+    void awaitAnswer();
 
     int fd_ = -1;
     quint16 boundPort_ = 0;
@@ -67,6 +83,11 @@ private:
     QHostAddress controller_;
     quint16 controllerPort_ = 8192;
     sockaddr_in controllerAddress_{};  // controller_ and controllerPort_, as sendto takes them
+    QTimer* answerTimer_;
+    QElapsedTimer sentClock_;
+    qint64 answerWaitNs_ = 0;
+    qint64 lastAnswerNs_ = 0;  // 0: not known yet
+    bool answerPending_ = false;
 };
 
 }  // namespace mvr::platform

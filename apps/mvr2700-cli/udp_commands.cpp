@@ -68,6 +68,8 @@ public:
             }
             finish(kExitNoReply, what);
         });
+        // One request in flight and nothing else to do meanwhile: await each answer awake.
+        link_.setAnswerWaitUs(platform::UdpLink::kAnswerWaitUs);
         host_.setReceiver([this](std::span<const std::uint8_t> datagram) {
             // The update is bounded by silence, not by resends: any answer from
             // the controller, even to an earlier copy, shows it is still there.

@@ -1,10 +1,15 @@
 #include "platform/udp_link.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QNetworkProxy>
 #include <QTest>
 #include <QUdpSocket>
+#include <chrono>
+#include <thread>
 
 using mvr::platform::describeUdpBindError;
 
@@ -110,4 +115,75 @@ TEST(UdpLink, GoesStraightToTheControllerWhateverProxyIsConfigured) {
     ASSERT_TRUE(opened) << error.toStdString();
     link.sendDatagram({0x12, 0x12, 0x34, 0x34});
     EXPECT_EQ(waitForDatagram(controller).toHex(' '), "12 12 34 34");
+}
+
+namespace {
+// A controller on its own thread, so that it answers while the link waits
+// awake: each datagram echoed after `delayMs`, until `count` were answered.
+struct EchoController {
+    int fd = -1;
+    quint16 port = 0;
+    std::thread thread;
+    EchoController(int count, int delayMs) {
+        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+        port = ntohs(a.sin_port);
+        timeval tv{3, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        thread = std::thread([this, count, delayMs] {
+            char buffer[512];
+            for (int i = 0; i < count; ++i) {
+                sockaddr_in from{};
+                socklen_t fromLength = sizeof from;
+                const ssize_t n = ::recvfrom(fd, buffer, sizeof buffer, 0,
+                                             reinterpret_cast<sockaddr*>(&from), &fromLength);
+                if (n < 0) return;
+                if (delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                ::sendto(fd, buffer, std::size_t(n), 0, reinterpret_cast<sockaddr*>(&from),
+                         fromLength);
+            }
+        });
+    }
+    ~EchoController() {
+        thread.join();
+        ::close(fd);
+    }
+};
+}  // namespace
+
+// Awaited awake or asleep (an answer later than the wait), every answer is
+// handed on once and in order, and a stranger's datagram never is.
+TEST(UdpLink, AnswersAwaitedAwakeArriveOnceInOrder) {
+    for (const int delayMs : {0, 5}) {
+        constexpr int kRounds = 20;
+        EchoController controller(kRounds, delayMs);
+        QUdpSocket stranger;
+        ASSERT_TRUE(stranger.bind(QHostAddress::LocalHost, 0));
+        UdpLink link;
+        link.setAnswerWaitUs(UdpLink::kAnswerWaitUs);
+        ASSERT_TRUE(link.setController("127.0.0.1", controller.port));
+        ASSERT_TRUE(link.open("127.0.0.1", 0));
+        QList<QByteArray> received;
+        QObject::connect(&link, &UdpLink::datagramReceived, [&](const QByteArray& d) {
+            received.append(d);
+            if (received.size() < kRounds) link.sendDatagram({std::uint8_t(received.size()), 0x5A});
+        });
+        // Queued ahead of the first answer: the wait reads past it.
+        stranger.writeDatagram("\x00\x5A", 2, QHostAddress::LocalHost, link.boundPort());
+        QTest::qWait(20);
+        link.sendDatagram({0, 0x5A});
+        for (int i = 0; i < 300 && received.size() < kRounds; ++i) QTest::qWait(10);
+        QTest::qWait(20);
+        ASSERT_EQ(received.size(), kRounds) << "delay " << delayMs;
+        for (int i = 0; i < kRounds; ++i) {
+            QByteArray expected(2, '\x5A');
+            expected[0] = char(i);
+            EXPECT_EQ(received[i], expected) << "answer " << i << ", delay " << delayMs;
+        }
+    }
 }
