@@ -117,13 +117,13 @@ void TcpLink::sent() {
     if (answerWaitNs_ <= 0) return;
     sentClock_.start();
     answerPending_ = true;
-    if (lastAnswerNs_ <= answerWaitNs_) answerTimer_->start();
+    if (answerWait_.awakeNext()) answerTimer_->start();
 }
 
 void TcpLink::answered() {
     if (!answerPending_) return;
     answerPending_ = false;
-    lastAnswerNs_ = sentClock_.nsecsElapsed();
+    answerWait_.answered(sentClock_.nsecsElapsed());
     answerTimer_->stop();
 }
 

@@ -5,11 +5,12 @@
 // until takeReceived() (the main window's Timer7) collects them.
 //
 // A caller that waits on every answer (the command line) may ask for the
-// answer to be awaited awake: after each request the link reads the socket
-// for a short while instead of going back to sleep in the event loop, as long
-// as the controller's answers come within that time.  On loopback or a fast
-// local network that saves the wake-up of a sleeping process on every round
-// trip; a controller farther away is waited for asleep as before.
+// answer to be awaited awake: after a request the link reads the socket for a
+// short while instead of going back to sleep in the event loop.  On loopback
+// or a fast local network that saves the wake-up of a sleeping process on
+// every round trip.  link::AnswerWait picks the way each time from the answer
+// times of both, so a controller farther away, or a machine so busy that a
+// process that never sleeps waits its turn, is waited for asleep as before.
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/link/answer_wait.h"
 #include "core/link/frame_sink.h"
 
 class QTcpSocket;
@@ -63,8 +65,8 @@ public:
     // All bytes received since the last call, without waiting.
     QByteArray takeReceived();
 
-    // Awaits each answer awake for up to `us` microseconds (0: never, the
-    // default).  Skipped while the last answer took longer than that.
+    // Awaits answers awake for up to `us` microseconds when that has been the
+    // quicker way lately (0: never, the default).
     void setAnswerWaitUs(int us) { answerWaitNs_ = qint64(us) * 1000; }
     static constexpr int kAnswerWaitUs = 250;
     // Bytes taken on the current connection.
@@ -96,7 +98,7 @@ private:
     QTimer* answerTimer_;
     QElapsedTimer sentClock_;
     qint64 answerWaitNs_ = 0;
-    qint64 lastAnswerNs_ = 0;  // 0: not known yet
+    link::AnswerWait answerWait_;
     bool answerPending_ = false;
     QByteArray early_;  // read by the wait, not yet taken
     QString host_;

@@ -1,0 +1,38 @@
+#pragma once
+// How a reply-driven caller waits for the answer to its one request in
+// flight: awake (reading the socket for a short while, which saves the
+// wake-up of a sleeping process on a fast link) or asleep in the event loop
+// (which wins when the machine is busy: a process that never sleeps is made
+// to wait its turn behind the others).  Mostly the way whose answers have come
+// sooner lately; every kTrialEvery-th request the other way, so that a change
+// (the machine gets busy, the controller is farther away) is noticed.
+//
+//   AnswerWait w;
+//   const bool awake = w.awakeNext();   // as a request leaves
+//   ...
+//   w.answered(nanosecondsSinceSent);   // when its answer came
+#include <cstdint>
+
+namespace mvr::link {
+
+class AnswerWait {
+public:
+    static constexpr unsigned kTrialEvery = 32;
+
+    // The way to wait for the request about to leave.
+    bool awakeNext();
+    // The answer to that request came `ns` after it left.
+    void answered(std::int64_t ns);
+    // Running mean of the answer times of one way; 0 before the first.
+    std::int64_t meanNs(bool awake) const { return awake ? awake_ : asleep_; }
+
+private:
+    bool preferAwake() const;
+
+    std::int64_t awake_ = 0;
+    std::int64_t asleep_ = 0;
+    unsigned sinceTrial_ = kTrialEvery - 2;  // the second request is the first trial
+    bool current_ = true;
+};
+
+}  // namespace mvr::link

@@ -1,0 +1,63 @@
+#include "core/link/answer_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using mvr::link::AnswerWait;
+
+namespace {
+// Runs `requests` exchanges whose answers take what `time` says for the way
+// chosen; returns how many were awaited awake.
+int run(AnswerWait& w, int requests, const std::function<std::int64_t(bool)>& time) {
+    int awake = 0;
+    for (int i = 0; i < requests; ++i) {
+        const bool a = w.awakeNext();
+        awake += a;
+        w.answered(time(a));
+    }
+    return awake;
+}
+}  // namespace
+
+TEST(AnswerWait, TheQuickerWayIsTakenAndTheOtherTriedNowAndThen) {
+    struct Case {
+        const char* what;
+        std::int64_t awakeNs, asleepNs;
+        int awakeOf320;
+    };
+    const Case cases[] = {
+        {"awake is quicker (an idle machine)", 35'000, 52'000, 320 - 10},
+        {"asleep is quicker (a busy machine)", 400'000, 60'000, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnswerWait w;
+        EXPECT_EQ(run(w, 320, [&](bool a) { return a ? c.awakeNs : c.asleepNs; }), c.awakeOf320);
+        EXPECT_EQ(w.meanNs(true), c.awakeNs);
+        EXPECT_EQ(w.meanNs(false), c.asleepNs);
+    }
+}
+
+TEST(AnswerWait, TurnsRoundWhenTheMachineGetsBusyAndBack) {
+    AnswerWait w;
+    run(w, 200, [](bool a) { return a ? 35'000 : 52'000; });
+    ASSERT_TRUE(w.awakeNext());
+    w.answered(35'000);
+    // Busy: a process that never sleeps waits its turn for milliseconds.
+    run(w, 200, [](bool a) { return a ? 2'000'000 : 60'000; });
+    EXPECT_LT(run(w, 64, [](bool a) { return a ? 2'000'000 : 60'000; }), 3);
+    // Quiet again: the trials find it out.
+    run(w, 2000, [](bool a) { return a ? 35'000 : 52'000; });
+    EXPECT_GT(run(w, 64, [](bool a) { return a ? 35'000 : 52'000; }), 60);
+}
+
+TEST(AnswerWait, OneHeldUpAnswerDoesNotTurnTheChoiceRound) {
+    AnswerWait w;
+    run(w, 100, [](bool a) { return a ? 35'000 : 52'000; });
+    int k = 0;
+    // One answer in a hundred held up for 5 ms.
+    const int awake =
+        run(w, 100, [&](bool a) { return a ? (++k == 50 ? 5'000'000 : 35'000) : 52'000; });
+    EXPECT_GE(awake, 95);
+}
