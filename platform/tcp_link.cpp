@@ -117,7 +117,8 @@ void TcpLink::sent() {
     if (answerWaitNs_ <= 0) return;
     sentClock_.start();
     answerPending_ = true;
-    if (answerWait_.awakeNext()) answerTimer_->start();
+    awaitingAwake_ = answerWait_.awakeNext();
+    if (awaitingAwake_) answerTimer_->start();
 }
 
 void TcpLink::answered() {
@@ -128,20 +129,29 @@ void TcpLink::answered() {
 }
 
 void TcpLink::awaitAnswer() {
-    if (!answerPending_ || !isConnected()) return;
     const int fd = static_cast<int>(socket_->socketDescriptor());
     char buffer[4096];
-    // Bytes the socket holds already are older than anything read here.
-    while (socket_->bytesAvailable() == 0 && sentClock_.nsecsElapsed() < answerWaitNs_) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n > 0) {
-            early_.append(buffer, n);
-            answered();
-            emit readable();
-            return;
+    // The answer's handler usually sends the next request at once: that one is
+    // awaited here too, without a turn of the event loop in between, for so
+    // many exchanges before the loop gets its turn.
+    for (int exchanges = 0; exchanges < kExchangesPerTurn; ++exchanges) {
+        if (!answerPending_ || !awaitingAwake_ || !isConnected()) return;
+        answerTimer_->stop();
+        bool taken = false;
+        // Bytes the socket holds already are older than anything read here.
+        while (socket_->bytesAvailable() == 0 && sentClock_.nsecsElapsed() < answerWaitNs_) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) {
+                early_.append(buffer, n);
+                taken = true;
+                break;
+            }
+            // The end of the stream, or an error: the socket reports it in its own way.
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return;
         }
-        // The end of the stream, or an error: the socket reports it in its own way.
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return;
+        if (!taken) return;  // asleep from here: the socket's readyRead takes the answer
+        answered();
+        emit readable();
     }
 }
 

@@ -69,6 +69,7 @@ public:
     // quicker way lately (0: never, the default).
     void setAnswerWaitUs(int us) { answerWaitNs_ = qint64(us) * 1000; }
     static constexpr int kAnswerWaitUs = 250;
+    static constexpr int kExchangesPerTurn = 32;
     // Bytes taken on the current connection.
     qint64 receivedOnConnection() const { return received_; }
 
@@ -100,6 +101,7 @@ private:
     qint64 answerWaitNs_ = 0;
     link::AnswerWait answerWait_;
     bool answerPending_ = false;
+    bool awaitingAwake_ = false;
     QByteArray early_;  // read by the wait, not yet taken
     QString host_;
     quint16 port_ = kDefaultPort;

@@ -4,19 +4,19 @@
 
 namespace mvr::link {
 
-bool AnswerWait::preferAwake() const {
-    // Awake until both ways have been timed.
-    return awake_ == 0 || asleep_ == 0 || awake_ <= asleep_;
-}
-
 bool AnswerWait::awakeNext() {
-    bool awake = preferAwake();
+    // Awake until both ways have been timed.
+    if (awake_ != 0 && asleep_ != 0) {
+        const std::int64_t mine = preferred_ ? awake_ : asleep_;
+        const std::int64_t other = preferred_ ? asleep_ : awake_;
+        if (other < mine - mine / 8) preferred_ = !preferred_;
+    }
+    current_ = preferred_;
     if (++sinceTrial_ >= kTrialEvery) {
         sinceTrial_ = 0;
-        awake = !awake;
+        current_ = !preferred_;
     }
-    current_ = awake;
-    return awake;
+    return current_;
 }
 
 void AnswerWait::answered(std::int64_t ns) {

@@ -4,8 +4,9 @@
 // wake-up of a sleeping process on a fast link) or asleep in the event loop
 // (which wins when the machine is busy: a process that never sleeps is made
 // to wait its turn behind the others).  Mostly the way whose answers have come
-// sooner lately; every kTrialEvery-th request the other way, so that a change
-// (the machine gets busy, the controller is farther away) is noticed.
+// sooner lately (by an eighth at least, so that the choice does not flap);
+// every kTrialEvery-th request the other way, so that a change (the machine
+// gets busy, the controller is farther away) is noticed.
 //
 //   AnswerWait w;
 //   const bool awake = w.awakeNext();   // as a request leaves
@@ -27,12 +28,11 @@ public:
     std::int64_t meanNs(bool awake) const { return awake ? awake_ : asleep_; }
 
 private:
-    bool preferAwake() const;
-
     std::int64_t awake_ = 0;
     std::int64_t asleep_ = 0;
     unsigned sinceTrial_ = kTrialEvery - 2;  // the second request is the first trial
-    bool current_ = true;
+    bool current_ = true;                    // the way of the request in flight
+    bool preferred_ = true;                  // the way taken but for trials
 };
 
 }  // namespace mvr::link

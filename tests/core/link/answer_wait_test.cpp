@@ -29,6 +29,7 @@ TEST(AnswerWait, TheQuickerWayIsTakenAndTheOtherTriedNowAndThen) {
     const Case cases[] = {
         {"awake is quicker (an idle machine)", 35'000, 52'000, 320 - 10},
         {"asleep is quicker (a busy machine)", 400'000, 60'000, 10},
+        {"within an eighth of each other: the choice does not flap", 50'000, 46'000, 320 - 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
