@@ -31,6 +31,7 @@
 #include "gui/common/message_box.h"
 #include "gui/common/password_notice.h"
 #include "gui/common/text.h"
+#include "gui/common/widget_updates.h"
 #include "gui/history/history_viewer.h"
 #include "gui/instruments/instruments_menu.h"
 #include "gui/instruments/trend_tab.h"
@@ -80,12 +81,25 @@ const FunctionButton kFunctionButtons[] = {
     {"btnAlarmSet", "Alarm Set", &TMain_Form::openAlarmSetting},
 };
 
+}  // namespace
+
+QFont traceFont() {
+    QFont f("DejaVu Sans Mono", 8);
+    // Hex digits and blanks in a monospaced face: nothing for text shaping to
+    // change, and every trace line (a status reply is 650 characters) would
+    // be shaped on each append and each repaint.  The glyphs are the same.
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+namespace {
+
 QPlainTextEdit* traceMemo(QWidget* parent, const char* name) {
     auto* m = new QPlainTextEdit(parent);
     m->setObjectName(name);
     m->setReadOnly(true);
     m->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m->setFont(QFont("DejaVu Sans Mono", 8));
+    m->setFont(traceFont());
     return m;
 }
 
@@ -121,8 +135,7 @@ TMain_Form::TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent
     udpHost_->setTap(&tapOnLinks_);
     engine_ = std::make_unique<mvr::udp::UdpEngine>(*udpHost_, *this, config);
 
-    udpHost_->setReceiver(
-        [this](std::span<const std::uint8_t> datagram) { onDatagram(datagram); });
+    udpHost_->setReceiver([this](std::span<const std::uint8_t> datagram) { onDatagram(datagram); });
     connect(schedulerTimer_, &QTimer::timeout, this, [this] { engine_->tick(); });
     connect(staleTimer_, &QTimer::timeout, this, &TMain_Form::onStaleTimer);
     connect(logWatchdog_, &QTimer::timeout, this, [this] {
@@ -314,9 +327,9 @@ void TMain_Form::fitSplit() {
 }
 
 void TMain_Form::setLinkControlsVisible(bool visible) {
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{pcSelectLabel_, pcAddressBox_, readAddressesButton_, controllerIpLabel_, controllerIpEdit_,
-                                         pcIpLabel_, connectLamp_, tabs_, tracePanel_})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             pcSelectLabel_, pcAddressBox_, readAddressesButton_, controllerIpLabel_,
+             controllerIpEdit_, pcIpLabel_, connectLamp_, tabs_, tracePanel_})
         w->setVisible(visible);
     for (QPushButton* b : functionButtons_) b->setVisible(visible);
 }
@@ -488,7 +501,9 @@ void TMain_Form::viewerClosed(bool) {
 
 void TMain_Form::traceSent(const std::string& line) { sentTrace_->appendPlainText(u(line)); }
 
-void TMain_Form::traceReceived(const std::string& line) { receivedTrace_->appendPlainText(u(line)); }
+void TMain_Form::traceReceived(const std::string& line) {
+    receivedTrace_->appendPlainText(u(line));
+}
 
 void TMain_Form::clearTraces() {
     sentTrace_->clear();
@@ -518,17 +533,15 @@ void TMain_Form::showInformation(const std::string& text, const QString& detail)
 
 void TMain_Form::statusDecoded(const mvr::udp::StatusPage& page) {
     statusPage_->apply(page);
-    linkStatus_->setText(u(page.linkText));
+    setTextIfChanged(linkStatus_, u(page.linkText));
 }
 
 void TMain_Form::staleChanged(bool stale, const std::string& text) {
     statusPage_->setStale(stale);
-    staleStatus_->setText(u(text));
+    setTextIfChanged(staleStatus_, u(text));
 }
 
-void TMain_Form::setSchedulerInterval(int ms) {
-    udpHost_->setSchedulerInterval(ms);
-}
+void TMain_Form::setSchedulerInterval(int ms) { udpHost_->setSchedulerInterval(ms); }
 
 void TMain_Form::setSchedulerEnabled(bool enabled) { udpHost_->setSchedulerEnabled(enabled); }
 

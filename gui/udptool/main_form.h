@@ -4,6 +4,7 @@
 // and the status bar.  It owns the UDP link, the engine and Timer1, and shows
 // what the engine decides.
 #include <QElapsedTimer>
+#include <QFont>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -38,6 +39,9 @@ namespace mvr::gui::udptool {
 
 class StatusPage;
 
+// The font of the two trace memos.
+QFont traceFont();
+
 class TMain_Form final : public QMainWindow,
                          public mvr::udp::UdpUiPort,
                          public mvr::gui::HistorySource {
@@ -57,12 +61,12 @@ public:
     void unlock();           // a successful login
     void readPcAddresses();  // IP_Read
     void choosePcAddress(int index);
-    void toggleConnect();      // btnConnect
-    void openIpSetting();      // btnIPSet
-    void openAclSetting();     // btnACLSet
-    void openAlarmSetting();   // btnAlarmSet
-    void openPointSetting();   // btnSetting
-    void openAlarmLog();       // btnAlarmLog
+    void toggleConnect();       // btnConnect
+    void openIpSetting();       // btnIPSet
+    void openAclSetting();      // btnACLSet
+    void openAlarmSetting();    // btnAlarmSet
+    void openPointSetting();    // btnSetting
+    void openAlarmLog();        // btnAlarmLog
     void openFirmwareUpdate();  // bbtnDownload "FW update"
 
     mvr::udp::UdpEngine& engine() { return *engine_; }

@@ -1,4 +1,6 @@
 // TMain_Form of the UDP tool: login, link, status page, traces, stale values.
+#include "gui/udptool/main_form.h"
+
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -86,6 +88,11 @@ TEST_F(UdpToolTest, ConnectedStatusPageFollowsTheControllerAndDisconnectResets) 
     EXPECT_TRUE(
         child<QPlainTextEdit>("Memo2")->toPlainText().startsWith("<0> CCCCAAAA0042125300000000"));
     EXPECT_TRUE(child<QPlainTextEdit>("memo1")->toPlainText().startsWith("<0> CCCCAAAA00421225"));
+    for (const char* memo : {"Memo2", "memo1"}) {
+        const QFont f = child<QPlainTextEdit>(memo)->font();
+        EXPECT_EQ(f.family(), mvr::gui::udptool::traceFont().family()) << memo;
+        EXPECT_EQ(f.styleStrategy(), mvr::gui::udptool::traceFont().styleStrategy()) << memo;
+    }
 
     // The page follows the plant: the controller's clock moves on.
     const QString time = field("edtTime");
