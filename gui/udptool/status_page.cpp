@@ -1,13 +1,17 @@
 #include "gui/udptool/status_page.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QVBoxLayout>
 #include <string_view>
+#include <vector>
 
 #include "gui/common/colours.h"
 #include "gui/common/fonts.h"
@@ -94,6 +98,67 @@ QGroupBox* group(QWidget* parent, const char* caption) {
 }
 
 }  // namespace
+
+StatusField::StatusField(QWidget* parent) : QLineEdit(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool StatusField::event(QEvent* event) {
+    const bool done = QLineEdit::event(event);
+    // The style sheet's polish takes the attribute away again.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    return done;
+}
+
+void StatusField::paintEvent(QPaintEvent* event) {
+    const Backdrop key = currentBackdrop();
+    if (key != backdropKey_ || backdrop_.isNull()) {
+        takeBackdrop();
+        backdropKey_ = key;
+    }
+    {
+        QPainter p(this);
+        p.drawPixmap(0, 0, backdrop_);
+    }
+    QLineEdit::paintEvent(event);
+}
+
+QWidget* StatusField::filledAncestor() const {
+    QWidget* w = parentWidget();
+    while (w && !w->autoFillBackground() && w->parentWidget()) w = w->parentWidget();
+    return w;
+}
+
+StatusField::Backdrop StatusField::currentBackdrop() const {
+    Backdrop b;
+    QWidget* root = filledAncestor();
+    for (const QWidget* w = this; w && w != root; w = w->parentWidget())
+        b.places.push_back(QRect(w->mapTo(root, QPoint(0, 0)), w->size()));
+    if (root) b.background = root->palette().color(root->backgroundRole()).rgba();
+    b.ratio = devicePixelRatioF();
+    return b;
+}
+
+void StatusField::takeBackdrop() {
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture(size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QWidget* root = filledAncestor();
+    std::vector<QWidget*> under;
+    for (QWidget* w = parentWidget(); w && w != root; w = w->parentWidget()) under.push_back(w);
+    QPainter p(&picture);
+    // The filled ancestor's background and paint, then each group box over it.
+    const auto paintOf = [&](QWidget* w, QWidget::RenderFlags flags) {
+        const QPoint at = mapTo(w, QPoint(0, 0));
+        w->render(&p, QPoint(0, 0), QRegion(QRect(at, size())), flags);
+    };
+    if (root) paintOf(root, QWidget::DrawWindowBackground);
+    for (auto it = under.rbegin(); it != under.rend(); ++it) paintOf(*it, {});
+    p.end();
+    backdrop_ = picture;
+}
 
 StatusPage::StatusPage(QWidget* parent) : QWidget(parent) {
     setObjectName("tsStatus");
@@ -257,7 +322,7 @@ StatusPage::StatusPage(QWidget* parent) : QWidget(parent) {
 }
 
 QLineEdit* StatusPage::field(QWidget* parent, const char* name, int width, bool centred) {
-    auto* e = new QLineEdit(parent);
+    auto* e = new StatusField(parent);
     e->setObjectName(name);
     e->setReadOnly(true);
     e->setFocusPolicy(Qt::NoFocus);

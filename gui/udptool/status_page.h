@@ -3,15 +3,52 @@
 // reply, display only.  It shows what DecodeStatus decided and nothing else.
 #include <QColor>
 #include <QHash>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
+#include <vector>
 
 #include "core/udp/status.h"
 
 class QLabel;
-class QLineEdit;
 
 namespace mvr::gui::udptool {
+
+// A field of the page.  A line edit's rounded frame leaves its corners to
+// whatever lies behind it, so each new value would repaint the group box
+// behind the field as well (its frame, and its title shaped again).  This one
+// paints what lies behind it itself, from a picture of the page and the group
+// boxes under it taken once (again when any of them moves or changes size),
+// and is opaque: a new value repaints the field alone, with the same pixels.
+class StatusField final : public QLineEdit {
+public:
+    explicit StatusField(QWidget* parent);
+    // What it paints behind itself, once it has been painted.
+    QImage backdrop() const { return backdrop_.toImage(); }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // What the picture depends on: the place and size of the field and of
+    // each widget under it up to the one that fills its whole background (the
+    // page, in its scroll area), and that background.
+    struct Backdrop {
+        std::vector<QRect> places;
+        QRgb background = 0;
+        qreal ratio = 1;
+        bool operator==(const Backdrop&) const = default;
+    };
+    QWidget* filledAncestor() const;
+    Backdrop currentBackdrop() const;
+    void takeBackdrop();
+
+    QPixmap backdrop_;
+    Backdrop backdropKey_;
+};
 
 class StatusPage final : public QWidget {
     Q_OBJECT
