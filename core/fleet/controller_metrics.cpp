@@ -9,19 +9,20 @@ using Labels = std::vector<std::pair<std::string, std::string>>;
 
 constexpr const char* kGroupLabels[] = {"ac", "dc", "battery", "environment", "rectifier"};
 
-MetricFamilyData family(std::string name, std::string help) {
-    return {std::move(name), std::move(help), MetricKind::Gauge, {}};
+MetricFamilyData family(std::string_view name, std::string_view help, std::size_t samples = 0) {
+    MetricFamilyData f{name, help, MetricKind::Gauge, {}};
+    f.samples.reserve(samples);
+    return f;
 }
 
-void addGauge(std::vector<MetricFamilyData>& out, const char* name, const char* help,
+void addGauge(std::vector<MetricFamilyData>& out, std::string_view name, std::string_view help,
               const std::optional<double>& v) {
     if (!v) return;
-    auto f = family(name, help);
+    auto& f = out.emplace_back(family(name, help, 1));
     f.samples.push_back({{}, *v});
-    out.push_back(std::move(f));
 }
 
-void addFlag(std::vector<MetricFamilyData>& out, const char* name, const char* help,
+void addFlag(std::vector<MetricFamilyData>& out, std::string_view name, std::string_view help,
              const std::optional<bool>& v) {
     if (!v) return;
     addGauge(out, name, help, *v ? 1.0 : 0.0);
@@ -43,6 +44,7 @@ const std::vector<std::pair<int, std::string>>& ChargeModeStates() {
 
 std::vector<MetricFamilyData> ProbeStatusMetrics(bool up, double durationSeconds) {
     std::vector<MetricFamilyData> out;
+    out.reserve(2);
     addGauge(out, "mvr2700_up", "1 when the controller answered the whole read, else 0.",
              up ? 1.0 : 0.0);
     addGauge(out, "mvr2700_probe_duration_seconds", "Time the read of the controller took.",
@@ -52,6 +54,7 @@ std::vector<MetricFamilyData> ProbeStatusMetrics(bool up, double durationSeconds
 
 std::vector<MetricFamilyData> ControllerMetrics(const PlantReading& r) {
     std::vector<MetricFamilyData> out;
+    out.reserve(40);
     addGauge(out, "mvr2700_ac_input_voltage_volts", "AC input voltage.", r.acInputVoltage);
     addGauge(out, "mvr2700_dc_output_voltage_volts", "DC output (bus) voltage.", r.dcOutputVoltage);
     addGauge(out, "mvr2700_battery_voltage_volts", "Battery voltage.", r.batteryVoltage);
@@ -86,33 +89,40 @@ std::vector<MetricFamilyData> ControllerMetrics(const PlantReading& r) {
             r.dischargeTestRunning);
 
     {
-        auto active = family("mvr2700_alarm_active",
-                             "1 while the alarm is active; every alarm of the catalogue.");
-        auto used = family("mvr2700_alarm_in_use", "1 when the alarm is in use on the controller.");
-        for (const auto& a : device::AlarmCatalogue::all()) {
+        const auto& catalogue = device::AlarmCatalogue::all();
+        auto active =
+            family("mvr2700_alarm_active",
+                   "1 while the alarm is active; every alarm of the catalogue.", catalogue.size());
+        auto used = family("mvr2700_alarm_in_use", "1 when the alarm is in use on the controller.",
+                           catalogue.size());
+        for (const auto& a : catalogue) {
             const int g = device::AlarmCatalogue::index(a.group);
-            const Labels labels = {{"group", kGroupLabels[g]}, {"alarm", std::string(a.name)}};
+            Labels labels = {{"group", kGroupLabels[g]}, {"alarm", std::string(a.name)}};
             active.samples.push_back({labels, ((r.alarmWords[g] >> a.bit) & 1) ? 1.0 : 0.0});
-            used.samples.push_back({labels, ((r.alarmUsed[g] >> a.bit) & 1) ? 1.0 : 0.0});
+            used.samples.push_back(
+                {std::move(labels), ((r.alarmUsed[g] >> a.bit) & 1) ? 1.0 : 0.0});
         }
         push(out, std::move(active));
         push(out, std::move(used));
     }
 
     {
-        auto active = family("mvr2700_dry_contact_active",
-                             "1 while the dry-contact relay is in its alarm state.");
-        auto used = family("mvr2700_dry_contact_in_use", "1 when the dry contact is in use.");
+        auto active =
+            family("mvr2700_dry_contact_active",
+                   "1 while the dry-contact relay is in its alarm state.", r.dryContacts.size());
+        auto used = family("mvr2700_dry_contact_in_use", "1 when the dry contact is in use.",
+                           r.dryContacts.size());
         for (const auto& c : r.dryContacts) {
-            const Labels labels = {{"contact", std::to_string(c.number)}, {"name", c.name}};
+            Labels labels = {{"contact", std::to_string(c.number)}, {"name", c.name}};
             active.samples.push_back({labels, c.active ? 1.0 : 0.0});
-            used.samples.push_back({labels, c.inUse ? 1.0 : 0.0});
+            used.samples.push_back({std::move(labels), c.inUse ? 1.0 : 0.0});
         }
         push(out, std::move(active));
         push(out, std::move(used));
     }
     {
-        auto f = family("mvr2700_relay_active", "1 while the summary alarm relay is set.");
+        auto f = family("mvr2700_relay_active", "1 while the summary alarm relay is set.",
+                        r.relays.size());
         for (const auto& x : r.relays)
             f.samples.push_back({{{"relay", x.name}}, x.active ? 1.0 : 0.0});
         push(out, std::move(f));
@@ -123,8 +133,10 @@ std::vector<MetricFamilyData> ControllerMetrics(const PlantReading& r) {
         auto volts = family("mvr2700_rectifier_voltage_volts", "Rectifier unit DC voltage.");
         auto amps = family("mvr2700_rectifier_current_amperes", "Rectifier unit DC current.");
         auto temp = family("mvr2700_rectifier_temperature_celsius", "Rectifier unit temperature.");
-        auto fault =
-            family("mvr2700_rectifier_fault", "1 while the rectifier unit reports the fault.");
+        std::size_t flags = 0;
+        for (const auto& x : r.rectifiers) flags += x.faults.size();
+        auto fault = family("mvr2700_rectifier_fault",
+                            "1 while the rectifier unit reports the fault.", flags);
         auto info = family("mvr2700_rectifier_info", "Rectifier unit id and firmware, always 1.");
         for (const auto& x : r.rectifiers) {
             const std::string unit = std::to_string(x.unit);

@@ -4,6 +4,7 @@
 // for the charge mode and one info series.  Plain data; the exporter hands it
 // to the Prometheus client library for the text format.
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,8 +20,10 @@ struct MetricSample {
 };
 
 struct MetricFamilyData {
-    std::string name;
-    std::string help;
+    // The program's own names and texts (literals): a probe builds them
+    // without copying.
+    std::string_view name;
+    std::string_view help;
     MetricKind kind = MetricKind::Gauge;
     std::vector<MetricSample> samples;
 };

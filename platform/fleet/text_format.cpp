@@ -12,8 +12,8 @@ namespace {
 
 prometheus::MetricFamily toFamily(MetricFamilyData f) {
     prometheus::MetricFamily m;
-    m.name = std::move(f.name);
-    m.help = std::move(f.help);
+    m.name = f.name;
+    m.help = f.help;
     m.type = f.kind == MetricKind::Counter ? prometheus::MetricType::Counter
                                            : prometheus::MetricType::Gauge;
     m.metric.reserve(f.samples.size());
@@ -53,7 +53,7 @@ struct Hasher {
             word(w);
         }
     }
-    void string(const std::string& s) {
+    void string(std::string_view s) {
         word(s.size());
         bytes(s.data(), s.size());
     }

@@ -227,8 +227,9 @@ TEST(ControllerMetrics, EveryMetricIsDocumentedWithItsSource) {
     ASSERT_FALSE(doc.str().empty());
     std::set<std::string> names;
     for (const auto& f : families) {
-        if (!names.insert(f.name).second) continue;
-        EXPECT_NE(doc.str().find("`" + f.name + "`"), std::string::npos) << f.name;
+        const std::string name(f.name);
+        if (!names.insert(name).second) continue;
+        EXPECT_NE(doc.str().find("`" + name + "`"), std::string::npos) << name;
         for (const auto& s : f.samples)
             for (const auto& [label, value] : s.labels)
                 EXPECT_NE(doc.str().find("`" + label + "`"), std::string::npos)
