@@ -32,31 +32,27 @@ ProbeHost::~ProbeHost() { abortAll(); }
 
 int ProbeHost::openLinks() const {
     int n = 0;
-    for (const auto& [key, link] : openLinks_) n += link->isOpen() ? 1 : 0;
+    for (const auto& [key, t] : targets_) n += t.link && t.link->isOpen() ? 1 : 0;
     return n;
 }
 
-std::unique_ptr<ControllerReader> ProbeHost::makeReader(const ProbeTarget& target) {
+std::unique_ptr<ControllerReader> ProbeHost::makeReader(const ProbeTarget& target, Target& state) {
     if (target.kind == TargetKind::Udp)
         return std::make_unique<UdpReader>(target, settings_.timings, udp_);
-    std::unique_ptr<StreamLink> link;
-    if (auto it = openLinks_.find(target.key()); it != openLinks_.end()) {
-        link = std::move(it->second);
-        openLinks_.erase(it);
-    }
     std::optional<ControllerRecords> known;
-    if (auto it = records_.find(target.key()); it != records_.end()) {
-        if (settings_.recordsRefreshMs > 0 && it->second.age.elapsed() < settings_.recordsRefreshMs)
-            known = it->second.records;
+    if (state.records) {
+        if (settings_.recordsRefreshMs > 0 &&
+            !state.records->age.hasExpired(settings_.recordsRefreshMs))
+            known = state.records->records;
         else
-            records_.erase(it);
+            state.records.reset();
     }
-    return std::make_unique<StreamReader>(target, settings_.timings, std::move(link),
+    return std::make_unique<StreamReader>(target, settings_.timings, std::move(state.link),
                                           std::move(known));
 }
 
 void ProbeHost::probe(const ProbeTarget& target, int budgetMs, Callback done) {
-    const std::string key = target.key();
+    std::string key = target.key();
     if (auto it = pending_.find(key); it != pending_.end()) {
         it->second.waiters.push_back(std::move(done));
         metrics_.probeShared();
@@ -64,14 +60,19 @@ void ProbeHost::probe(const ProbeTarget& target, int budgetMs, Callback done) {
     }
     lastRead_.start();
     if (!tick_.isActive()) tick_.start();
+    Target& state = targets_[key];
+    state.lastUse.start();
+    state.reading = true;
     Pending& p = pending_[key];
     p.target = target;
+    p.state = &state;
     p.waiters.push_back(std::move(done));
     p.started.start();
-    p.reader = makeReader(target);
+    p.reader = makeReader(target, state);
     metrics_.setInFlight(static_cast<double>(pending_.size()));
-    p.reader->start(budgetMs,
-                    [this, key](ReadOutcome outcome) { finished(key, std::move(outcome)); });
+    p.reader->start(budgetMs, [this, key = std::move(key)](ReadOutcome outcome) {
+        finished(key, std::move(outcome));
+    });
 }
 
 void ProbeHost::finished(const std::string& key, ReadOutcome outcome) {
@@ -92,41 +93,42 @@ void ProbeHost::finished(const std::string& key, ReadOutcome outcome) {
         families.insert(families.end(), std::make_move_iterator(more.begin()),
                         std::make_move_iterator(more.end()));
     }
-    KeptPage& page = pages_[key];
-    page.lastUse.start();
-    result->text = page.text.format(families);
-    forgetIdlePages();
+    Target& state = *p.state;
+    state.reading = false;
+    result->text = state.page.format(families);
     metrics_.probeFinished(outcome.failure, result->seconds);
     if (!result->up && onFailure) onFailure(key + ": " + outcome.error);
 
     if (!result->up)
-        records_.erase(key);  // the next read starts afresh: it may be another controller
+        state.records.reset();  // the next read starts afresh: it may be another controller
     if (auto* stream = dynamic_cast<StreamReader*>(p.reader.get())) {
         if (auto records = stream->readRecords(); records && settings_.recordsRefreshMs > 0) {
-            KnownRecords& known = records_[key];
-            known.records = std::move(*records);
-            known.age.start();
+            state.records.emplace();
+            state.records->records = std::move(*records);
+            state.records->age.start();
         }
         auto link = stream->takeLink();
         if (link && !(settings_.keepOpen && result->up)) link->close();  // frees the controller
         if (link && result->up) {
             // Kept (open or closed) for the next probe of the target: its links are made once.
-            openLinks_[key] = std::move(link);
+            state.link = std::move(link);
         } else if (link) {
             // Deleted after the event that got us here has unwound.
             link.release()->deleteLater();
         }
     }
+    forgetIdleTargets();
     retired_.push_back(std::move(p.reader));
     const ProbeResultPtr shared = result;
     for (Callback& cb : p.waiters) cb(shared);
 }
 
-void ProbeHost::forgetIdlePages() {
-    if (sweepClock_.elapsed() < kPageForgetMs / 10) return;
+void ProbeHost::forgetIdleTargets() {
+    if (sweepClock_.elapsed() < kTargetForgetMs / 10) return;
     sweepClock_.start();
-    std::erase_if(
-        pages_, [](const auto& entry) { return entry.second.lastUse.elapsed() >= kPageForgetMs; });
+    std::erase_if(targets_, [](const auto& entry) {
+        return !entry.second.reading && entry.second.lastUse.hasExpired(kTargetForgetMs);
+    });
 }
 
 void ProbeHost::abortAll() {
@@ -141,7 +143,7 @@ void ProbeHost::abortAll() {
         p.reader.reset();
         for (Callback& cb : p.waiters) cb(result);
     }
-    openLinks_.clear();
+    targets_.clear();
     retired_.clear();
     tick_.stop();
 }

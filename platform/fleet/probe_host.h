@@ -9,7 +9,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/fleet/probe_target.h"
@@ -52,28 +54,44 @@ public:
     int readsInFlight() const { return static_cast<int>(pending_.size()); }
     // Links held open between probes (keepOpen).
     int openLinks() const;
-    // Targets whose last page is kept for the next probe's text.
-    int pagesKept() const { return static_cast<int>(pages_.size()); }
-    // A target not probed for this long loses its kept page.
-    static constexpr qint64 kPageForgetMs = 15 * 60 * 1000;
+    // A target not probed for this long is forgotten (its link, records and page).
+    static constexpr qint64 kTargetForgetMs = 15 * 60 * 1000;
     // A line per failed read, for the program's log.
     std::function<void(const std::string&)> onFailure;
 
 private:
+    // What is kept of a target between its probes, found with one lookup.
+    struct KnownRecords {
+        ControllerRecords records;
+        QElapsedTimer age;
+    };
+    struct Target {
+        // The target's link, made once (closed between probes unless keepOpen).
+        std::unique_ptr<StreamLink> link;
+        std::optional<KnownRecords> records;
+        TextFormatCache page;
+        QElapsedTimer lastUse;
+        bool reading = false;
+    };
     struct Pending {
         ProbeTarget target;
+        Target* state = nullptr;  // element of targets_: stays where it is
         std::unique_ptr<ControllerReader> reader;
         std::vector<Callback> waiters;
         QElapsedTimer started;
     };
     void finished(const std::string& key, ReadOutcome outcome);
-    std::unique_ptr<ControllerReader> makeReader(const ProbeTarget& target);
+    std::unique_ptr<ControllerReader> makeReader(const ProbeTarget& target, Target& state);
     void onTick();
+    void forgetIdleTargets();
 
     ProbeSettings settings_;
     ExporterMetrics& metrics_;
     UdpPort udp_;
+    // Running reads: as many as probes overlap, a handful.
     std::map<std::string, Pending> pending_;
+    std::unordered_map<std::string, Target> targets_;
+    QElapsedTimer sweepClock_;
     // One tick for every running read (resends, budgets), while reads come;
     // it stops after a second without any.
     static constexpr int kTickMs = 20;
@@ -83,19 +101,6 @@ private:
     // Readers whose read ended, deleted on the next tick (never from inside
     // their own callbacks).
     std::vector<std::unique_ptr<ControllerReader>> retired_;
-    std::map<std::string, std::unique_ptr<StreamLink>> openLinks_;
-    struct KnownRecords {
-        ControllerRecords records;
-        QElapsedTimer age;
-    };
-    std::map<std::string, KnownRecords> records_;
-    struct KeptPage {
-        TextFormatCache text;
-        QElapsedTimer lastUse;
-    };
-    std::map<std::string, KeptPage> pages_;
-    QElapsedTimer sweepClock_;
-    void forgetIdlePages();
 };
 
 }  // namespace mvr::fleet
