@@ -46,21 +46,21 @@ ExporterMetrics::ExporterMetrics()
         .Add({{"version", kToolsVersion}})
         .Set(1);
     // Present from the start, so rate() has a first point.
-    probes_.Add({{"result", "success"}});
-    probes_.Add({{"result", "failure"}});
+    succeeded_ = &probes_.Add({{"result", "success"}});
+    failed_ = &probes_.Add({{"result", "failure"}});
     for (ReadFailure f : {ReadFailure::Link, ReadFailure::NoReply, ReadFailure::BadReply,
                           ReadFailure::Refused, ReadFailure::Timeout})
-        failures_.Add({{"reason", ReadFailureLabel(f)}});
+        byReason_[f] = &failures_.Add({{"reason", ReadFailureLabel(f)}});
 }
 
 void ExporterMetrics::probeFinished(ReadFailure failure, double seconds) {
     duration_.Observe(seconds);
     if (failure == ReadFailure::None) {
-        probes_.Add({{"result", "success"}}).Increment();
+        succeeded_->Increment();
         return;
     }
-    probes_.Add({{"result", "failure"}}).Increment();
-    failures_.Add({{"reason", ReadFailureLabel(failure)}}).Increment();
+    failed_->Increment();
+    if (auto it = byReason_.find(failure); it != byReason_.end()) it->second->Increment();
 }
 
 std::string ExporterMetrics::text() const {

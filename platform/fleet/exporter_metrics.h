@@ -8,6 +8,7 @@
 #include <prometheus/histogram.h>
 #include <prometheus/registry.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,10 @@ private:
     std::shared_ptr<prometheus::Registry> registry_;
     prometheus::Family<prometheus::Counter>& probes_;
     prometheus::Family<prometheus::Counter>& failures_;
+    // The series counted on every probe, found once.
+    prometheus::Counter* succeeded_ = nullptr;
+    prometheus::Counter* failed_ = nullptr;
+    std::map<ReadFailure, prometheus::Counter*> byReason_;
     prometheus::Histogram& duration_;
     prometheus::Counter& shared_;
     prometheus::Gauge& inFlight_;

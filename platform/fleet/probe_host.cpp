@@ -14,8 +14,18 @@ ProbeHost::ProbeHost(ProbeSettings settings, ExporterMetrics& metrics)
     connect(&tick_, &QTimer::timeout, this, &ProbeHost::onTick);
 }
 
-void ProbeHost::onTick() {
+void ProbeHost::retire() {
+    for (auto& r : retired_) {
+        auto* stream = dynamic_cast<StreamReader*>(r.get());
+        if (!stream || spareReaders_.size() >= kSpareReaders) continue;
+        r.release();
+        spareReaders_.emplace_back(stream);
+    }
     retired_.clear();
+}
+
+void ProbeHost::onTick() {
+    retire();
     if (pending_.empty()) {
         if (!lastRead_.isValid() || lastRead_.hasExpired(kTickIdleMs)) tick_.stop();
         return;
@@ -46,6 +56,12 @@ std::unique_ptr<ControllerReader> ProbeHost::makeReader(const ProbeTarget& targe
             known = state.records->records;
         else
             state.records.reset();
+    }
+    if (!spareReaders_.empty()) {
+        std::unique_ptr<StreamReader> reader = std::move(spareReaders_.back());
+        spareReaders_.pop_back();
+        reader->reset(target, std::move(state.link), std::move(known));
+        return reader;
     }
     return std::make_unique<StreamReader>(target, settings_.timings, std::move(state.link),
                                           std::move(known));
@@ -145,6 +161,7 @@ void ProbeHost::abortAll() {
     }
     targets_.clear();
     retired_.clear();
+    spareReaders_.clear();
     tick_.stop();
 }
 

@@ -101,6 +101,10 @@ private:
     // Readers whose read ended, deleted on the next tick (never from inside
     // their own callbacks).
     std::vector<std::unique_ptr<ControllerReader>> retired_;
+    // A few serial/TCP readers kept for the next probes, of any target.
+    static constexpr std::size_t kSpareReaders = 16;
+    std::vector<std::unique_ptr<StreamReader>> spareReaders_;
+    void retire();
 };
 
 }  // namespace mvr::fleet

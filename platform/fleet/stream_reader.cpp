@@ -93,10 +93,24 @@ void StreamLink::writeFrame(std::span<const std::uint8_t> bytes) { host_.writeFr
 StreamReader::StreamReader(ProbeTarget target, StreamTimings timings,
                            std::unique_ptr<StreamLink> link,
                            std::optional<ControllerRecords> records)
-    : target_(std::move(target)),
-      timings_(timings),
-      link_(std::move(link)),
-      known_(std::move(records)) {
+    : timings_(timings) {
+    reset(std::move(target), std::move(link), std::move(records));
+}
+
+void StreamReader::reset(ProbeTarget target, std::unique_ptr<StreamLink> link,
+                         std::optional<ControllerRecords> records) {
+    if (link_) link_->disconnect(this);
+    target_ = std::move(target);
+    link_ = std::move(link);
+    known_ = std::move(records);
+    job_.reset();
+    driver_.reset();
+    snapshot_ = device::DeviceSnapshot{};
+    parts_ = SnapshotParts{};
+    succeeded_ = false;
+    done_ = nullptr;
+    finished_ = false;
+    starting_ = false;
     if (!link_) link_ = std::make_unique<StreamLink>(target_, timings_.connectTimeoutMs);
     if (known_) {
         snapshot_.systemInfo = known_->systemInfo;
@@ -148,11 +162,11 @@ void StreamReader::begin() {
     if (finished_) return;
     const link::LinkMode mode =
         target_.kind == TargetKind::Serial ? link::LinkMode::Serial : link::LinkMode::Tcp;
-    driver_ = std::make_unique<link::RequestDriver>(
-        *link_, link::DriverSettings{mode, timings_.requestTimeoutMs, timings_.retries});
+    driver_.emplace(*link_,
+                    link::DriverSettings{mode, timings_.requestTimeoutMs, timings_.retries});
     cli::StatusJob::Options options;
     options.startupRecords = !known_;
-    job_ = std::make_unique<cli::StatusJob>(snapshot_, options);
+    job_.emplace(snapshot_, options);
     link_->onBytes = [this](std::span<const std::uint8_t> b) {
         if (!driver_) return;
         driver_->onBytes(b, clock_.elapsed());

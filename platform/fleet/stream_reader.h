@@ -74,6 +74,10 @@ public:
     StreamReader(ProbeTarget target, StreamTimings timings, std::unique_ptr<StreamLink> link = {},
                  std::optional<ControllerRecords> records = {});
     ~StreamReader() override;
+    // A reader whose read has ended, made ready for another (the host keeps a
+    // few rather than making one per probe); the arguments as the constructor's.
+    void reset(ProbeTarget target, std::unique_ptr<StreamLink> link = {},
+               std::optional<ControllerRecords> records = {});
     void start(int budgetMs, Done done) override;
     void tick() override;
     // The link after the read, for a caller that keeps it open; null once taken.
@@ -94,8 +98,8 @@ private:
     SnapshotParts parts_;
     bool succeeded_ = false;
     device::DeviceSnapshot snapshot_;
-    std::unique_ptr<link::RequestDriver> driver_;
-    std::unique_ptr<cli::StatusJob> job_;
+    std::optional<link::RequestDriver> driver_;
+    std::optional<cli::StatusJob> job_;
     QElapsedTimer clock_;
     QDeadlineTimer deadline_;
     Done done_;

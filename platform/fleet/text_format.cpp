@@ -98,7 +98,9 @@ TextFormatCache::Digest TextFormatCache::digestOf(const MetricFamilyData& f) {
 
 std::string TextFormatCache::format(const std::vector<MetricFamilyData>& families) {
     entries_.resize(families.size());
-    std::ostringstream stream;
+    // One stream for all pages of the thread: setting a stream up costs more
+    // than the few families that change in a probe.
+    thread_local std::ostringstream stream;
     const prometheus::TextSerializer serializer;
     std::vector<prometheus::MetricFamily> one(1);
     std::size_t total = 0;
