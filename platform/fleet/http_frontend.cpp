@@ -27,13 +27,18 @@ int sendText(mg_connection* conn, int status, const char* type, const std::strin
     // The head and the body in one write, with the length, so that the
     // connection can carry the next scrape: one segment for Prometheus to
     // wake up to instead of a send per header line.
-    std::string response = "HTTP/1.1 " + std::to_string(status) + " " +
-                           mg_get_response_code_text(conn, status) + "\r\nContent-Type: " + type +
-                           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-    if (std::strcmp(mg_get_request_info(conn)->request_method, "HEAD") != 0) {
-        response.reserve(response.size() + body.size());
-        response += body;
-    }
+    // Each worker keeps its buffer, so that a page is not allocated again per answer.
+    thread_local std::string response;
+    response.assign("HTTP/1.1 ");
+    response += std::to_string(status);
+    response += ' ';
+    response += mg_get_response_code_text(conn, status);
+    response += "\r\nContent-Type: ";
+    response += type;
+    response += "\r\nContent-Length: ";
+    response += std::to_string(body.size());
+    response += "\r\n\r\n";
+    if (std::strcmp(mg_get_request_info(conn)->request_method, "HEAD") != 0) response += body;
     mg_write(conn, response.data(), response.size());
     return status;
 }

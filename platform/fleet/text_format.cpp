@@ -5,7 +5,9 @@
 
 #include <bit>
 #include <cstring>
+#include <ostream>
 #include <sstream>
+#include <streambuf>
 
 namespace mvr::fleet {
 namespace {
@@ -67,6 +69,23 @@ struct Hasher {
     }
 };
 
+// What a std::ostream writes, appended to a string whose capacity is kept.
+class AppendBuffer final : public std::streambuf {
+public:
+    std::string text;
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            text.push_back(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        text.append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+};
+
 }  // namespace
 
 std::string ToTextFormat(std::vector<MetricFamilyData> families) {
@@ -98,9 +117,11 @@ TextFormatCache::Digest TextFormatCache::digestOf(const MetricFamilyData& f) {
 
 std::string TextFormatCache::format(const std::vector<MetricFamilyData>& families) {
     entries_.resize(families.size());
-    // One stream for all pages of the thread: setting a stream up costs more
+    // One stream for all pages of the thread, writing into a buffer that
+    // keeps its size: setting a stream up, and growing its buffer, costs more
     // than the few families that change in a probe.
-    thread_local std::ostringstream stream;
+    thread_local AppendBuffer buffer;
+    thread_local std::ostream stream(&buffer);
     const prometheus::TextSerializer serializer;
     std::vector<prometheus::MetricFamily> one(1);
     std::size_t total = 0;
@@ -110,11 +131,9 @@ std::string TextFormatCache::format(const std::vector<MetricFamilyData>& familie
         if (e.text.empty() || !(d == e.digest)) {
             e.digest = d;
             one[0] = toFamily(families[i]);
-            stream.str({});
+            buffer.text.clear();
             serializer.Serialize(stream, one);
-            // Kept at its size: the stream's buffer grows in steps.
-            const std::string written = std::move(stream).str();
-            e.text.assign(written.data(), written.size());
+            e.text.assign(buffer.text);
             e.text.shrink_to_fit();
         }
         total += e.text.size();
