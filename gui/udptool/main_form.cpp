@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -250,12 +252,10 @@ void TMain_Form::buildWindow() {
     tabs_ = new QTabWidget(split);
     tabs_->setObjectName("PageControl1");
     tabs_->setDocumentMode(true);
-    statusPage_ = new StatusPage;
-    auto* scroll = new QScrollArea(tabs_);
-    scroll->setObjectName("sbStatus");
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(statusPage_);
-    tabs_->addTab(scroll, u(kStatusTab));
+    statusScroll_ = new QScrollArea(tabs_);
+    statusScroll_->setObjectName("sbStatus");
+    statusScroll_->setFrameShape(QFrame::NoFrame);
+    tabs_->addTab(statusScroll_, u(kStatusTab));
     trend_ = new mvr::gui::TrendTab(settings_.exportFolder(), tabs_);
     trend_->setObjectName("TrendTab");
     tabs_->addTab(trend_, QStringLiteral("Trend"));
@@ -305,11 +305,80 @@ void TMain_Form::buildWindow() {
     connectButton_->setVisible(false);
 
     // The whole page and 150 pixels of traces when the screen has room for them.
-    const QSize page = statusPage_->sizeHint();
+    // Laying the page out costs more than the rest of the window: when the
+    // size it had on the last start still holds, the page itself comes after
+    // the window is on screen.
+    QSize page = notedPageSize();
+    if (!page.isValid()) {
+        buildStatusPage();
+        page = statusPage_->sizeHint();
+    }
     QSize want(page.width() + 40, page.height() + 340);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         want = want.boundedTo(screen->availableGeometry().size() - QSize(20, 40));
     resize(want);
+}
+
+void TMain_Form::buildStatusPage() {
+    if (statusPage_) return;
+    statusPage_ = new StatusPage;
+    statusScroll_->setWidget(statusPage_);
+    notePageSize(statusPage_->sizeHint());
+}
+
+StatusPage* TMain_Form::statusPage() const {
+    const_cast<TMain_Form*>(this)->buildStatusPage();
+    return statusPage_;
+}
+
+namespace {
+// What the page's natural size follows: the toolkit, the release, the fonts,
+// the style and the screen's resolution.
+QString pageSizeKey(const QWidget* window) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return QStringList{QString::fromLatin1(qVersion()),
+                       u(std::string(kUdpToolRelease)),
+                       QApplication::font().toString(),
+                       QFontInfo(verdanaFont(8)).family(),
+                       window->style()->name(),
+                       screen ? QString::number(screen->logicalDotsPerInch()) : QString()}
+        .join('|');
+}
+}  // namespace
+
+QSize TMain_Form::notedPageSize() const {
+    const QString settingsFile = settings_.settings().fileName();
+    if (settingsFile.isEmpty()) return {};
+    QFile f(settingsFile + QStringLiteral(".layout"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QList<QByteArray> lines = f.read(4096).split('\n');
+    if (lines.size() < 2 || QString::fromUtf8(lines[0]) != pageSizeKey(this)) return {};
+    const QList<QByteArray> wh = lines[1].split(' ');
+    bool okW = false, okH = false;
+    const QSize size(wh.value(0).toInt(&okW), wh.value(1).toInt(&okH));
+    if (!okW || !okH || size.width() < 100 || size.height() < 100 || size.width() > 10000 ||
+        size.height() > 10000)
+        return {};
+    return size;
+}
+
+void TMain_Form::notePageSize(QSize size) const {
+    const QString settingsFile = settings_.settings().fileName();
+    if (settingsFile.isEmpty() || notedPageSize() == size) return;
+    QFile f(settingsFile + QStringLiteral(".layout"));
+    // Only a note: a file that cannot be written means the next start lays the page out first.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    f.write(pageSizeKey(this).toUtf8() + '\n' + QByteArray::number(size.width()) + ' ' +
+            QByteArray::number(size.height()) + '\n');
+}
+
+void TMain_Form::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    // Once the window has been painted, on the loop's next turn.
+    if (!statusPageQueued_) {
+        statusPageQueued_ = true;
+        QTimer::singleShot(0, this, &TMain_Form::buildStatusPage);
+    }
 }
 
 void TMain_Form::resizeEvent(QResizeEvent* event) {
@@ -321,7 +390,7 @@ void TMain_Form::fitSplit() {
     // The page first; the traces keep what is left, between 90 and 150 pixels.
     auto* split = findChild<QSplitter*>("splMain");
     const int total = split->height();
-    const int page = statusPage_->sizeHint().height() + tabs_->tabBar()->sizeHint().height() + 8;
+    const int page = statusPage()->sizeHint().height() + tabs_->tabBar()->sizeHint().height() + 8;
     const int traces = std::clamp(total - page, 90, 150);
     split->setSizes({total - traces, traces});
 }
@@ -352,6 +421,7 @@ void TMain_Form::openLogin() {
 }
 
 void TMain_Form::unlock() {
+    buildStatusPage();
     unlocked_ = true;
     logInButton_->setVisible(false);
     setLinkControlsVisible(true);
@@ -532,12 +602,12 @@ void TMain_Form::showInformation(const std::string& text, const QString& detail)
 }
 
 void TMain_Form::statusDecoded(const mvr::udp::StatusPage& page) {
-    statusPage_->apply(page);
+    statusPage()->apply(page);
     setTextIfChanged(linkStatus_, u(page.linkText));
 }
 
 void TMain_Form::staleChanged(bool stale, const std::string& text) {
-    statusPage_->setStale(stale);
+    statusPage()->setStale(stale);
     setTextIfChanged(staleStatus_, u(text));
 }
 

@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QTimer;
 class QWidget;
@@ -72,7 +73,10 @@ public:
     mvr::udp::UdpEngine& engine() { return *engine_; }
     mvr::platform::UdpLink& link() { return *link_; }
     mvr::platform::AccountStore& accounts() { return *accounts_; }
-    StatusPage* statusPage() const { return statusPage_; }
+    // Built once the window has been painted (it is hidden until the login)
+    // or when first needed, as here.
+    StatusPage* statusPage() const;
+    bool statusPageBuilt() const { return statusPage_ != nullptr; }
     QString PcAddress() const { return pcAddress_; }
     bool isUnlocked() const { return unlocked_; }
     mvr::gui::TfrmHistory* historyViewer() const { return viewer_; }
@@ -108,9 +112,15 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void buildWindow();
+    void buildStatusPage();
+    // The page's natural size as the last start noted it beside the settings
+    // file, when nothing it depends on has changed since; else invalid.
+    QSize notedPageSize() const;
+    void notePageSize(QSize size) const;
     void setLinkControlsVisible(bool visible);
     void setFunctionButtonsEnabled(bool enabled);
     void writePcIpLabel();
@@ -152,6 +162,8 @@ private:
     QList<QPushButton*> functionButtons_;
     QTabWidget* tabs_ = nullptr;
     StatusPage* statusPage_ = nullptr;
+    QScrollArea* statusScroll_ = nullptr;
+    bool statusPageQueued_ = false;
     QWidget* tracePanel_ = nullptr;
     QPlainTextEdit* sentTrace_ = nullptr;
     QPlainTextEdit* receivedTrace_ = nullptr;

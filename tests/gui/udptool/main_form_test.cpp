@@ -1,6 +1,7 @@
 // TMain_Form of the UDP tool: login, link, status page, traces, stale values.
 #include "gui/udptool/main_form.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -9,6 +10,8 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QUdpSocket>
 
 #include "core/udp/status.h"
@@ -68,6 +71,44 @@ TEST_F(UdpToolTest, LoginUnlocksTheWindow) {
     form->readPcAddresses();
     EXPECT_TRUE(child("btnConnect")->isVisible());
     EXPECT_FALSE(form->PcAddress().isEmpty());
+}
+
+TEST_F(UdpToolTest, TheStatusPageComesAfterThePaintWhenItsSizeIsNotedFromTheLastStart) {
+    QTemporaryDir home;
+    mvr::platform::Settings s(mvr::platform::Program::UdpTool, "MVR-2700_UDP",
+                              home.filePath("udp.ini"));
+    mvr::platform::UdpToolSettings own(s);
+    const QString note = home.filePath("udp.ini.layout");
+    QSize firstSize;
+    {
+        // A first start lays the page out before it sizes the window, and notes its size.
+        mvr::gui::udptool::TMain_Form first(own);
+        EXPECT_TRUE(first.statusPageBuilt());
+        firstSize = first.size();
+        EXPECT_TRUE(QFile::exists(note));
+    }
+    // The next start: the same window size, the page only once the window is painted.
+    mvr::gui::udptool::TMain_Form next(own);
+    EXPECT_FALSE(next.statusPageBuilt());
+    EXPECT_EQ(next.findChild<QWidget*>("tsStatus"), nullptr);
+    EXPECT_EQ(next.size(), firstSize);
+    next.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next.statusPageBuilt(); }));
+    EXPECT_NE(next.findChild<QScrollArea*>("sbStatus")->widget()->findChild<QLineEdit*>("edtACV"),
+              nullptr);
+
+    // A note that no longer fits (another font, toolkit or screen) is laid out again.
+    QFile f(note);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("another toolkit|font\n900 400\n");
+    f.close();
+    mvr::gui::udptool::TMain_Form changed(own);
+    EXPECT_TRUE(changed.statusPageBuilt());
+    EXPECT_EQ(changed.size(), firstSize);
+    // Asked for before it was built, the page is there at once.
+    mvr::gui::udptool::TMain_Form asked(own);
+    EXPECT_FALSE(asked.statusPageBuilt());
+    EXPECT_NE(asked.statusPage()->findChild<QLineEdit*>("edtACV"), nullptr);
 }
 
 TEST_F(UdpToolTest, ConnectedStatusPageFollowsTheControllerAndDisconnectResets) {
