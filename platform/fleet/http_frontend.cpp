@@ -5,8 +5,10 @@
 #include <QMetaObject>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <future>
 
 #include "platform/fleet/text_format.h"
@@ -23,6 +25,20 @@ bool isGet(const mg_request_info* ri) {
            std::strcmp(ri->request_method, "HEAD") == 0;
 }
 
+// RFC 7231's IMF-fixdate, in English whatever the locale.
+std::string HttpDate(std::time_t t) {
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[40];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday % 7],
+                  tm.tm_mday, kMonths[tm.tm_mon % 12], tm.tm_year + 1900, tm.tm_hour, tm.tm_min,
+                  tm.tm_sec);
+    return text;
+}
+
 int sendText(mg_connection* conn, int status, const char* type, const std::string& body) {
     // The head and the body in one write, with the length, so that the
     // connection can carry the next scrape: one segment for Prometheus to
@@ -37,6 +53,8 @@ int sendText(mg_connection* conn, int status, const char* type, const std::strin
     response += type;
     response += "\r\nContent-Length: ";
     response += std::to_string(body.size());
+    response += "\r\nDate: ";
+    response += HttpDate(std::time(nullptr));
     response += "\r\n\r\n";
     if (std::strcmp(mg_get_request_info(conn)->request_method, "HEAD") != 0) response += body;
     mg_write(conn, response.data(), response.size());

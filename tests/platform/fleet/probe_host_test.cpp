@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -219,6 +220,12 @@ TEST(HttpFrontend, ProbeAndMetricsOverHttp) {
             EXPECT_TRUE(reply->header(QNetworkRequest::ContentTypeHeader)
                             .toString()
                             .startsWith("text/plain"));
+        // Every answer is dated, in the one form HTTP allows for sending.
+        static const QRegularExpression kDate(
+            "^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d{2} "
+            "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} \\d{2}:\\d{2}:\\d{2} GMT$");
+        EXPECT_TRUE(kDate.match(QString::fromLatin1(reply->rawHeader("Date"))).hasMatch())
+            << reply->rawHeader("Date").toStdString();
         reply->deleteLater();
         return status;
     };
