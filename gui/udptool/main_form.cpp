@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -102,6 +103,11 @@ QPlainTextEdit* traceMemo(QWidget* parent, const char* name) {
     m->setReadOnly(true);
     m->setLineWrapMode(QPlainTextEdit::NoWrap);
     m->setFont(traceFont());
+    // The scroll bars paint every pixel they own: opaque, a new line (the
+    // vertical bar's range grows with each) repaints the bar alone, not the
+    // memo's frame and the group box behind it.
+    for (QScrollBar* bar : {m->verticalScrollBar(), m->horizontalScrollBar()})
+        bar->setAttribute(Qt::WA_OpaquePaintEvent);
     return m;
 }
 

@@ -133,6 +133,9 @@ TEST_F(UdpToolTest, ConnectedStatusPageFollowsTheControllerAndDisconnectResets) 
         const QFont f = child<QPlainTextEdit>(memo)->font();
         EXPECT_EQ(f.family(), mvr::gui::udptool::traceFont().family()) << memo;
         EXPECT_EQ(f.styleStrategy(), mvr::gui::udptool::traceFont().styleStrategy()) << memo;
+        auto* m = child<QPlainTextEdit>(memo);
+        for (QScrollBar* bar : {m->verticalScrollBar(), m->horizontalScrollBar()})
+            EXPECT_TRUE(bar->testAttribute(Qt::WA_OpaquePaintEvent)) << memo;
     }
 
     // The page follows the plant: the controller's clock moves on.

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include "core/device/formatters.h"
 #include "gui/udptool/main_form.h"
@@ -32,6 +33,32 @@ TEST(TraceMemo, HexLinesLookTheSameWithoutShaping) {
     const QImage fast = memoPicture(mvr::gui::udptool::traceFont(), lines);
     EXPECT_FALSE(fast.isNull());
     EXPECT_EQ(fast, memoPicture(shaped, lines));
+}
+
+}  // namespace
+
+namespace {
+
+// Opaque scroll bars must cover every pixel of their own: what they paint on a
+// transparent picture leaves nothing to show through.
+TEST(TraceMemo, ScrollBarsCoverWhatTheyOwn) {
+    QPlainTextEdit memo;
+    memo.setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo.resize(300, 90);
+    for (int i = 0; i < 40; ++i)
+        memo.appendPlainText(QString("<%1> ").arg(i) + QString(200, QChar('A')));
+    memo.show();
+    for (QScrollBar* bar : {memo.verticalScrollBar(), memo.horizontalScrollBar()}) {
+        ASSERT_TRUE(bar->isVisible());
+        QImage picture(bar->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        bar->render(&picture, QPoint(), QRegion(), QWidget::RenderFlags());
+        bool covered = true;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                covered = covered && qAlpha(picture.pixel(x, y)) == 255;
+        EXPECT_TRUE(covered) << bar->orientation();
+    }
 }
 
 }  // namespace
