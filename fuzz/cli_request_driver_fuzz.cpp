@@ -82,7 +82,8 @@ void runClean(Run& run, mvr::sim::ControllerModel& model, LinkMode mode) {
     check(d.done());
 }
 
-void compare(const Run& got, const Run& clean, int kind) {
+// Non-const: a log job turns its last record into cells when its rows are asked for.
+void compare(Run& got, Run& clean, int kind) {
     if (kind >= 2) {
         check(got.log.total() == clean.log.total());
         check(got.log.rows() == clean.log.rows());
