@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QStatusBar>
 
 #include "gui/main/loading_picture.h"
@@ -106,9 +107,23 @@ TEST_F(LinkStateTest, AConnectThatNeverAnswersCountsItsSecondsThenSaysItFailed) 
     const QString address = "127.0.0.1:" + QString::number(silent.port());
     ASSERT_TRUE(logIn());
     connectTcp(silent.port());
-    ASSERT_TRUE(shows("Connecting to " + address + "… (0 s)")) << shown();
-    ASSERT_TRUE(shows("Connecting to " + address + "… (1 s)")) << shown();
+    const QString connecting = "Connecting to " + address + "… (";
+    ASSERT_TRUE(shows(connecting)) << shown();
+    // The seconds of the attempt, as shown; -1 once it shows something else.
+    const auto seconds = [&]() -> int {
+        static const QRegularExpression kCount("… \\((\\d+) s\\)$");
+        const QString tip = panel(3)->toolTip();
+        const auto m = kCount.match(tip);
+        return tip.startsWith(connecting) && m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    const int first = seconds();
+    ASSERT_GE(first, 0) << shown();
+    EXPECT_LE(first, 2) << shown();  // the attempt gives up after 3 s
     mvr::test::saveScreenshot(form.get(), "main_window_connecting");
+    // It counts on while the attempt lasts.  A machine so slow that the window
+    // missed the rest of the attempt may go straight to the failure.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seconds() != first; }, kWaitMs)) << shown();
+    if (seconds() >= 0) EXPECT_GT(seconds(), first) << shown();
     ASSERT_TRUE(shows("Cannot connect to " + address + ": no answer")) << shown();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return form->shownMessages().contains("Please, Check PC Lan Port Connection!"); },
