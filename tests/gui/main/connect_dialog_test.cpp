@@ -27,12 +27,9 @@ struct Pty {
     }
 };
 
-class ConnectDialogTest : public mvr::test::MainWindowTest {
+// Logged in, with the connection window opened from its menu item.
+class ConnectWindowTest : public mvr::test::MainWindowTest {
 protected:
-    void configure(mvr::platform::Settings& s) override {
-        s.setOverride(mvr::platform::SettingKey::TcpHost, "10.1.2.3");
-        s.setOverride(mvr::platform::SettingKey::SerialPort, pty.path);
-    }
     QDialog* open() {
         EXPECT_TRUE(login("super", "580736214"));
         settle();
@@ -43,6 +40,14 @@ protected:
         QTest::mouseClick(dlg->findChild<QAbstractButton*>(name), Qt::LeftButton);
     }
     Pty pty;
+};
+
+class ConnectDialogTest : public ConnectWindowTest {
+protected:
+    void configure(mvr::platform::Settings& s) override {
+        s.setOverride(mvr::platform::SettingKey::TcpHost, "10.1.2.3");
+        s.setOverride(mvr::platform::SettingKey::SerialPort, pty.path);
+    }
 };
 }  // namespace
 
@@ -209,21 +214,15 @@ TEST_F(ConnectDialogTest, ExitWithATcpLinkShowsTheClosingWindowFirst) {
 
 namespace {
 // No link configured: what the dialog offers comes from the last connects.
-class RememberedLinkTest : public mvr::test::MainWindowTest {
+class RememberedLinkTest : public ConnectWindowTest {
 protected:
+    // In a new window, as after a restart.
     QDialog* openConnect() {
         form.reset();
         form = std::make_unique<mvr::gui::TMain_Form>(*settings, *accounts);
         form->show();
-        EXPECT_TRUE(login("super", "580736214"));
-        settle();
-        form->triggerMenu(MenuItem::mConnect);
-        return form->findChild<QDialog*>("frmComPort");
+        return open();
     }
-    static void click(QWidget* dlg, const char* name) {
-        QTest::mouseClick(dlg->findChild<QAbstractButton*>(name), Qt::LeftButton);
-    }
-    Pty pty;
 };
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "gui/main/loading_picture.h"
 #include "tests/gui/main/main_fixture.h"
+#include "tests/support/loopback.h"
 #include "tests/support_qt/sim_process.h"
 
 using mvr::app::MenuItem;
@@ -24,16 +25,9 @@ constexpr int kWaitMs = 15000;
 class SilentPort {
 public:
     SilentPort() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
-            ::listen(listener_, 0) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            return;
-        port_ = ntohs(a.sin_port);
+        listener_ = mvr::test::listenOnLoopback(0, port_);
+        if (listener_ < 0) return;
+        sockaddr_in a = mvr::test::loopbackAddress(port_);
         for (int& f : fillers_) {
             f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
             ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
@@ -41,8 +35,9 @@ public:
         QTest::qWait(200);  // the fillers' handshakes settle
     }
     ~SilentPort() {
-        for (int f : fillers_) ::close(f);
-        ::close(listener_);
+        for (int f : fillers_)
+            if (f >= 0) ::close(f);
+        if (listener_ >= 0) ::close(listener_);
     }
     quint16 port() const { return port_; }
 

@@ -19,6 +19,8 @@
 #include <memory>
 #include <thread>
 
+#include "tests/support/loopback.h"
+
 using mvr::platform::TcpLink;
 
 namespace {
@@ -41,16 +43,8 @@ struct Server {
 class ThreadPeer {
 public:
     explicit ThreadPeer(std::function<void(int)> serve) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
-            ::listen(listener_, 1) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            return;
-        port_ = ntohs(a.sin_port);
+        listener_ = mvr::test::listenOnLoopback(1, port_);
+        if (listener_ < 0) return;
         thread_ = std::thread([this, serve = std::move(serve)] {
             if (!readable(listener_)) return;
             const int fd = ::accept(listener_, nullptr, nullptr);
@@ -63,7 +57,7 @@ public:
     }
     ~ThreadPeer() {
         if (thread_.joinable()) thread_.join();
-        ::close(listener_);
+        if (listener_ >= 0) ::close(listener_);
     }
     quint16 port() const { return port_; }
 
