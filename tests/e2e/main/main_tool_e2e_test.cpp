@@ -293,11 +293,12 @@ TEST_F(MainToolE2E, TheProgramStartsWithTheDemoArguments) {
     tool.start(QString(MVR_BINARY_DIR) + "/bin/MVR-2700",
                {"--settings", ini, "--tcp-host", QString("127.0.0.1:%1").arg(sim.tcpPort())});
     ASSERT_TRUE(tool.waitForStarted(10000));
-    // The file is there from the start; the accounts are in it once written.
+    // The file is there from the start; the account hashes are in it once the
+    // first start has derived them (in the background, behind the window).
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             QFile f(ini);
-            return f.open(QIODevice::ReadOnly) && f.readAll().contains("accounts");
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("pbkdf2-sha256$");
         },
         kWaitMs));
     QTest::qWait(500);
