@@ -18,9 +18,10 @@
 
 namespace {
 
+// Called from the UDP port's thread too: one write a line, so lines never mix.
 void out(const QString& line) {
-    std::fputs(line.toLocal8Bit().constData(), stdout);
-    std::fputc('\n', stdout);
+    const QByteArray text = line.toLocal8Bit() + '\n';
+    std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
     std::fflush(stdout);
 }
 
@@ -216,7 +217,8 @@ int main(int argc, char** argv) {
                              error.toLocal8Bit().constData());
                 return 1;
             }
-            mvr::sim::PrepareFleetModel(server->model(), m);
+            server->withModel(
+                [&](mvr::sim::ControllerModel& model) { mvr::sim::PrepareFleetModel(model, m); });
             QObject::connect(server.get(), &mvr::sim::SimServer::line, &out);
             QString line = QString("fleet %1:").arg(m.index);
             if (o.tcp) line += " tcp " + endpoint(m.server.tcpAddress, server->tcpPort());

@@ -1,8 +1,11 @@
 #pragma once
 // Fault injection shared by the simulator's transports.  Every decision comes
 // from one seeded generator, so a run with the same --seed and the same
-// requests makes the same faults.
+// requests makes the same faults.  Thread-safe: the UDP port decides on its
+// own thread while TCP and serial decide on the event loop; a fault that is
+// not asked for costs no lock.
 #include <cstdint>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -38,10 +41,16 @@ public:
     int delay();
     // The reply cut into 2-4 pieces at random places.
     std::vector<std::vector<std::uint8_t>> pieces(const std::vector<std::uint8_t>& bytes);
-    int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+    int uniform(int lo, int hi) {
+        std::lock_guard lock(mutex_);
+        return draw(lo, hi);
+    }
 
 private:
+    int draw(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
     FaultOptions o_;
+    std::mutex mutex_;  // the generator and the count
     std::mt19937 rng_;
     long long admitted_ = 0;
 };

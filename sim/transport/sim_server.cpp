@@ -1,6 +1,7 @@
 #include "sim/transport/sim_server.h"
 
 #include <QSaveFile>
+#include <algorithm>
 
 #include "sim/model/request_framer.h"
 #include "sim/transport/pty_transport.h"
@@ -74,7 +75,39 @@ void SimServer::tick() {
     lastMs_ = now;
     const auto whole = static_cast<std::int64_t>(carryMs_);
     carryMs_ -= double(whole);
+    std::lock_guard lock(modelMutex_);
     model_.advance(whole);
+}
+
+void SimServer::setTcpConnected(bool connected) {
+    std::lock_guard lock(modelMutex_);
+    model_.setTcpConnected(connected);
+}
+
+namespace {
+bool IsFirmwareReport(const std::string& notice) {
+    return notice.rfind("firmware: received", 0) == 0;
+}
+}  // namespace
+
+template <class Handle>
+std::optional<Bytes> SimServer::serve(Handle&& handle) {
+    if (!faults_.admit()) return std::nullopt;
+    Bytes reply;
+    std::vector<std::string> notices;
+    Bytes image;
+    {
+        std::lock_guard lock(modelMutex_);
+        reply = handle(model_);
+        notices = model_.takeNotices();
+        if (!options_.firmwareOut.isEmpty() &&
+            std::any_of(notices.begin(), notices.end(), IsFirmwareReport))
+            image = model_.firmware().bytes;
+    }
+    // Reported (and the image written) before the reply leaves: whoever reads
+    // the report or the file once the answer came finds them there.
+    if (!notices.empty()) passNotices(notices, image);
+    return reply;
 }
 
 std::optional<Bytes> SimServer::serveFrame(std::span<const std::uint8_t> frame, Channel channel) {
@@ -82,24 +115,17 @@ std::optional<Bytes> SimServer::serveFrame(std::span<const std::uint8_t> frame, 
         const char* name = channel == Channel::Tcp ? "tcp" : "serial";
         emit line(QString::fromStdString(TraceRequest(name, frame)));
     }
-    if (!faults_.admit()) return std::nullopt;
-    Bytes reply = model_.handleFrame(frame, channel);
-    passNotices();
-    return reply;
+    return serve([&](ControllerModel& m) { return m.handleFrame(frame, channel); });
 }
 
 std::optional<Bytes> SimServer::serveDatagram(std::span<const std::uint8_t> datagram) {
     if (options_.trace) emit line(QString::fromStdString(TraceRequest("udp", datagram)));
-    if (!faults_.admit()) return std::nullopt;
-    Bytes reply = model_.handleDatagram(datagram);
-    passNotices();
-    return reply;
+    return serve([&](ControllerModel& m) { return m.handleDatagram(datagram); });
 }
 
-void SimServer::passNotices() {
-    for (const std::string& n : model_.takeNotices()) {
-        if (!options_.firmwareOut.isEmpty() && n.rfind("firmware: received", 0) == 0) {
-            const Bytes& image = model_.firmware().bytes;
+void SimServer::passNotices(const std::vector<std::string>& notices, const Bytes& image) {
+    for (const std::string& n : notices) {
+        if (!options_.firmwareOut.isEmpty() && IsFirmwareReport(n)) {
             QSaveFile out(options_.firmwareOut);
             if (!out.open(QIODevice::WriteOnly) ||
                 out.write(reinterpret_cast<const char*>(image.data()), qint64(image.size())) !=

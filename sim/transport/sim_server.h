@@ -3,6 +3,11 @@
 // pseudo-terminal and UDP at once, with the model's clock following real time.
 // Usable in-process by Qt tests as well as by the mvr2700-sim program.
 //
+// The UDP port answers on a thread of its own (blocked in its receive, as a
+// controller's network stack would be); TCP, serial and the model's clock run
+// on the event loop.  The model is behind one lock that all of them take:
+// outside the server, use withModel() while the UDP port is open.
+//
 //   mvr::sim::ServerOptions o;
 //   o.tcpPort = 0;                       // any free port
 //   mvr::sim::SimServer server(o);
@@ -15,6 +20,7 @@
 #include <QString>
 #include <QTimer>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -61,25 +67,39 @@ public:
     quint16 udpPort() const;
     QString serialPath() const;
 
+    // The model under the server's lock: f(ControllerModel&).
+    template <class F>
+    decltype(auto) withModel(F&& f) {
+        std::lock_guard lock(modelMutex_);
+        return std::forward<F>(f)(model_);
+    }
+    // Without the lock: only where no UDP port is open (or before start()).
     ControllerModel& model() { return model_; }
+    void setTcpConnected(bool connected);
     Faults& faults() { return faults_; }
     const ServerOptions& options() const { return options_; }
 
-    // Transports call these for every request they cut out.  nullopt: the
-    // controller has fallen silent (--stop-after); an empty reply: nothing to say.
+    // Transports call these for every request they cut out, from any thread
+    // (they take the lock).  nullopt: the controller has fallen silent
+    // (--stop-after); an empty reply: nothing to say.
     std::optional<Bytes> serveFrame(std::span<const std::uint8_t> frame, Channel channel);
     std::optional<Bytes> serveDatagram(std::span<const std::uint8_t> datagram);
     void emitLine(const QString& text) { emit line(text); }
 
 signals:
-    // Trace lines and reports ("firmware: ...") for standard output.
+    // Trace lines and reports ("firmware: ...") for standard output.  Emitted
+    // on the thread that served the request (the UDP port's own for UDP), before
+    // its reply leaves.
     void line(const QString& text);
 
 private:
     void tick();
-    void passNotices();
+    void passNotices(const std::vector<std::string>& notices, const Bytes& image);
+    template <class Handle>
+    std::optional<Bytes> serve(Handle&& handle);
 
     ServerOptions options_;
+    std::mutex modelMutex_;
     ControllerModel model_;
     Faults faults_;
     QTimer clockTimer_;

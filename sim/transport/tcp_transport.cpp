@@ -65,7 +65,7 @@ void TcpTransport::adopt(int fd) {
     sender_ = std::make_unique<StreamSender>(
         server_.faults(), [this](const std::vector<std::uint8_t>& bytes) { send(bytes); },
         [this] { dropLater(); });
-    server_.model().setTcpConnected(true);
+    server_.setTcpConnected(true);
 }
 
 void TcpTransport::dropLater() {
@@ -97,7 +97,7 @@ void TcpTransport::dropConnection() {
     framer_.reset();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    server_.model().setTcpConnected(false);
+    server_.setTcpConnected(false);
 }
 
 void TcpTransport::send(const std::vector<std::uint8_t>& bytes) {

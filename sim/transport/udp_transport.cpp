@@ -15,12 +15,20 @@ namespace mvr::sim {
 
 namespace {
 constexpr std::size_t kLargestDatagram = 65536;
+// The thread only receives into the heap buffer and calls the model: a small
+// stack, so that a fleet of thousands of controllers stays cheap.
+constexpr std::size_t kThreadStack = 256 * 1024;
 }  // namespace
 
 UdpTransport::UdpTransport(SimServer& server) : server_(server), buffer_(kLargestDatagram) {}
 
 UdpTransport::~UdpTransport() {
-    readable_.reset();
+    if (running_) {
+        stopping_.store(true);
+        // Wakes the receive with an end (0 bytes) even on an unconnected socket.
+        ::shutdown(fd_, SHUT_RD);
+        ::pthread_join(thread_, nullptr);
+    }
     if (fd_ >= 0) ::close(fd_);
 }
 
@@ -39,26 +47,45 @@ bool UdpTransport::bind(const QHostAddress& address, quint16 port, QString* erro
     }
     port_ = socket.localPort();
     socket.close();
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // Blocking: the thread sleeps in its receive until a datagram comes.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
-    readable_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
-    connect(readable_.get(), &QSocketNotifier::activated, this, &UdpTransport::readDatagrams);
+    pthread_attr_t attributes;
+    ::pthread_attr_init(&attributes);
+    ::pthread_attr_setstacksize(&attributes, kThreadStack);
+    const int failed = ::pthread_create(&thread_, &attributes, &UdpTransport::run, this);
+    ::pthread_attr_destroy(&attributes);
+    if (failed != 0) {
+        if (error) *error = QString::fromLocal8Bit(std::strerror(failed));
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    running_ = true;
     return true;
 }
 
-void UdpTransport::readDatagrams() {
-    // One datagram a turn: the notifier is level-triggered, so anything queued
-    // behind it brings the loop straight back, and a lock-step peer (every
-    // tool waits for the answer) is never met with a receive that finds
-    // nothing.
-    Peer from;
-    from.length = sizeof from.address;
-    ssize_t n;
-    do {
-        n = ::recvfrom(fd_, buffer_.data(), buffer_.size(), 0,
-                       reinterpret_cast<sockaddr*>(&from.address), &from.length);
-    } while (n < 0 && errno == EINTR);
-    if (n >= 0) answer(buffer_.data(), std::size_t(n), from);
+void* UdpTransport::run(void* self) {
+    static_cast<UdpTransport*>(self)->serve();
+    return nullptr;
+}
+
+void UdpTransport::serve() {
+    for (;;) {
+        Peer from;
+        from.length = sizeof from.address;
+        const ssize_t n = ::recvfrom(fd_, buffer_.data(), buffer_.size(), 0,
+                                     reinterpret_cast<sockaddr*>(&from.address), &from.length);
+        if (stopping_.load(std::memory_order_relaxed)) return;
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            // Anything else (an ICMP error from an earlier reply's peer is
+            // reported here on some systems) is not the end of the port.
+            if (errno == ECONNREFUSED || errno == EHOSTUNREACH || errno == ENETUNREACH) continue;
+            return;
+        }
+        answer(buffer_.data(), std::size_t(n), from);
+    }
 }
 
 void UdpTransport::answer(const std::uint8_t* request, std::size_t size, const Peer& from) {
@@ -70,16 +97,23 @@ void UdpTransport::answer(const std::uint8_t* request, std::size_t size, const P
     const int copies = faults.chance(faults.options().duplicate) ? 2 : 1;
     for (int i = 0; i < copies; ++i) {
         const int delay = faults.delay();
-        if (delay == 0)
+        if (delay == 0) {
             send(*reply, from);
-        else
-            QTimer::singleShot(delay, this, [this, bytes = *reply, from] { send(bytes, from); });
+            continue;
+        }
+        // Held back on the event loop's timers; this thread goes on receiving.
+        QMetaObject::invokeMethod(
+            this,
+            [this, delay, bytes = *reply, from] {
+                QTimer::singleShot(delay, this, [this, bytes, from] { send(bytes, from); });
+            },
+            Qt::QueuedConnection);
     }
 }
 
 void UdpTransport::send(const std::vector<std::uint8_t>& datagram, const Peer& to) {
     // A reply that cannot leave (buffer full) is lost as on the wire.
-    while (::sendto(fd_, datagram.data(), datagram.size(), 0,
+    while (::sendto(fd_, datagram.data(), datagram.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
                     reinterpret_cast<const sockaddr*>(&to.address), to.length) < 0 &&
            errno == EINTR) {
     }

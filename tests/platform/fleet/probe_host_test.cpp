@@ -50,7 +50,9 @@ struct Sim {
     ProbeTarget udp() const {
         return *ParseProbeTarget("udp://127.0.0.1:" + std::to_string(server.udpPort())).target;
     }
-    bool connected() { return server.model().reg(0x102A) != 0; }
+    bool connected() {
+        return server.withModel([](auto& m) { return m.reg(0x102A); }) != 0;
+    }
     bool started = false;
 };
 
@@ -75,7 +77,7 @@ TEST(ProbeHost, ConcurrentProbesOfOneTargetShareOneRead) {
     Sim sim;
     ExporterMetrics metrics;
     ProbeHost host(settings(), metrics);
-    const auto before = sim.server.model().requestCount();
+    const auto before = sim.server.withModel([](auto& m) { return m.requestCount(); });
     ProbeResultPtr first, second;
     host.probe(sim.tcp(), 5000, [&](ProbeResultPtr r) { first = r; });
     host.probe(sim.tcp(), 5000, [&](ProbeResultPtr r) { second = r; });
@@ -84,7 +86,7 @@ TEST(ProbeHost, ConcurrentProbesOfOneTargetShareOneRead) {
     EXPECT_EQ(first, second);
     EXPECT_TRUE(first->up) << first->error;
     // One status read: system information, five dry contacts, identity, two blocks, rectifiers.
-    EXPECT_EQ(sim.server.model().requestCount() - before, 10u);
+    EXPECT_EQ(sim.server.withModel([](auto& m) { return m.requestCount(); }) - before, 10u);
     EXPECT_NE(first->text.find("mvr2700_up 1"), std::string::npos);
     EXPECT_NE(metrics.text().find("mvr2700_exporter_shared_probes_total 1"), std::string::npos);
 }
@@ -93,11 +95,11 @@ TEST(ProbeHost, LaterProbesReuseTheRecordsOfAFullReadUntilTheyAreStale) {
     Sim sim;
     ExporterMetrics metrics;
     auto countRequests = [&](ProbeHost& host, std::string* text) {
-        const auto before = sim.server.model().requestCount();
+        const auto before = sim.server.withModel([](auto& m) { return m.requestCount(); });
         const ProbeResultPtr r = probeOnce(host, sim.tcp());
         EXPECT_TRUE(r->up) << r->error;
         *text = r->text;
-        return sim.server.model().requestCount() - before;
+        return sim.server.withModel([](auto& m) { return m.requestCount(); }) - before;
     };
     std::string full, brief;
     ProbeHost host(settings(), metrics);
@@ -126,12 +128,13 @@ TEST(ProbeHost, TheControllerIsFreeAfterEachProbeUnlessKeptOpen) {
     }
     ProbeHost keeping(settings(true), metrics);
     ASSERT_TRUE(probeOnce(keeping, sim.tcp())->up);
-    const int resets = sim.server.model().reg(0x102B);
+    const int resets = sim.server.withModel([](auto& m) { return m.reg(0x102B); });
     ASSERT_TRUE(probeOnce(keeping, sim.tcp())->up);
     QTest::qWait(50);
     EXPECT_TRUE(sim.connected());
     EXPECT_EQ(keeping.openLinks(), 1);
-    EXPECT_EQ(sim.server.model().reg(0x102B), resets);  // the same connection both times
+    EXPECT_EQ(sim.server.withModel([](auto& m) { return m.reg(0x102B); }),
+              resets);  // the same connection both times
 }
 
 TEST(ProbeHost, ASilentOrMissingControllerIsDownWithinTheBudget) {
@@ -162,7 +165,8 @@ TEST(ProbeHost, UdpControllerIsReadFromItsStatusReply) {
     const ProbeResultPtr r = probeOnce(host, sim.udp());
     ASSERT_TRUE(r->up) << r->error;
     const std::string ac =
-        "mvr2700_ac_input_voltage_volts " + std::to_string(sim.server.model().reg(0x07)) + "\n";
+        "mvr2700_ac_input_voltage_volts " +
+        std::to_string(sim.server.withModel([](auto& m) { return m.reg(0x07); })) + "\n";
     EXPECT_NE(r->text.find(ac), std::string::npos) << r->text;
     EXPECT_NE(r->text.find("mvr2700_relay_active{relay=\"ac_fail\"}"), std::string::npos);
 }
@@ -180,8 +184,9 @@ TEST(ProbeHost, SerialControllerIsReadOverItsPort) {
     ASSERT_TRUE(target.target) << target.error;
     const ProbeResultPtr r = probeOnce(host, *target.target);
     ASSERT_TRUE(r->up) << r->error;
-    const std::string dc = "mvr2700_dc_output_voltage_volts " +
-                           std::to_string(sim.server.model().reg(0x0A) / 10) + "\n";
+    const std::string dc =
+        "mvr2700_dc_output_voltage_volts " +
+        std::to_string(sim.server.withModel([](auto& m) { return m.reg(0x0A); }) / 10) + "\n";
     EXPECT_NE(r->text.find(dc), std::string::npos) << r->text;
 }
 
