@@ -1,11 +1,12 @@
 #include "sim/transport/udp_transport.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <QNetworkProxy>
-#include <QTimer>
 #include <QUdpSocket>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -72,20 +73,51 @@ void* UdpTransport::run(void* self) {
 
 void UdpTransport::serve() {
     for (;;) {
+        if (!held_.empty() && !awaitReadable()) return;
         Peer from;
         from.length = sizeof from.address;
-        const ssize_t n = ::recvfrom(fd_, buffer_.data(), buffer_.size(), 0,
-                                     reinterpret_cast<sockaddr*>(&from.address), &from.length);
+        // With replies held the wait was in poll: this receive must not sleep past them.
+        const ssize_t n =
+            ::recvfrom(fd_, buffer_.data(), buffer_.size(), held_.empty() ? 0 : MSG_DONTWAIT,
+                       reinterpret_cast<sockaddr*>(&from.address), &from.length);
         if (stopping_.load(std::memory_order_relaxed)) return;
         if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            // Anything else (an ICMP error from an earlier reply's peer is
-            // reported here on some systems) is not the end of the port.
-            if (errno == ECONNREFUSED || errno == EHOSTUNREACH || errno == ENETUNREACH) continue;
+            // EAGAIN: woken for a held reply, or nothing after all; an ICMP
+            // error from an earlier peer is not the end of the port either.
+            if (errno == EINTR || errno == EAGAIN || errno == ECONNREFUSED ||
+                errno == EHOSTUNREACH || errno == ENETUNREACH)
+                continue;
             return;
         }
         answer(buffer_.data(), std::size_t(n), from);
     }
+}
+
+bool UdpTransport::awaitReadable() {
+    for (;;) {
+        sendDue();
+        if (held_.empty()) return true;
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(held_.front().due - Clock::now());
+        if (wait.count() <= 0) continue;  // came due meanwhile
+        const timespec limit{time_t(wait.count() / 1'000'000'000),
+                             long(wait.count() % 1'000'000'000)};
+        pollfd p{fd_, POLLIN, 0};
+        const int r = ::ppoll(&p, 1, &limit, nullptr);
+        if (stopping_.load(std::memory_order_relaxed)) return false;
+        if (r > 0) return true;
+        if (r < 0 && errno != EINTR) return true;  // the receive says what is wrong
+    }
+}
+
+void UdpTransport::sendDue() {
+    const auto now = Clock::now();
+    auto due = held_.begin();
+    while (due != held_.end() && due->due <= now) {
+        send(due->bytes, due->to);
+        ++due;
+    }
+    held_.erase(held_.begin(), due);
 }
 
 void UdpTransport::answer(const std::uint8_t* request, std::size_t size, const Peer& from) {
@@ -101,13 +133,12 @@ void UdpTransport::answer(const std::uint8_t* request, std::size_t size, const P
             send(*reply, from);
             continue;
         }
-        // Held back on the event loop's timers; this thread goes on receiving.
-        QMetaObject::invokeMethod(
-            this,
-            [this, delay, bytes = *reply, from] {
-                QTimer::singleShot(delay, this, [this, bytes, from] { send(bytes, from); });
-            },
-            Qt::QueuedConnection);
+        // Held on this thread, in the order they are due: jitter may reorder them.
+        Held h{Clock::now() + std::chrono::milliseconds(delay), *reply, from};
+        const auto at =
+            std::upper_bound(held_.begin(), held_.end(), h.due,
+                             [](Clock::time_point t, const Held& x) { return t < x.due; });
+        held_.insert(at, std::move(h));
     }
 }
 

@@ -10,13 +10,15 @@
 // update is more than a thousand lock-step round trips, and a turn of the
 // event loop around each of them (a poll and the dispatcher) was most of the
 // simulator's turn-around.  The model is reached through the server's lock.
-// Replies held back by --delay are sent from the event loop's timers.
+// Replies held back by --delay wait on the same thread: while any is held,
+// the thread sleeps in poll until the next one is due or a datagram comes.
 #include <pthread.h>
 #include <sys/socket.h>
 
 #include <QHostAddress>
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 namespace mvr::sim {
@@ -41,8 +43,17 @@ private:
         sockaddr_storage address{};
         socklen_t length = 0;
     };
+    using Clock = std::chrono::steady_clock;
+    struct Held {
+        Clock::time_point due;
+        std::vector<std::uint8_t> bytes;
+        Peer to;
+    };
     static void* run(void* self);
     void serve();
+    // Waits for a datagram or the next held reply; false when stopped.
+    bool awaitReadable();
+    void sendDue();
     void answer(const std::uint8_t* request, std::size_t size, const Peer& from);
     void send(const std::vector<std::uint8_t>& datagram, const Peer& to);
 
@@ -52,7 +63,9 @@ private:
     pthread_t thread_{};
     bool running_ = false;
     std::atomic<bool> stopping_{false};
-    std::vector<std::uint8_t> buffer_;  // one datagram of any size; the thread's own
+    // The thread's own: one datagram of any size, and the replies held back, soonest first.
+    std::vector<std::uint8_t> buffer_;
+    std::vector<Held> held_;
 };
 
 }  // namespace mvr::sim
