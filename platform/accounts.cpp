@@ -6,7 +6,9 @@
 #include <QCryptographicHash>
 #include <QObject>
 #include <QPasswordDigestor>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <chrono>
 #include <cstdio>
 #include <future>
 #include <iostream>
@@ -160,8 +162,14 @@ AccountStore::AccountStore(QSettings& settings, QList<AccountInfo> specs, int ne
 }
 
 AccountStore::~AccountStore() {
-    // The derivations have all reported before the notifier goes.
+    // The derivations and checks have all reported before the notifier goes.
     settle();
+    for (auto& check : checks_) check.wait();
+}
+
+QObject* AccountStore::notifier() {
+    if (!notifier_) notifier_ = std::make_unique<QObject>();
+    return notifier_.get();
 }
 
 void AccountStore::hashArrived() {
@@ -201,22 +209,60 @@ QByteArray AccountStore::storedHash(int index) const {
     return settings_.value(hashKey(specs_[index])).toString().toLatin1();
 }
 
-std::optional<int> AccountStore::login(const QString& name, const QString& password) const {
-    std::vector<app::LoginAccount> accounts;
-    for (int i = 0; i < specs_.size(); ++i) {
-        accounts.push_back({this->name(i).toStdString(), specs_[i].level});
-    }
-    const auto hit = app::matchLogin(accounts, name.toStdString(), [&](std::size_t i) {
-        return verifyPassword(storedHash(static_cast<int>(i)), password);
-    });
+std::optional<int> LoginCheck::run() const {
+    const auto hit = app::matchLogin(
+        accounts_, name_, [this](std::size_t i) { return verifyPassword(hashes_[i], password_); });
     if (!hit) return std::nullopt;
-    const int index = static_cast<int>(*hit);
-    const QString& preset = specs_[index].defaultPassword;
+    return static_cast<int>(*hit);
+}
+
+LoginCheck AccountStore::prepareLogin(const QString& name, const QString& password) const {
+    LoginCheck check;
+    for (int i = 0; i < specs_.size(); ++i) {
+        check.accounts_.push_back({this->name(i).toStdString(), specs_[i].level});
+        check.hashes_.push_back(storedHash(i));
+    }
+    check.name_ = name.toStdString();
+    check.password_ = password;
+    return check;
+}
+
+std::optional<int> AccountStore::finishLogin(std::optional<int> hit,
+                                             const QString& password) const {
+    if (!hit) return std::nullopt;
+    const QString& preset = specs_[*hit].defaultPassword;
     if (!preset.isEmpty() && password == preset)
-        defaultLogin_ = index;
+        defaultLogin_ = *hit;
     else
         defaultLogin_.reset();
-    return index;
+    return hit;
+}
+
+std::optional<int> AccountStore::login(const QString& name, const QString& password) const {
+    return finishLogin(prepareLogin(name, password).run(), password);
+}
+
+void AccountStore::loginInBackground(QObject* context, const QString& name, const QString& password,
+                                     std::function<void(std::optional<int>)> done) {
+    // Threads of checks that reported are done by now.
+    std::erase_if(checks_, [](const std::future<void>& c) {
+        return c.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    QObject* notifier = this->notifier();
+    // The outcome is taken on this thread: the store notes a default password,
+    // and `done` runs only while its context is there.
+    auto arrived = [this, password, context = QPointer<QObject>(context),
+                    done = std::move(done)](std::optional<int> hit) {
+        const std::optional<int> account = finishLogin(hit, password);
+        if (context) done(account);
+    };
+    checks_.push_back(std::async(
+        std::launch::async,
+        [check = prepareLogin(name, password), notifier, arrived = std::move(arrived)]() mutable {
+            QMetaObject::invokeMethod(
+                notifier, [arrived = std::move(arrived), hit = check.run()] { arrived(hit); },
+                Qt::QueuedConnection);
+        }));
 }
 
 std::optional<QString> AccountStore::takeDefaultPasswordNotice(const QString& program) const {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/app/login.h"
 #include "core/app/menu_rules.h"
 
 namespace mvr::platform {
@@ -49,6 +50,24 @@ QString setPasswordCommand(const QString& program, const QList<AccountInfo>& spe
 QStringList accountProblems(const QSettings& settings, const QList<AccountInfo>& specs,
                             const QString& program);
 
+// A login's password checks taken apart from the store, so that their key
+// derivations (tens of milliseconds each) can run on another thread: the names
+// and hashes are copied out of the settings when it is made, run() touches
+// nothing else.
+class LoginCheck {
+public:
+    // The first account (in list order) whose name equals the typed one exactly
+    // and whose hash matches the password; on any thread.
+    std::optional<int> run() const;
+
+private:
+    friend class AccountStore;
+    std::vector<app::LoginAccount> accounts_;
+    std::vector<QByteArray> hashes_;
+    std::string name_;
+    QString password_;
+};
+
 class AccountStore {
 public:
     // How the default hashes of a first start are made: the constructor waits
@@ -82,6 +101,11 @@ public:
     // Index of the first account (in list order) whose name equals `name`
     // exactly and whose hash matches `password`.
     std::optional<int> login(const QString& name, const QString& password) const;
+    // The same check on a thread of its own; `done` gets the outcome on this
+    // thread's event loop, never when `context` is gone first.  The store
+    // waits for a check still running when it goes.
+    void loginInBackground(QObject* context, const QString& name, const QString& password,
+                           std::function<void(std::optional<int> account)> done);
     // After a login with a password that is still the account's default: the
     // status-bar note that says so and how to change it, once; else nothing.
     std::optional<QString> takeDefaultPasswordNotice(const QString& program) const;
@@ -91,6 +115,10 @@ public:
 
 private:
     QByteArray storedHash(int index) const;
+    LoginCheck prepareLogin(const QString& name, const QString& password) const;
+    // Notes whether the account was opened with its default password.
+    std::optional<int> finishLogin(std::optional<int> hit, const QString& password) const;
+    QObject* notifier();
     // Waits for the hashes being derived and stores them.
     void settle() const;
     void hashArrived();
@@ -102,6 +130,8 @@ private:
     mutable std::vector<std::pair<QString, std::future<QByteArray>>> pending_;
     int arrived_ = 0;
     mutable std::vector<std::pair<QObject*, std::function<void()>>> waiters_;
+    // Logins being checked (and some that have reported).
+    std::vector<std::future<void>> checks_;
     // Lives on the constructing thread; the derivations report through it.
     std::unique_ptr<QObject> notifier_;
     // The account of the last login when its password was the default.

@@ -21,6 +21,7 @@
 #include "core/version.h"
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
+#include "gui/common/login_dialog.h"
 #include "gui/history/history_viewer.h"
 #include "gui/main/main_form.h"
 #include "platform/accounts.h"
@@ -130,6 +131,8 @@ void readAlarmLog(mvr::gui::TMain_Form& window) {
     wait->start();
 }
 
+void connectAndWatch(mvr::gui::TMain_Form& window);
+
 // --autologin-for-benchmark: the steps the engineer takes (login window, connection
 // window, TCP or the serial port), so that the shipped program can be measured
 // while polling.
@@ -140,15 +143,31 @@ void autologin(mvr::gui::TMain_Form& window) {
         std::fflush(stderr);
     };
     window.triggerMenu(MenuItem::mLogin);
-    auto* login = window.findChild<QWidget*>("frmRecControl");
+    auto* login = window.findChild<mvr::gui::TfrmRecControl*>("frmRecControl");
     auto* id = login ? login->findChild<QLineEdit*>("ID_Input") : nullptr;
     auto* pw = login ? login->findChild<QLineEdit*>("PW_Input") : nullptr;
     auto* enter = login ? login->findChild<QPushButton*>("btnLogin") : nullptr;
     if (!id || !pw || !enter) return fail("no login window");
     id->setText(qEnvironmentVariable("MVR_AUTOLOGIN_ACCOUNT"));
     pw->setText(qEnvironmentVariable("MVR_AUTOLOGIN_PASSWORD"));
+    // The check runs behind the dialog; the button closes it either way.
+    QObject::connect(
+        login, &QDialog::finished, &window,
+        [&window, fail](int) {
+            if (!window.menus()[MenuItem::mConnect]) return fail("login failed");
+            connectAndWatch(window);
+        },
+        Qt::QueuedConnection);
     enter->click();
-    if (!window.menus()[MenuItem::mConnect]) return fail("login failed");
+}
+
+// After the login: the connection window, then a line once status polling runs.
+void connectAndWatch(mvr::gui::TMain_Form& window) {
+    using mvr::app::MenuItem;
+    const auto fail = [](const char* what) {
+        std::fprintf(stderr, "autologin: %s\n", what);
+        std::fflush(stderr);
+    };
     window.triggerMenu(MenuItem::mConnect);
     // The serial choice opens the port the settings offer first (--serial-port).
     const bool serial = qEnvironmentVariable("MVR_AUTOLOGIN_LINK") == "serial";

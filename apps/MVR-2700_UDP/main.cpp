@@ -42,6 +42,8 @@ void addOptions(QCommandLineParser& parser) {
                       "connect and print a line when the status page fills."});
 }
 
+void connectAndWatch(mvr::gui::udptool::TMain_Form& window);
+
 // --autologin-for-benchmark: the steps the engineer takes (login window, PC
 // address, connect), so that the shipped program can be measured while polling.
 void autologin(mvr::gui::udptool::TMain_Form& window) {
@@ -56,8 +58,23 @@ void autologin(mvr::gui::udptool::TMain_Form& window) {
     if (!id || !pw) return fail("no login window");
     id->setText("admin");
     pw->setText(qEnvironmentVariable("MVR_AUTOLOGIN_PASSWORD"));
-    login->loginEnter();
-    if (!window.isUnlocked()) return fail("login failed");
+    // The check runs behind the dialog; the button closes it either way.
+    QObject::connect(
+        login, &QDialog::finished, &window,
+        [&window, fail](int) {
+            if (!window.isUnlocked()) return fail("login failed");
+            connectAndWatch(window);
+        },
+        Qt::QueuedConnection);
+    login->loginButton();
+}
+
+// After the login: PC address, connect, then a line once the status page fills.
+void connectAndWatch(mvr::gui::udptool::TMain_Form& window) {
+    const auto fail = [](const char* what) {
+        std::fprintf(stderr, "autologin: %s\n", what);
+        std::fflush(stderr);
+    };
     window.readPcAddresses();
     auto* box = window.findChild<QComboBox*>("CBoxLAdressen");
     const int i = box ? box->findText("127.0.0.1") : -1;

@@ -22,10 +22,12 @@ const char* const kPwLabel = "비밀번호 ";
 const char* const kLogin = "로그인 ";
 const char* const kLeave = "나가기 ";
 const char* const kPreparing = "Preparing accounts…";
+const char* const kChecking = "Checking the password…";
 }  // namespace
 
-TfrmRecControl::TfrmRecControl(Check check, Refuse refuse, QWidget* parent)
-    : QDialog(parent), check_(std::move(check)), refuse_(std::move(refuse)) {
+TfrmRecControl::TfrmRecControl(platform::AccountStore& accounts, Accept accept, Refuse refuse,
+                               QWidget* parent)
+    : QDialog(parent), accounts_(accounts), accept_(std::move(accept)), refuse_(std::move(refuse)) {
     setObjectName("frmRecControl");
     setWindowTitle(u(kCaption));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -84,47 +86,71 @@ bool TfrmRecControl::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-bool TfrmRecControl::check(QWidget* refusalOver) {
-    const bool ok = check_ && check_(idInput_->text(), pwInput_->text());
-    if (ok) {
-        pwInput_->clear();
-        emit loggedIn();
-        return true;
-    }
-    if (refuse_) refuse_(u(app::kLoginFailedText), refusalOver);
-    return false;
+void TfrmRecControl::waitForAccounts() {
+    if (accounts_.ready()) return;
+    waiting_ = true;
+    showBusy();
+    accounts_.whenReady(this, [this] {
+        waiting_ = false;
+        showBusy();
+    });
 }
 
-void TfrmRecControl::waitFor(platform::AccountStore& accounts) {
-    if (accounts.ready()) return;
-    setWaiting(true);
-    accounts.whenReady(this, [this] { setWaiting(false); });
-}
-
-void TfrmRecControl::setWaiting(bool waiting) {
-    waiting_ = waiting;
-    loginButton_->setEnabled(!waiting);
-    waitNote_->setVisible(waiting);
+void TfrmRecControl::showBusy() {
+    const bool busy = waiting_ || checking_;
+    waitNote_->setText(u(checking_ ? kChecking : kPreparing));
+    waitNote_->setVisible(busy);
+    loginButton_->setEnabled(!busy);
+    // What is being checked stays what was typed.
+    idInput_->setReadOnly(checking_);
+    pwInput_->setReadOnly(checking_);
 }
 
 void TfrmRecControl::loginButton() {
-    if (waiting_) return;
-    // The dialog closes whatever the outcome, so a refusal goes over the
-    // window behind it, where it outlives the dialog.
-    QWidget* behind = parentWidget() ? parentWidget()->window() : nullptr;
-    const bool ok = check(behind);
-    pwInput_->clear();
-    if (ok) {
-        accept();
-    } else {
-        reject();
-    }
+    if (waiting_ || checking_) return;
+    startCheck(Path::Button);
 }
 
 void TfrmRecControl::loginEnter() {
-    if (waiting_) return;
-    // Refused: the fields stay as typed and the box stands over the dialog.
-    if (check(this)) accept();
+    if (waiting_ || checking_) return;
+    startCheck(Path::Enter);
+}
+
+void TfrmRecControl::startCheck(Path path) {
+    checking_ = true;
+    showBusy();
+    accounts_.loginInBackground(
+        this, idInput_->text(), pwInput_->text(),
+        [this, path](std::optional<int> account) { checked(path, account); });
+}
+
+void TfrmRecControl::checked(Path path, std::optional<int> account) {
+    checking_ = false;
+    showBusy();
+    if (finished_) return;  // left while the check ran
+    if (account) {
+        if (accept_) accept_(*account);
+        pwInput_->clear();
+        emit loggedIn();
+        accept();
+        return;
+    }
+    if (path == Path::Enter) {
+        // Refused: the fields stay as typed and the box stands over the dialog.
+        if (refuse_) refuse_(u(app::kLoginFailedText), this);
+        return;
+    }
+    // The dialog closes whatever the outcome, so a refusal goes over the
+    // window behind it, where it outlives the dialog.
+    QWidget* behind = parentWidget() ? parentWidget()->window() : nullptr;
+    if (refuse_) refuse_(u(app::kLoginFailedText), behind);
+    pwInput_->clear();
+    reject();
+}
+
+void TfrmRecControl::done(int result) {
+    finished_ = true;
+    QDialog::done(result);
 }
 
 }  // namespace mvr::gui

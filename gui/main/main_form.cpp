@@ -450,16 +450,14 @@ void TMain_Form::triggerMenu(MenuItem item) {
                 (new TOutMessage(*this, app::CloseMode::Disconnect, this))->open();
                 break;
             case MenuItem::mLogin: {
-                auto check = [this](const QString& name, const QString& password) {
-                    const auto level = checkLogin(name, password);
-                    if (level) loginSucceeded(*level);
-                    return level.has_value();
+                auto accept = [this](int account) {
+                    loginSucceeded(accounts_.specs()[account].level);
                 };
                 auto refuse = [this](const QString& text, QWidget* over) {
                     showMessage(MessageStyle::Plain, text, over);
                 };
-                auto* dialog = new TfrmRecControl(check, refuse, this);
-                dialog->waitFor(accounts_);
+                auto* dialog = new TfrmRecControl(accounts_, accept, refuse, this);
+                dialog->waitForAccounts();
                 dialog->open();
                 break;
             }
@@ -587,12 +585,6 @@ void TMain_Form::linkClosed(app::CloseMode mode) {
     staleTicker_->stop();
     stale_ = false;
     showLinkState();
-}
-
-std::optional<app::UserLevel> TMain_Form::checkLogin(const QString& name, const QString& password) {
-    const auto index = accounts_.login(name, password);
-    if (!index) return std::nullopt;
-    return accounts_.specs()[*index].level;
 }
 
 void TMain_Form::loginSucceeded(app::UserLevel level) {

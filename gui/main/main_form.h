@@ -87,7 +87,6 @@ public:
     void tcpLinkOpened(const QString& hostText) override;
     void connectDialogLeft() override;
     void linkClosed(app::CloseMode mode) override;
-    std::optional<app::UserLevel> checkLogin(const QString& name, const QString& password) override;
     void loginSucceeded(app::UserLevel level) override;
     QString defaultHostText() const override;
     quint16 defaultTcpPort() const override;

@@ -39,9 +39,7 @@ public:
     // TOutMessage "예 ".
     virtual void linkClosed(app::CloseMode mode) = 0;
 
-    // TfrmRecControl: the matching account's level, if any.
-    virtual std::optional<app::UserLevel> checkLogin(const QString& name,
-                                                     const QString& password) = 0;
+    // TfrmRecControl: an account opened with this level.
     virtual void loginSucceeded(app::UserLevel level) = 0;
 
     // Text of edtHostIP when the dialog opens ("host" or "host:port").

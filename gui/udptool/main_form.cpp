@@ -414,14 +414,11 @@ void TMain_Form::setFunctionButtonsEnabled(bool enabled) {
 }
 
 void TMain_Form::openLogin() {
-    auto check = [this](const QString& name, const QString& password) {
-        return accounts_->login(name, password).has_value();
-    };
     auto refuse = [](const QString& text, QWidget* over) {
         showMessageBox(QMessageBox::Warning, u(kLoginCaption), text, over, "msgLogin");
     };
-    auto* dialog = new mvr::gui::TfrmRecControl(check, refuse, this);
-    dialog->waitFor(*accounts_);
+    auto* dialog = new mvr::gui::TfrmRecControl(*accounts_, {}, refuse, this);
+    dialog->waitForAccounts();
     connect(dialog, &mvr::gui::TfrmRecControl::loggedIn, this, &TMain_Form::unlock);
     dialog->open();
 }

@@ -18,6 +18,7 @@
 #include "gui/main/main_form.h"
 #include "platform/accounts.h"
 #include "platform/settings.h"
+#include "tests/support_qt/login_checks.h"
 
 namespace mvr::test {
 
@@ -72,11 +73,13 @@ protected:
         QWidget* dlg = openLogin(name, password);
         if (!dlg) return false;
         QTest::mouseClick(dlg->findChild<QPushButton*>("btnLogin"), Qt::LeftButton);
+        waitForLoginChecks();
         QApplication::processEvents();
         return form->menus()[app::MenuItem::mConnect];
     }
     // Deferred deletes (WA_DeleteOnClose) happen here.
     static void settle() {
+        waitForLoginChecks();
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();

@@ -140,6 +140,7 @@ TEST_F(MainWindowTest, OnAFirstStartTheLoginButtonWaitsForTheAccounts) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }));
     EXPECT_FALSE(note->isVisible());
     QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(mvr::test::waitForLoginChecks());
     EXPECT_TRUE(window.menus()[MenuItem::mConnect]);
     EXPECT_EQ(window.statusPanelText(1), "  Admin User Mode");
 }
@@ -263,6 +264,54 @@ TEST_F(MainWindowTest, LeavingTheLoginDialogChangesNothing) {
     EXPECT_EQ(form->findChild<QWidget*>("frmRecControl"), nullptr);
     EXPECT_EQ(enabledMenuNames(*form), (std::set<std::string>{"mExit", "mLogin", "Orvento1"}));
     EXPECT_TRUE(form->shownMessages().isEmpty());
+}
+
+// The password is checked on a thread of its own: the click returns at once
+// with the shown dialog busy, and the login lands when the check reports.
+TEST_F(MainWindowTest, TheLoginIsCheckedBehindTheShownDialog) {
+    QWidget* dlg = openLogin("admin", "3947");
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    auto* button = dlg->findChild<QPushButton*>("btnLogin");
+    auto* note = dlg->findChild<QLabel*>("lblPreparing");
+    auto* pw = dlg->findChild<QLineEdit*>("PW_Input");
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), "Checking the password…");
+    EXPECT_TRUE(pw->isReadOnly());
+    EXPECT_FALSE(form->menus()[MenuItem::mConnect]);
+    mvr::test::saveScreenshot(dlg, "login_checking");
+    // Enter and the button again start nothing more while it runs.
+    QTest::keyClick(pw, Qt::Key_Return);
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(form->findChild<QWidget*>("frmRecControl"), nullptr);
+    EXPECT_EQ(form->statusPanelText(1), "  Admin User Mode");
+    EXPECT_TRUE(form->shownMessages().isEmpty());
+}
+
+// Left, or the window closed, while a check runs: it changes nothing and
+// nothing is shown when it reports.
+TEST_F(MainWindowTest, ClosingDuringALoginCheckDropsIt) {
+    QWidget* dlg = openLogin("admin", "3947");
+    ASSERT_NE(dlg, nullptr);
+    QTest::mouseClick(dlg->findChild<QPushButton*>("btnLogin"), Qt::LeftButton);
+    QTest::mouseClick(dlg->findChild<QPushButton*>("btnExit"), Qt::LeftButton);
+    settle();
+    QTest::qWait(100);
+    EXPECT_EQ(form->findChild<QWidget*>("frmRecControl"), nullptr);
+    EXPECT_EQ(enabledMenuNames(*form), (std::set<std::string>{"mExit", "mLogin", "Orvento1"}));
+    EXPECT_TRUE(form->shownMessages().isEmpty());
+
+    dlg = openLogin("admin", "8047");
+    QTest::mouseClick(dlg->findChild<QPushButton*>("btnLogin"), Qt::LeftButton);
+    form.reset();
+    QTest::qWait(150);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    EXPECT_EQ(accounts->login("admin", "3947"), 1);
 }
 
 TEST_F(MainWindowTest, LogoutThroughTheConfirmation) {

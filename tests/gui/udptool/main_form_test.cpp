@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -51,14 +52,19 @@ TEST_F(UdpToolTest, LoginUnlocksTheWindow) {
     child<QLineEdit>("PW_Input", dialog)->setText("wrong");
     mvr::test::saveScreenshot(dialog, "udp_login");
     dialog->loginEnter();
+    ASSERT_TRUE(mvr::test::waitForLoginChecks());
     EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(boxTexts(form.get(), "msgLogin"), QStringList({" Please try again "}));
     child<QLineEdit>("PW_Input", dialog)->setText("3947");
     child<QLineEdit>("ID_Input", dialog)->setText("Admin");
+    QPointer<QWidget> closing(dialog);
     dialog->loginButton();
-    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_TRUE(mvr::test::waitForLoginChecks());
+    // The box over the window outlives the dialog (and the one over it).
+    EXPECT_TRUE(!closing || !closing->isVisible());
     EXPECT_FALSE(form->isUnlocked());
-    EXPECT_EQ(boxTexts(form.get(), "msgLogin"),
-              QStringList({" Please try again ", " Please try again "}));
+    EXPECT_EQ(boxTexts(form.get(), "msgLogin"), QStringList({" Please try again "}));
+    EXPECT_EQ(closing, nullptr);
 
     login();
     EXPECT_TRUE(form->isUnlocked());
@@ -71,6 +77,27 @@ TEST_F(UdpToolTest, LoginUnlocksTheWindow) {
     form->readPcAddresses();
     EXPECT_TRUE(child("btnConnect")->isVisible());
     EXPECT_FALSE(form->PcAddress().isEmpty());
+}
+
+// Closed while the password is checked: the window's own account store waits
+// for the check, which reports to nobody.
+TEST_F(UdpToolTest, ClosingTheWindowDuringALoginCheckIsSafe) {
+    makeForm(9);
+    form->openLogin();
+    auto* dialog = form->findChild<mvr::gui::TfrmRecControl*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    child<QLineEdit>("ID_Input", dialog)->setText("admin");
+    child<QLineEdit>("PW_Input", dialog)->setText("3947");
+    QTest::keyClick(child<QLineEdit>("PW_Input", dialog), Qt::Key_Return);
+    EXPECT_TRUE(dialog->checking());
+    EXPECT_FALSE(child<QPushButton>("btnLogin", dialog)->isEnabled());
+    EXPECT_TRUE(child<QWidget>("lblPreparing", dialog)->isVisible());
+    EXPECT_FALSE(form->isUnlocked());
+    form.reset();
+    QTest::qWait(150);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
 }
 
 TEST_F(UdpToolTest, TheStatusPageComesAfterThePaintWhenItsSizeIsNotedFromTheLastStart) {

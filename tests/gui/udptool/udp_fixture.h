@@ -23,6 +23,7 @@
 #include "platform/udp_link.h"
 #include "platform/udp_tool_settings.h"
 #include "sim/model/controller_model.h"
+#include "tests/support_qt/login_checks.h"
 #include "tests/support_qt/sim_process.h"
 
 namespace mvr::test {
@@ -112,6 +113,7 @@ protected:
         child<QLineEdit>("ID_Input", dialog)->setText(id);
         child<QLineEdit>("PW_Input", dialog)->setText(password);
         dialog->loginEnter();
+        waitForLoginChecks();
     }
 
     // Log in, read the PC's addresses, take 127.0.0.1 and connect.

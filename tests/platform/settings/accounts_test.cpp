@@ -8,6 +8,8 @@
 #include <QTest>
 #include <chrono>
 #include <future>
+#include <memory>
+#include <optional>
 #include <thread>
 
 using namespace mvr::platform;
@@ -225,4 +227,56 @@ TEST(AccountStore, WhatNeedsTheHashesWaitsForThemAndANewPasswordIsNotOverwritten
         QSettings reread(dir.filePath("closed.ini"), QSettings::IniFormat);
         EXPECT_TRUE(verifyPassword(reread.value("accounts/admin/hash").toByteArray(), "3947"));
     }
+}
+
+TEST(AccountStore, ALoginCheckedInTheBackgroundAnswersOnTheLoopAsLoginDoes) {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("bg.ini"), QSettings::IniFormat);
+    AccountStore store(settings, mainToolAccounts(), 1000);
+    const struct {
+        const char* name;
+        const char* password;
+        std::optional<int> account;
+    } cases[] = {{"user", "8047", 2}, {"admin", "8047", std::nullopt}, {"super ", "580736214", {}}};
+    for (const auto& c : cases) {
+        QObject context;
+        std::optional<std::optional<int>> got;
+        store.loginInBackground(&context, c.name, c.password,
+                                [&](std::optional<int> account) { got = account; });
+        EXPECT_FALSE(got) << c.name;  // never inside the call
+        ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); })) << c.name;
+        EXPECT_EQ(*got, c.account) << c.name;
+        EXPECT_EQ(*got, store.login(c.name, c.password)) << c.name;
+    }
+    // The default password is noted as by login().
+    QObject context;
+    bool answered = false;
+    store.loginInBackground(&context, "admin", "3947",
+                            [&](std::optional<int>) { answered = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }));
+    EXPECT_TRUE(store.takeDefaultPasswordNotice("MVR-2700").has_value());
+}
+
+TEST(AccountStore, ALoginCheckWhoseAskerOrStoreWentFirstIsDropped) {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("gone.ini"), QSettings::IniFormat);
+    bool called = false;
+    {
+        AccountStore store(settings, mainToolAccounts(), 50000);
+        auto context = std::make_unique<QObject>();
+        store.loginInBackground(context.get(), "admin", "3947",
+                                [&](std::optional<int>) { called = true; });
+        context.reset();
+        QObject other;
+        bool second = false;
+        store.loginInBackground(&other, "user", "8047", [&](std::optional<int>) { second = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return second; }));
+        QTest::qWait(50);
+        EXPECT_FALSE(called);
+        // Gone while a check runs: the store waits for it and nothing is called.
+        QObject last;
+        store.loginInBackground(&last, "admin", "3947", [&](std::optional<int>) { called = true; });
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
 }
