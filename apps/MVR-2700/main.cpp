@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "core/version.h"
+#include "gui/common/deferred_icon_style.h"
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
 #include "gui/common/login_dialog.h"
@@ -232,6 +233,7 @@ int main(int argc, char** argv) {
     // Read while the application connects to the display.
     mvr::gui::FontConfigurationLoad fontConfiguration;
     mvr::gui::GuardedApplication app(argc, argv);
+    QApplication::setStyle(new mvr::gui::DeferredIconStyle(QApplication::style()));
     mvr::platform::nameApplication(kProgram, mvr::kMainToolRelease);
     QCommandLineParser parser;
     addOptions(parser);
