@@ -1,7 +1,5 @@
 #include "platform/fleet/stream_reader.h"
 
-#include <QNetworkProxy>
-#include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
 
@@ -27,66 +25,77 @@ const char* ReadFailureLabel(ReadFailure f) {
 
 // --- StreamLink ---------------------------------------------------------------
 
-namespace {
-platform::LinkHost::Options hostOptions(int connectTimeoutMs) {
-    platform::LinkHost::Options o;
-    o.tcpCollectMs = 0;  // reply-driven: every answer handed on as it arrives
-    o.connectTimeoutMs = std::max(1, connectTimeoutMs);
-    o.serialReopenMs = 0;  // a probe whose adapter went away fails; the next one opens it
-    return o;
-}
-}  // namespace
-
 StreamLink::StreamLink(ProbeTarget target, int connectTimeoutMs)
-    : target_(std::move(target)), host_(hostOptions(connectTimeoutMs)) {
-    // A controller is reached directly; no proxy is looked up for each connect.
-    host_.tcp().socket().setProxy(QNetworkProxy::NoProxy);
-    host_.setReceiver([this](std::span<const std::uint8_t> bytes) {
+    : target_(std::move(target)), connectTimeoutMs_(std::max(1, connectTimeoutMs)) {
+    if (target_.kind == TargetKind::Serial) {
+        platform::LinkHost::Options o;
+        o.tcpCollectMs = 0;    // no collecting timer: this host never carries TCP
+        o.serialReopenMs = 0;  // a probe whose adapter went away fails; the next one opens it
+        serial_ = std::make_unique<platform::LinkHost>(o);
+        serial_->setReceiver([this](std::span<const std::uint8_t> bytes) {
+            if (onBytes) onBytes(bytes);
+        });
+        return;
+    }
+    tcp_ = std::make_unique<TcpProbeSocket>();
+    tcp_->onBytes = [this](std::span<const std::uint8_t> bytes) {
         if (onBytes) onBytes(bytes);
-    });
-    connect(&host_.tcp(), &platform::TcpLink::connected, this, [this] {
-        open_ = true;
-        emit opened();
-    });
-    connect(&host_.tcp(), &platform::TcpLink::connectFailed, this, [this](const QString& why) {
-        open_ = false;
-        emit failed("cannot connect to " + QString::fromStdString(target_.key()) + ": " + why);
-    });
-    connect(&host_, &platform::LinkHost::tcpClosed, this, [this](qint64) { open_ = false; });
+    };
+    tcp_->onConnected = [this] {
+        if (onOpened) onOpened();
+    };
+    tcp_->onConnectFailed = [this](const QString& why) {
+        failed("cannot connect to " + QString::fromStdString(target_.key()) + ": " + why);
+    };
 }
 
-StreamLink::~StreamLink() { host_.shutDown(); }
+StreamLink::~StreamLink() {
+    if (serial_) serial_->shutDown();
+}
 
 bool StreamLink::isOpen() const {
-    if (target_.kind == TargetKind::Serial)
-        return open_ && host_.phase() == platform::LinkPhase::Up;
-    return open_ && const_cast<platform::LinkHost&>(host_).tcp().isConnected();
+    if (serial_) return open_ && serial_->phase() == platform::LinkPhase::Up;
+    return tcp_->isConnected();
+}
+
+void StreamLink::failed(const QString& message) {
+    if (onFailed) onFailed(message);
 }
 
 void StreamLink::open() {
     if (isOpen()) {
-        QTimer::singleShot(0, this, [this] { emit opened(); });
+        if (onOpened) onOpened();
         return;
     }
-    if (target_.kind == TargetKind::Serial) {
+    if (serial_) {
         QString why;
-        if (!host_.openSerial(QString::fromStdString(target_.device), &why)) {
-            QTimer::singleShot(0, this, [this, why] { emit failed(why); });
+        if (!serial_->openSerial(QString::fromStdString(target_.device), &why)) {
+            failed(why);
             return;
         }
         open_ = true;
-        QTimer::singleShot(0, this, [this] { emit opened(); });
+        if (onOpened) onOpened();
         return;
     }
-    host_.connectTcp(QString::fromStdString(target_.host), static_cast<quint16>(target_.port));
+    tcp_->connectTo(target_.host, static_cast<quint16>(target_.port), connectTimeoutMs_);
 }
 
 void StreamLink::close() {
     open_ = false;
-    host_.close();
+    if (serial_) serial_->close();
+    if (tcp_) tcp_->close();
 }
 
-void StreamLink::writeFrame(std::span<const std::uint8_t> bytes) { host_.writeFrame(bytes); }
+void StreamLink::tick() {
+    if (tcp_) tcp_->checkTimeout();
+}
+
+void StreamLink::writeFrame(std::span<const std::uint8_t> bytes) {
+    if (serial_)
+        serial_->writeFrame(bytes);
+    else
+        tcp_->write(bytes);
+}
 
 // --- StreamReader -------------------------------------------------------------
 
@@ -99,7 +108,7 @@ StreamReader::StreamReader(ProbeTarget target, StreamTimings timings,
 
 void StreamReader::reset(ProbeTarget target, std::unique_ptr<StreamLink> link,
                          std::optional<ControllerRecords> records) {
-    if (link_) link_->disconnect(this);
+    detach();
     target_ = std::move(target);
     link_ = std::move(link);
     known_ = std::move(records);
@@ -120,7 +129,14 @@ void StreamReader::reset(ProbeTarget target, std::unique_ptr<StreamLink> link,
     }
 }
 
-StreamReader::~StreamReader() = default;
+StreamReader::~StreamReader() { detach(); }
+
+void StreamReader::detach() {
+    if (!link_) return;
+    link_->onBytes = nullptr;
+    link_->onOpened = nullptr;
+    link_->onFailed = nullptr;
+}
 
 std::unique_ptr<StreamLink> StreamReader::takeLink() { return std::move(link_); }
 
@@ -138,15 +154,16 @@ void StreamReader::start(int budgetMs, Done done) {
     done_ = std::move(done);
     clock_.start();
     deadline_.setRemainingTime(std::max(1, budgetMs));
-    connect(link_.get(), &StreamLink::opened, this, &StreamReader::begin);
-    connect(link_.get(), &StreamLink::failed, this,
-            [this](const QString& m) { finish(ReadFailure::Link, m.toStdString()); });
+    link_->onOpened = [this] { begin(); };
+    link_->onFailed = [this](const QString& m) { finish(ReadFailure::Link, m.toStdString()); };
     starting_ = true;
     link_->open();
     starting_ = false;
 }
 
 void StreamReader::tick() {
+    if (finished_) return;
+    link_->tick();
     if (finished_) return;
     if (deadline_.hasExpired()) {
         std::string what = job_ ? job_->describeRequest() : "connection";
@@ -205,8 +222,7 @@ void StreamReader::check() {
     out.reading = ReadingFromSnapshot(snapshot_, parts);
     finished_ = true;
     succeeded_ = true;
-    link_->onBytes = nullptr;
-    link_->disconnect(this);
+    detach();
     complete(std::move(out));
 }
 
@@ -227,8 +243,7 @@ void StreamReader::finish(ReadFailure failure, std::string error) {
     if (finished_) return;
     finished_ = true;
     if (link_) {
-        link_->onBytes = nullptr;
-        link_->disconnect(this);
+        detach();
         // A failed link is never kept: the next probe starts afresh.
         link_->close();
     }

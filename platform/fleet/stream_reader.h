@@ -16,6 +16,7 @@
 #include "core/link/frame_sink.h"
 #include "core/link/request_driver.h"
 #include "platform/fleet/controller_reader.h"
+#include "platform/fleet/tcp_probe_socket.h"
 #include "platform/link_host.h"
 
 namespace mvr::fleet {
@@ -37,11 +38,11 @@ struct ControllerRecords {
     SnapshotParts parts;
 };
 
-// The open wire of one target, on the platform's link host (the same links
-// and receive path as the tools).  Kept between probes only when the operator
+// The open wire of one target: a serial port on the platform's link host
+// (the same link and receive path as the tools), or a TCP connection on a
+// plain socket of the event loop.  Kept between probes only when the operator
 // asked for it; by default each probe opens and closes its own.
 class StreamLink final : public QObject, public link::FrameSink {
-    Q_OBJECT
 public:
     // connectTimeoutMs: a connect that takes longer fails.
     explicit StreamLink(ProbeTarget target, int connectTimeoutMs = 3000);
@@ -51,19 +52,24 @@ public:
 
     const ProbeTarget& target() const { return target_; }
     bool isOpen() const;
-    // Starts opening; opened() or failed() follows (at once when already open).
+    // Starts opening; onOpened or onFailed follows, possibly from inside this
+    // call (at once when already open).
     void open();
     void close();
+    // Called regularly while a probe runs: a connect past its time-out fails.
+    void tick();
     void writeFrame(std::span<const std::uint8_t> bytes) override;
     std::function<void(std::span<const std::uint8_t>)> onBytes;
-
-signals:
-    void opened();
-    void failed(const QString& message);
+    std::function<void()> onOpened;
+    std::function<void(const QString& message)> onFailed;
 
 private:
+    void failed(const QString& message);
+
     ProbeTarget target_;
-    platform::LinkHost host_;
+    int connectTimeoutMs_;
+    std::unique_ptr<platform::LinkHost> serial_;  // serial targets
+    std::unique_ptr<TcpProbeSocket> tcp_;         // TCP targets
     bool open_ = false;
 };
 
@@ -88,6 +94,8 @@ public:
 private:
     void begin();
     void check();
+    // The link's callbacks no longer lead here.
+    void detach();
     void finish(ReadFailure failure, std::string error);
     void complete(ReadOutcome out);
 

@@ -137,6 +137,36 @@ TEST(ProbeHost, TheControllerIsFreeAfterEachProbeUnlessKeptOpen) {
               resets);  // the same connection both times
 }
 
+TEST(ProbeHost, AKeptLinkThatTheControllerClosedIsOpenedAgainByTheNextProbe) {
+    auto o = Sim::options();
+    auto first = std::make_unique<Sim>(o);
+    ExporterMetrics metrics;
+    ProbeHost host(settings(true), metrics);
+    const ProbeTarget target = first->tcp();
+    ASSERT_TRUE(probeOnce(host, target)->up);
+    ASSERT_EQ(host.openLinks(), 1);
+    o.tcpPort = first->server.tcpPort();
+    first.reset();  // the controller restarts: its end of the kept connection closes
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.openLinks() == 0; }, kBoundMs));
+    Sim second(o);
+    const ProbeResultPtr r = probeOnce(host, target);
+    EXPECT_TRUE(r->up) << r->error;
+    EXPECT_EQ(host.openLinks(), 1);
+}
+
+TEST(ProbeHost, AControllerThatClosesMidReplyIsDownAndLeftClosed) {
+    auto o = Sim::options();
+    o.faults.closeMidReply = 1.0;
+    Sim cutting(o);
+    ExporterMetrics metrics;
+    ProbeHost host(settings(), metrics);
+    const ProbeResultPtr r = probeOnce(host, cutting.tcp(), 800);
+    EXPECT_FALSE(r->up);
+    EXPECT_TRUE(r->failure == ReadFailure::NoReply || r->failure == ReadFailure::Timeout);
+    EXPECT_EQ(host.openLinks(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cutting.connected(); }, kBoundMs));
+}
+
 TEST(ProbeHost, ASilentOrMissingControllerIsDownWithinTheBudget) {
     auto o = Sim::options();
     o.faults.stopAfter = 3;
