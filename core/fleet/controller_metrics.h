@@ -3,6 +3,7 @@
 // labels for the repeating parts (sensor, unit, alarm, contact), a state set
 // for the charge mode and one info series.  Plain data; the exporter hands it
 // to the Prometheus client library for the text format.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,5 +37,13 @@ std::vector<MetricFamilyData> ProbeStatusMetrics(bool up, double durationSeconds
 
 // Everything the reading holds, in a fixed order; families without samples are left out.
 std::vector<MetricFamilyData> ControllerMetrics(const PlantReading& reading);
+
+// ProbeStatusMetrics followed by ControllerMetrics of `reading` (none when
+// null), written into `out` from its start over what an earlier call left
+// there: families, samples and label strings keep their storage, so that a
+// probe whose page has the shape of an earlier one allocates nothing for it.
+// Returns how many families it wrote; `out` may hold more, unused.
+std::size_t WriteProbeMetrics(bool up, double durationSeconds, const PlantReading* reading,
+                              std::vector<MetricFamilyData>& out);
 
 }  // namespace mvr::fleet

@@ -103,15 +103,11 @@ void ProbeHost::finished(const std::string& key, ReadOutcome outcome) {
     result->failure = outcome.failure;
     result->error = outcome.error;
     result->seconds = static_cast<double>(p.started.nsecsElapsed()) / 1e9;
-    std::vector<MetricFamilyData> families = ProbeStatusMetrics(result->up, result->seconds);
-    if (result->up) {
-        auto more = ControllerMetrics(outcome.reading);
-        families.insert(families.end(), std::make_move_iterator(more.begin()),
-                        std::make_move_iterator(more.end()));
-    }
+    const std::size_t count = WriteProbeMetrics(result->up, result->seconds,
+                                                result->up ? &outcome.reading : nullptr, families_);
     Target& state = *p.state;
     state.reading = false;
-    result->text = state.page.format(families);
+    result->text = state.page.format(std::span(families_.data(), count));
     metrics_.probeFinished(outcome.failure, result->seconds);
     if (!result->up && onFailure) onFailure(key + ": " + outcome.error);
 

@@ -104,6 +104,9 @@ private:
     // A few serial/TCP readers kept for the next probes, of any target.
     static constexpr std::size_t kSpareReaders = 16;
     std::vector<std::unique_ptr<StreamReader>> spareReaders_;
+    // The families of the probe being answered, written over by the next one
+    // (their strings keep their storage from probe to probe).
+    std::vector<MetricFamilyData> families_;
     void retire();
 };
 

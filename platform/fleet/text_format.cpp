@@ -115,7 +115,7 @@ TextFormatCache::Digest TextFormatCache::digestOf(const MetricFamilyData& f) {
     return {Hasher::mix(h.a), Hasher::mix(h.b)};
 }
 
-std::string TextFormatCache::format(const std::vector<MetricFamilyData>& families) {
+std::string TextFormatCache::format(std::span<const MetricFamilyData> families) {
     entries_.resize(families.size());
     // One stream for all pages of the thread, writing into a buffer that
     // keeps its size: setting a stream up, and growing its buffer, costs more

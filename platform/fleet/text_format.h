@@ -2,6 +2,7 @@
 // The Prometheus text exposition of metric families, through the Prometheus
 // client library's own serializer.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ std::string ToTextFormat(std::vector<MetricFamilyData> families);
 // target keeps little more than its page.
 class TextFormatCache {
 public:
-    std::string format(const std::vector<MetricFamilyData>& families);
+    std::string format(std::span<const MetricFamilyData> families);
     // Memory held for the target, for the exporter's bounds.
     std::size_t bytes() const;
 

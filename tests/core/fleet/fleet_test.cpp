@@ -236,3 +236,54 @@ TEST(ControllerMetrics, EveryMetricIsDocumentedWithItsSource) {
                     << f.name << " " << label;
     }
 }
+
+TEST(ControllerMetrics, AReusedBufferHoldsExactlyWhatAFreshBuildHolds) {
+    // Pages of different shapes written one after another into one buffer:
+    // nothing of a bigger page may survive into a smaller one.
+    sim::ModelOptions o;
+    o.livePlant = false;
+    sim::ControllerModel model(o);
+    const PlantReading full = ReadingFromSnapshot(readOver(model));
+    ASSERT_FALSE(full.rectifiers.empty());
+    ASSERT_FALSE(full.info.empty());
+    PlantReading fewer = full;
+    fewer.rectifiers.resize(1);
+    fewer.rectifiers[0].unit = 1234567;
+    fewer.rectifiers[0].id.clear();
+    fewer.batteryTemperature[0].reset();
+    fewer.dryContacts.clear();
+    fewer.info.resize(1);
+    fewer.acInputVoltage.reset();
+    const PlantReading udp = *ReadingFromUdpStatus(model.statusReply());
+    struct Page {
+        bool up;
+        const PlantReading* reading;
+    } pages[] = {{true, &full}, {true, &fewer},   {false, nullptr}, {true, &udp},
+                 {true, &full}, {false, nullptr}, {true, &fewer}};
+    std::vector<MetricFamilyData> buffer;
+    for (const Page& p : pages) {
+        std::vector<MetricFamilyData> fresh = ProbeStatusMetrics(p.up, 0.25);
+        if (p.reading) {
+            auto more = ControllerMetrics(*p.reading);
+            fresh.insert(fresh.end(), more.begin(), more.end());
+        }
+        const std::size_t n = WriteProbeMetrics(p.up, 0.25, p.reading, buffer);
+        ASSERT_EQ(n, fresh.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const MetricFamilyData& a = buffer[i];
+            const MetricFamilyData& b = fresh[i];
+            ASSERT_EQ(a.name, b.name);
+            EXPECT_EQ(a.help, b.help);
+            EXPECT_EQ(a.kind, b.kind);
+            ASSERT_EQ(a.samples.size(), b.samples.size()) << a.name;
+            for (std::size_t k = 0; k < a.samples.size(); ++k) {
+                EXPECT_EQ(a.samples[k].labels, b.samples[k].labels) << a.name;
+                EXPECT_EQ(a.samples[k].value, b.samples[k].value) << a.name;
+            }
+        }
+    }
+    // A unit number of any size is written as it is.
+    auto page = ControllerMetrics(fewer);
+    EXPECT_EQ(sampleValue(page, "mvr2700_rectifier_in_use", {{"unit", "1234567"}}),
+              fewer.rectifiers[0].inUse ? 1.0 : 0.0);
+}
