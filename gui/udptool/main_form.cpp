@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -83,33 +82,6 @@ const FunctionButton kFunctionButtons[] = {
     {"btnSetting", "Setting", &TMain_Form::openPointSetting},
     {"btnAlarmSet", "Alarm Set", &TMain_Form::openAlarmSetting},
 };
-
-}  // namespace
-
-QFont traceFont() {
-    QFont f("DejaVu Sans Mono", 8);
-    // Hex digits and blanks in a monospaced face: nothing for text shaping to
-    // change, and every trace line (a status reply is 650 characters) would
-    // be shaped on each append and each repaint.  The glyphs are the same.
-    f.setStyleStrategy(QFont::PreferNoShaping);
-    return f;
-}
-
-namespace {
-
-QPlainTextEdit* traceMemo(QWidget* parent, const char* name) {
-    auto* m = new QPlainTextEdit(parent);
-    m->setObjectName(name);
-    m->setReadOnly(true);
-    m->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m->setFont(traceFont());
-    // The scroll bars paint every pixel they own: opaque, a new line (the
-    // vertical bar's range grows with each) repaints the bar alone, not the
-    // memo's frame and the group box behind it.
-    for (QScrollBar* bar : {m->verticalScrollBar(), m->horizontalScrollBar()})
-        bar->setAttribute(Qt::WA_OpaquePaintEvent);
-    return m;
-}
 
 }  // namespace
 
@@ -273,11 +245,11 @@ void TMain_Form::buildWindow() {
     traces->setContentsMargins(0, 0, 0, 0);
     auto* sent = new QGroupBox(u(kSentGroup), tracePanel_);
     sent->setObjectName("GroupBox1");
-    sentTrace_ = traceMemo(sent, "Memo2");
+    sentTrace_ = makeTraceMemo(sent, "Memo2");
     (new QVBoxLayout(sent))->addWidget(sentTrace_);
     auto* received = new QGroupBox(u(kReceivedGroup), tracePanel_);
     received->setObjectName("GroupBox2");
-    receivedTrace_ = traceMemo(received, "memo1");
+    receivedTrace_ = makeTraceMemo(received, "memo1");
     (new QVBoxLayout(received))->addWidget(receivedTrace_);
     traces->addWidget(sent);
     traces->addWidget(received);

@@ -17,6 +17,7 @@
 #include "gui/instruments/traffic_tap.h"
 #include "gui/instruments/trend_tab.h"
 #include "gui/udptool/download_form.h"
+#include "gui/udptool/trace_memo.h"
 #include "platform/accounts.h"
 
 class QComboBox;
@@ -39,9 +40,6 @@ class UdpToolSettings;
 namespace mvr::gui::udptool {
 
 class StatusPage;
-
-// The font of the two trace memos.
-QFont traceFont();
 
 class TMain_Form final : public QMainWindow,
                          public mvr::udp::UdpUiPort,

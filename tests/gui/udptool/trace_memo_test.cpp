@@ -1,9 +1,19 @@
 // The trace memos' font skips text shaping: hex lines look exactly as shaped ones.
+#include "gui/udptool/trace_memo.h"
+
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyleFactory>
+#include <QTest>
+#include <QTextBlock>
+#include <algorithm>
+#include <memory>
 
 #include "core/device/formatters.h"
 #include "gui/udptool/main_form.h"
@@ -42,13 +52,12 @@ namespace {
 // Opaque scroll bars must cover every pixel of their own: what they paint on a
 // transparent picture leaves nothing to show through.
 TEST(TraceMemo, ScrollBarsCoverWhatTheyOwn) {
-    QPlainTextEdit memo;
-    memo.setLineWrapMode(QPlainTextEdit::NoWrap);
-    memo.resize(300, 90);
+    std::unique_ptr<QPlainTextEdit> memo(mvr::gui::udptool::makeTraceMemo(nullptr, "Memo2"));
+    memo->resize(300, 90);
     for (int i = 0; i < 40; ++i)
-        memo.appendPlainText(QString("<%1> ").arg(i) + QString(200, QChar('A')));
-    memo.show();
-    for (QScrollBar* bar : {memo.verticalScrollBar(), memo.horizontalScrollBar()}) {
+        memo->appendPlainText(QString("<%1> ").arg(i) + QString(200, QChar('A')));
+    memo->show();
+    for (QScrollBar* bar : {memo->verticalScrollBar(), memo->horizontalScrollBar()}) {
         ASSERT_TRUE(bar->isVisible());
         QImage picture(bar->size(), QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
@@ -59,6 +68,115 @@ TEST(TraceMemo, ScrollBarsCoverWhatTheyOwn) {
                 covered = covered && qAlpha(picture.pixel(x, y)) == 255;
         EXPECT_TRUE(covered) << bar->orientation();
     }
+}
+
+}  // namespace
+
+namespace {
+
+using mvr::gui::udptool::makeTraceMemo;
+
+// What the window shows of a widget: the pixels flushed to the screen, not a
+// fresh render of the widget as it is now.
+QImage onScreen(const QWidget& w) {
+    const QPoint at = w.mapTo(w.window(), QPoint(0, 0));
+    return w.screen()
+        ->grabWindow(w.window()->winId(), at.x(), at.y(), w.width(), w.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// A plain bar of the same size and state, as Qt paints it.
+QImage plainBar(const QScrollBar& bar) {
+    QScrollBar plain(bar.orientation());
+    plain.setStyle(bar.style());
+    plain.resize(bar.size());
+    plain.setRange(bar.minimum(), bar.maximum());
+    plain.setPageStep(bar.pageStep());
+    plain.setSingleStep(bar.singleStep());
+    plain.setValue(bar.value());
+    return plain.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Counts the scroll bars the style draws for the memo's own bars.
+class CountingStyle final : public QProxyStyle {
+public:
+    CountingStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+    mutable int memoBarsDrawn = 0;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override {
+        if (control == CC_ScrollBar &&
+            dynamic_cast<const mvr::gui::udptool::TraceScrollBar*>(widget))
+            ++memoBarsDrawn;
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+};
+
+// Line after line, both bars on screen always look as plain bars in the same
+// state; once the memo is full, a new line has the style draw neither.
+TEST(TraceMemo, ScrollBarsShowWhatPlainBarsShowAndDrawOnlyWhenThatMoves) {
+    std::unique_ptr<QPlainTextEdit> memo(makeTraceMemo(nullptr, "Memo2"));
+    CountingStyle style;
+    QScrollBar* vertical = memo->verticalScrollBar();
+    QScrollBar* horizontal = memo->horizontalScrollBar();
+    vertical->setStyle(&style);
+    horizontal->setStyle(&style);
+    memo->resize(300, 110);
+    memo->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(memo.get()));
+    const auto line = [](int i, int width) {
+        return QString("<%1> ").arg(i) + QString(width, QChar('C'));
+    };
+    for (int i = 0; i < 140; ++i) {
+        // Longer lines for a while: the horizontal range moves too.
+        memo->appendPlainText(line(i, 40 + std::min(i, 60) * 4));
+        const int before = style.memoBarsDrawn;
+        QApplication::processEvents();
+        for (QScrollBar* bar : {vertical, horizontal}) {
+            if (!bar->isVisible()) continue;
+            ASSERT_EQ(onScreen(*bar), plainBar(*bar)) << "line " << i << " " << bar->orientation();
+        }
+        if (i >= 100) {
+            EXPECT_EQ(style.memoBarsDrawn, before) << "line " << i;
+        }
+    }
+    ASSERT_TRUE(vertical->isVisible() && horizontal->isVisible());
+    ASSERT_EQ(vertical->value(), vertical->maximum());
+    // Scrolled by hand, and back to the start as the trace's reset does.
+    vertical->setValue(3);
+    horizontal->setValue(horizontal->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(onScreen(*vertical), plainBar(*vertical));
+    EXPECT_EQ(onScreen(*horizontal), plainBar(*horizontal));
+    memo->clear();
+    for (int i = 0; i < 12; ++i) memo->appendPlainText(line(i, 8));
+    QApplication::processEvents();
+    ASSERT_TRUE(vertical->isVisible());
+    EXPECT_EQ(onScreen(*vertical), plainBar(*vertical));
+}
+
+// A page clicked on the vertical bar scrolls as on a plain memo.
+TEST(TraceMemo, PagingTheBarScrollsAsAPlainMemo) {
+    std::unique_ptr<QPlainTextEdit> memo(makeTraceMemo(nullptr, "memo1"));
+    QPlainTextEdit plain;
+    plain.setReadOnly(true);
+    plain.setLineWrapMode(QPlainTextEdit::NoWrap);
+    plain.setFont(memo->font());
+    for (QPlainTextEdit* m : {memo.get(), &plain}) {
+        m->resize(300, 113);
+        for (int i = 0; i < 60; ++i) m->appendPlainText(QString("<%1> CCCCAAAA").arg(i));
+        m->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+        m->verticalScrollBar()->setValue(0);
+        QApplication::processEvents();
+        m->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        m->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QApplication::processEvents();
+    }
+    EXPECT_GT(plain.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(memo->verticalScrollBar()->value(), plain.verticalScrollBar()->value());
+    EXPECT_EQ(memo->cursorForPosition(QPoint(2, 2)).blockNumber(),
+              plain.cursorForPosition(QPoint(2, 2)).blockNumber());
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// The two trace memos ("송신 데이타", "수신 데이타"): read-only, unwrapped hex
+// lines in a monospaced face, appended twice a second while polling.
+#include <QFont>
+#include <QPixmap>
+#include <QRect>
+#include <QScrollBar>
+#include <QStyle>
+
+class QPlainTextEdit;
+class QStyleOptionSlider;
+class QWidget;
+
+namespace mvr::gui::udptool {
+
+// The font of the two trace memos.
+QFont traceFont();
+
+// A memo as the window shows it, with the scroll bars below.
+QPlainTextEdit* makeTraceMemo(QWidget* parent, const char* name);
+
+// A memo's scroll bar.  Every new line moves the vertical bar's range, and the
+// memo then lays its bars out again and raises each above the other: both
+// bars repaint with every line.  Yet once a few dozen lines are in, the slider
+// keeps its smallest length at the bottom and nothing they show changes.  So
+// each bar keeps the picture it painted last and paints it again as long as
+// what it shows is the same (the slider's place and length, the ends, size,
+// state, palette), and draws anew only when that moves.  While the pointer is
+// over it or a button is down, the style paints it as usual (hover and press).
+// It paints every pixel it owns (opaque): the memo's frame and the group box
+// behind it never repaint with it.
+class TraceScrollBar final : public QScrollBar {
+public:
+    explicit TraceScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Look {
+        QSize size;
+        qreal ratio = 1;
+        QStyle::State state;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        qint64 palette = 0;
+        const QStyle* style = nullptr;
+        QRect slider;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool empty = false;
+        bool upsideDown = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look lookOf(const QStyleOptionSlider& option) const;
+
+    QPixmap picture_;
+    Look pictured_;
+};
+
+}  // namespace mvr::gui::udptool
