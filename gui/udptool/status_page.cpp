@@ -360,8 +360,30 @@ void StatusPage::styleLamp(QWidget* lamp) {
                             .arg(shown.name(QColor::HexArgb), kOlive.name()));
 }
 
+namespace {
+// Notes `value` under `key` in `last` and says whether it was there already.
+// Both maps are walked in key order (the keys are nearly always the same), so
+// `at` moves along `last` as the reply is walked.
+template <class Map>
+bool noteUnchanged(Map& last, typename Map::iterator& at, const std::string& key,
+                   const typename Map::mapped_type& value) {
+    while (at != last.end() && at->first < key) ++at;
+    if (at == last.end() || at->first != key) {
+        at = last.emplace_hint(at, key, value);
+        ++at;
+        return false;
+    }
+    const bool same = at->second == value;
+    if (!same) at->second = value;
+    ++at;
+    return same;
+}
+}  // namespace
+
 void StatusPage::apply(const mvr::udp::StatusPage& page) {
+    auto lastText = shownTexts_.begin();
     for (const auto& [name, text] : page.texts) {
+        if (noteUnchanged(shownTexts_, lastText, name, text)) continue;
         const QString key = QString::fromStdString(name);
         const QString value = QString::fromStdString(text);
         if (key == "Lab_AcCnt") {
@@ -371,7 +393,9 @@ void StatusPage::apply(const mvr::udp::StatusPage& page) {
             e->setCursorPosition(0);
         }
     }
+    auto lastLamp = shownLamps_.begin();
     for (const auto& [name, colour] : page.lamps) {
+        if (noteUnchanged(shownLamps_, lastLamp, name, colour)) continue;
         QWidget* l = lamps_.value(QString::fromStdString(name));
         if (!l) continue;
         setLamp(l, colour == mvr::udp::Lamp::Red      ? colours::kRed

@@ -73,6 +73,10 @@ private:
 
     QHash<QString, QLineEdit*> fields_;
     QHash<QString, QWidget*> lamps_;
+    // What the last reply said: most of a reply is the same as the one
+    // before, and only what differs is turned into text for the widgets.
+    decltype(mvr::udp::StatusPage::texts) shownTexts_;
+    decltype(mvr::udp::StatusPage::lamps) shownLamps_;
     QLabel* acHoursLabel_ = nullptr;
     bool stale_ = false;
 };

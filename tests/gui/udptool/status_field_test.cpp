@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "core/udp/status.h"
+#include "gui/common/colours.h"
 #include "gui/udptool/status_page.h"
 #include "tests/core/udp/udp_fixtures.h"
 
@@ -79,6 +80,33 @@ TEST_F(StatusFieldTest, ANewValueRepaintsTheFieldNotItsGroup) {
     QTest::qWait(50);
     EXPECT_EQ(field("edtDCV")->text(), "53.6 V");
     EXPECT_EQ(groupPaints.paints, 0);
+}
+
+}  // namespace
+
+namespace {
+
+mvr::udp::StatusPage withRelays(std::uint16_t dcTenths, std::uint16_t relays) {
+    const auto d = mvr::udp::test::StatusReplyBytes(
+        {.w = {{0, 2025}, {1, 8}, {2, 7}, {6, 231}, {7, dcTenths}, {26, relays}, {27, 3}}});
+    return *mvr::udp::DecodeStatus(d);
+}
+
+// The page follows every reply, also one that comes back to what a reply
+// before the last said, and after a run of identical replies.
+TEST(StatusPageReplies, EachReplyShowsWhatItSaysAfterRepeatsAndReturns) {
+    StatusPage page;
+    const auto a = withRelays(535, 0);
+    const auto b = withRelays(541, 1);
+    ASSERT_NE(a.text("edtDCV"), b.text("edtDCV"));
+    ASSERT_NE(a.lamps.at("spACF_RY"), b.lamps.at("spACF_RY"));
+    for (const auto* reply : {&a, &a, &b, &b, &a, &b}) {
+        page.apply(*reply);
+        EXPECT_EQ(page.fieldText("edtDCV").toStdString(), reply->text("edtDCV"));
+        EXPECT_EQ(page.lampColour("spACF_RY"), reply->lamps.at("spACF_RY") == mvr::udp::Lamp::Red
+                                                   ? mvr::gui::colours::kRed
+                                                   : mvr::gui::colours::kLime);
+    }
 }
 
 }  // namespace
