@@ -159,7 +159,8 @@ private:
         history::HistoryTable table;
         table.title = history::ExportTitle(kind);
         table.headings = layout.headings;
-        table.rows = logJob_->rows();
+        const int received = logJob_->received();
+        table.rows = logJob_->takeRows();
         const QFileInfo out(QString::fromStdString(options_.out));
         const auto format = out.suffix().compare("csv", Qt::CaseInsensitive) == 0
                                 ? platform::SpreadsheetFormat::Csv
@@ -174,7 +175,7 @@ private:
             finish(kExitOutputFailed, "cannot write " + r.path + ": " + r.reason);
             return;
         }
-        if (print(std::to_string(logJob_->received()) + " records written to " +
+        if (print(std::to_string(received) + " records written to " +
                   r.path.toLocal8Bit().toStdString() + "\n"))
             finish(kExitOk, {});
     }

@@ -134,8 +134,14 @@ std::optional<link::Request> LogJob::nextRequest() {
 }
 
 Verdict LogJob::onReply(const link::RxFrame& reply) {
-    const auto asked = nextRequest();
-    if (!asked || !asked->reply.matches(reply.function, reply.payload)) return Verdict::NotMine;
+    // The pattern of what was asked, without building the request again.
+    const auto type = static_cast<link::LogType>(kind_);
+    if (countKnown_ && current_ > total_) return Verdict::NotMine;
+    const link::ReplyPattern asked =
+        countKnown_
+            ? link::request::logRecordReply(type, static_cast<std::uint16_t>(total_ - current_))
+            : link::request::logCountReply(type);
+    if (!asked.matches(reply.function, reply.payload)) return Verdict::NotMine;
     const Payload p(reply.payload);
     const auto head = device::logReplyHead(p);
     if (!head || head->logKind != kind_) return Verdict::NotMine;

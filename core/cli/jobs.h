@@ -3,6 +3,7 @@
 // the status read (the start-up records, then one status block, one network
 // block and the rectifier units) and the download of one log.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/device/device_snapshot.h"
@@ -78,6 +79,11 @@ public:
     const std::vector<std::vector<std::string>>& rows() {
         settle();
         return rows_;
+    }
+    // The rows handed over at the end of the run (received() counts none after).
+    std::vector<std::vector<std::string>> takeRows() {
+        settle();
+        return std::move(rows_);
     }
 
 private:

@@ -29,7 +29,11 @@ void AnswerWait::answered(std::int64_t ns) {
     // One answer held up by chance (a page fault, a burst elsewhere) moves the
     // mean a little, not enough on its own to turn the choice round.
     ns = std::min(ns, 4 * mean);
-    mean += (ns - mean) / 8;
+    // A trial's answer is the only news of the other way for a while: its mean
+    // may be left from a busy spell long over, so a trial counts for half.  (At
+    // an eighth, a way that was slow once took some forty trials, a thousand
+    // requests, to be taken again.)
+    mean += (ns - mean) / (current_ == preferred_ ? 8 : 2);
     if (mean < 1) mean = 1;
 }
 

@@ -6,7 +6,8 @@
 // to wait its turn behind the others).  Mostly the way whose answers have come
 // sooner lately (by an eighth at least, so that the choice does not flap);
 // every kTrialEvery-th request the other way, so that a change (the machine
-// gets busy, the controller is farther away) is noticed.
+// gets busy, the controller is farther away) is noticed.  A trial's answer
+// weighs more than one of the way taken, since it is all there is to go by.
 //
 //   AnswerWait w;
 //   const bool awake = w.awakeNext();   // as a request leaves

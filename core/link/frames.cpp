@@ -1,5 +1,7 @@
 #include "core/link/frames.h"
 
+#include <array>
+
 #include "core/link/crc.h"
 
 namespace mvr::link {
@@ -56,11 +58,13 @@ Bytes WriteRegister(std::uint16_t reg, std::uint16_t value) {
 }
 
 Bytes PrivateFrame(std::uint8_t function, std::span<const std::uint8_t> data) {
-    Bytes f{kUnitId, function};
-    put16(f, static_cast<std::uint16_t>(data.size() > 0xFFFF ? 0xFFFF : data.size()));
-    f.insert(
-        f.end(), data.begin(),
-        data.begin() + static_cast<std::ptrdiff_t>(data.size() > 0xFFFF ? 0xFFFF : data.size()));
+    const std::size_t size = data.size() > 0xFFFF ? 0xFFFF : data.size();
+    Bytes f;
+    f.reserve(4 + size);
+    f.push_back(kUnitId);
+    f.push_back(function);
+    put16(f, static_cast<std::uint16_t>(size));
+    f.insert(f.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(size));
     return f;
 }
 
@@ -76,9 +80,10 @@ Bytes SendPrivateRequest(std::string_view functionHex, std::uint8_t a, std::uint
 
 Bytes SendLogRequest(std::uint8_t unit, std::uint8_t function, std::uint8_t logType,
                      std::uint8_t subCode, std::uint16_t record) {
-    Bytes data{logType, subCode};
-    if (subCode != 1) put16(data, record);
-    Bytes f = PrivateFrame(function, data);
+    // One per log record a download asks for: built in place.
+    std::array<std::uint8_t, 4> data{logType, subCode, static_cast<std::uint8_t>(record >> 8),
+                                     static_cast<std::uint8_t>(record & 0xFF)};
+    Bytes f = PrivateFrame(function, std::span(data.data(), subCode != 1 ? 4 : 2));
     f[0] = unit;
     return f;
 }

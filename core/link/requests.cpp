@@ -74,20 +74,26 @@ Request rectifiers() {
 }
 
 // 0x41 replies: length, log type, sub-command, [record number].
+ReplyPattern logCountReply(LogType log) {
+    return ReplyPattern(Function::History)
+        .echo(kPrivateData, code(log))
+        .echo(kPrivateData + 1, code(LogCommand::Count));
+}
+
+ReplyPattern logRecordReply(LogType log, std::uint16_t record) {
+    return ReplyPattern(Function::History)
+        .echo(kPrivateData, code(log))
+        .echo(kPrivateData + 1, code(LogCommand::Record))
+        .echo(kPrivateData + 2, high(record))
+        .echo(kPrivateData + 3, low(record));
+}
+
 Request logCount(LogType log) {
-    return {SendLogRequest(log, LogCommand::Count),
-            ReplyPattern(Function::History)
-                .echo(kPrivateData, code(log))
-                .echo(kPrivateData + 1, code(LogCommand::Count))};
+    return {SendLogRequest(log, LogCommand::Count), logCountReply(log)};
 }
 
 Request logRecord(LogType log, std::uint16_t record) {
-    return {SendLogRequest(log, LogCommand::Record, record),
-            ReplyPattern(Function::History)
-                .echo(kPrivateData, code(log))
-                .echo(kPrivateData + 1, code(LogCommand::Record))
-                .echo(kPrivateData + 2, high(record))
-                .echo(kPrivateData + 3, low(record))};
+    return {SendLogRequest(log, LogCommand::Record, record), logRecordReply(log, record)};
 }
 
 Request writeRegister(std::uint16_t reg, std::uint16_t value) {

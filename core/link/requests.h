@@ -103,6 +103,9 @@ Request networkIdentity();
 Request rectifiers();
 Request logCount(LogType log);
 Request logRecord(LogType log, std::uint16_t record);
+// Their answers' patterns alone, for a job that checks what it was answered.
+ReplyPattern logCountReply(LogType log);
+ReplyPattern logRecordReply(LogType log, std::uint16_t record);
 Request writeRegister(std::uint16_t reg, std::uint16_t value);
 }  // namespace request
 

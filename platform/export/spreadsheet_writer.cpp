@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include "core/history/history_table.h"
@@ -134,21 +136,43 @@ QString FirstFreeName(const QString& folder, const QString& stem, const QString&
     return dir.filePath(stem + "." + extension);
 }
 
-QByteArray CsvField(const std::string& cell) {
-    QByteArray f = QByteArray::fromStdString(cell);
-    if (f.contains(',') || f.contains('"') || f.contains('\n') || f.contains('\r')) {
-        f.replace("\"", "\"\"");
-        return '"' + f + '"';
+// The file's bytes are sized first and then written in place: a table of
+// thousands of rows would otherwise make and copy a QByteArray for every cell.
+// A cell with a comma, a quote or a line break is quoted, its quotes doubled.
+std::size_t CsvFieldSize(const std::string& cell) {
+    std::size_t quotes = 0;
+    bool quoted = false;
+    for (const char ch : cell) {
+        if (ch == '"') ++quotes;
+        if (ch == '"' || ch == ',' || ch == '\n' || ch == '\r') quoted = true;
     }
-    return f;
+    return cell.size() + quotes + (quoted ? 2 : 0);
 }
 
-void CsvLine(QByteArray& out, const std::vector<std::string>& cells) {
+std::size_t CsvLineSize(const std::vector<std::string>& cells) {
+    std::size_t n = 2 + (cells.empty() ? 0 : cells.size() - 1);
+    for (const std::string& cell : cells) n += CsvFieldSize(cell);
+    return n;
+}
+
+char* PutCsvLine(char* out, const std::vector<std::string>& cells) {
     for (std::size_t c = 0; c < cells.size(); ++c) {
-        if (c) out += ',';
-        out += CsvField(cells[c]);
+        if (c) *out++ = ',';
+        const std::string& cell = cells[c];
+        if (CsvFieldSize(cell) == cell.size()) {
+            out = std::copy(cell.begin(), cell.end(), out);
+            continue;
+        }
+        *out++ = '"';
+        for (const char ch : cell) {
+            if (ch == '"') *out++ = '"';
+            *out++ = ch;
+        }
+        *out++ = '"';
     }
-    out += "\r\n";
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
 }
 
 // `systemError`: errno as the failing call left it (a full disk shows up as
@@ -244,11 +268,16 @@ SaveResult SpreadsheetWriter::writeXlsx(const HistoryTable& table, const QString
 
 QByteArray SpreadsheetWriter::csvBytes(const HistoryTable& table) {
     // The byte-order mark lets spreadsheet programs read the Korean texts as UTF-8.
-    QByteArray out("\xEF\xBB\xBF");
-    CsvLine(out, {table.title});
-    CsvLine(out, table.headings);
-    for (const auto& row : table.rows) CsvLine(out, row);
-    return out;
+    static constexpr char kBom[] = "\xEF\xBB\xBF";
+    const std::vector<std::string> title{table.title};
+    std::size_t size = sizeof kBom - 1 + CsvLineSize(title) + CsvLineSize(table.headings);
+    for (const auto& row : table.rows) size += CsvLineSize(row);
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    char* out = std::copy(kBom, kBom + sizeof kBom - 1, bytes.data());
+    out = PutCsvLine(out, title);
+    out = PutCsvLine(out, table.headings);
+    for (const auto& row : table.rows) out = PutCsvLine(out, row);
+    return bytes;
 }
 
 SaveResult SpreadsheetWriter::writeCsv(const HistoryTable& table, const QString& folder,

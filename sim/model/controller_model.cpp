@@ -1,6 +1,8 @@
 #include "sim/model/controller_model.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <span>
 #include <stdexcept>
 
 #include "core/util/byte_reader.h"
@@ -23,11 +25,20 @@ Bytes exceptionReply(std::uint8_t function, std::uint8_t code) {
 }
 
 // 01 fn L(2) data: the private reply layout.
-Bytes privateReply(std::uint8_t function, const Bytes& data) {
-    Bytes out{kUnit, function};
-    put16(out, static_cast<std::uint16_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
+Bytes privateReply(std::uint8_t function, std::span<const std::uint8_t> head,
+                   std::span<const std::uint8_t> body = {}) {
+    Bytes out;
+    out.reserve(4 + head.size() + body.size());
+    out.push_back(kUnit);
+    out.push_back(function);
+    put16(out, static_cast<std::uint16_t>(head.size() + body.size()));
+    out.insert(out.end(), head.begin(), head.end());
+    out.insert(out.end(), body.begin(), body.end());
     return out;
+}
+
+Bytes privateReply(std::uint8_t function, std::initializer_list<std::uint8_t> data) {
+    return privateReply(function, std::span(data.begin(), data.size()));
 }
 
 bool inWindow(std::uint32_t first, std::uint32_t count) {
@@ -672,9 +683,9 @@ Bytes ControllerModel::handleLog41(std::span<const std::uint8_t> frame, Channel 
             const auto index = static_cast<std::uint16_t>(data[2] << 8 | data[3]);
             const auto record = logs_.record(kind, index);
             if (!record) return exceptionReply(0x41, kExIllegalAddress);
-            Bytes out{kindByte, 0x02};
-            out.insert(out.end(), record->begin(), record->end());
-            return privateReply(0x41, out);
+            // The reply of every record a download asks for: built in one piece.
+            const std::uint8_t head[] = {kindByte, 0x02};
+            return privateReply(0x41, head, *record);
         }
         case 3: {
             if (options_.refuseWrites) return exceptionReply(0x41, kExDeviceFailure);

@@ -15,6 +15,9 @@ void put16(Bytes& out, std::uint16_t v) {
     out.push_back(static_cast<std::uint8_t>(v & 0xFF));
 }
 
+// Number, time (8), measurements (14), alarm fields (4).
+constexpr std::size_t kLongestRecord = 26;
+
 void putHead(Bytes& out, std::uint16_t index, const SimClock::Fields& t) {
     put16(out, index);
     out.push_back(static_cast<std::uint8_t>(t.year % 100));
@@ -207,6 +210,7 @@ int LogStore::count(LogKind kind) const {
 
 std::optional<std::vector<std::uint8_t>> LogStore::record(LogKind kind, std::uint16_t index) const {
     Bytes out;
+    out.reserve(kLongestRecord);
     switch (kind) {
         case LogKind::Alarm: {
             if (index >= alarms_.size()) return std::nullopt;

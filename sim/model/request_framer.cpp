@@ -81,12 +81,14 @@ Bytes WithCrc(std::span<const std::uint8_t> frame) {
 }
 
 Bytes WithTcpHeader(std::uint16_t transaction, std::span<const std::uint8_t> frame) {
-    Bytes out{static_cast<std::uint8_t>(transaction >> 8),
-              static_cast<std::uint8_t>(transaction & 0xFF),
-              0x00,
-              0x00,
-              static_cast<std::uint8_t>(frame.size() >> 8),
-              static_cast<std::uint8_t>(frame.size() & 0xFF)};
+    Bytes out;
+    out.reserve(6 + frame.size());
+    out.push_back(static_cast<std::uint8_t>(transaction >> 8));
+    out.push_back(static_cast<std::uint8_t>(transaction & 0xFF));
+    out.push_back(0x00);
+    out.push_back(0x00);
+    out.push_back(static_cast<std::uint8_t>(frame.size() >> 8));
+    out.push_back(static_cast<std::uint8_t>(frame.size() & 0xFF));
     out.insert(out.end(), frame.begin(), frame.end());
     return out;
 }

@@ -4,8 +4,20 @@
 
 namespace mvr::sim {
 
+namespace {
+// Nothing that changes how a reply arrives: it leaves as it is, at once.
+bool Plain(const FaultOptions& o) {
+    return o.corrupt <= 0.0 && !o.merge && !o.split && o.delayMs <= 0 && o.jitterMs <= 0 &&
+           o.closeMidReply <= 0.0;
+}
+}  // namespace
+
 StreamSender::StreamSender(Faults& faults, Writer write, Closer close, QObject* parent)
-    : QObject(parent), faults_(faults), write_(std::move(write)), close_(std::move(close)) {
+    : QObject(parent),
+      faults_(faults),
+      write_(std::move(write)),
+      close_(std::move(close)),
+      plain_(Plain(faults.options())) {
     clock_.start();
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
@@ -18,6 +30,10 @@ StreamSender::StreamSender(Faults& faults, Writer write, Closer close, QObject* 
 void StreamSender::submit(std::vector<std::uint8_t> wire, std::size_t headerSize,
                           bool mayCloseMidway) {
     if (closed_) return;
+    if (plain_ && queue_.empty()) {
+        write_(wire);
+        return;
+    }
     faults_.maybeCorrupt(wire, headerSize);
     if (!faults_.options().merge) {
         schedule(std::move(wire), mayCloseMidway);

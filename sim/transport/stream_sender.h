@@ -48,6 +48,7 @@ private:
     std::vector<std::uint8_t> held_;
     bool heldMayClose_ = false;
     qint64 lastDue_ = 0;
+    bool plain_;  // no fault of the way out is asked for
     bool closed_ = false;
 };
 

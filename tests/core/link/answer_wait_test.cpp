@@ -53,6 +53,18 @@ TEST(AnswerWait, TurnsRoundWhenTheMachineGetsBusyAndBack) {
     EXPECT_GT(run(w, 64, [](bool a) { return a ? 35'000 : 52'000; }), 60);
 }
 
+TEST(AnswerWait, ABusySpellIsForgottenWithinAFewTrials) {
+    AnswerWait w;
+    run(w, 200, [](bool a) { return a ? 35'000 : 52'000; });
+    // Awake answers held up for a while: asleep is taken, the awake mean is left high.
+    run(w, 200, [](bool a) { return a ? 2'000'000 : 60'000; });
+    ASSERT_FALSE(w.awakeNext());
+    w.answered(60'000);
+    // Quiet again: ten trials are enough to take the awake way again.
+    run(w, 320, [](bool a) { return a ? 35'000 : 52'000; });
+    EXPECT_GT(run(w, 64, [](bool a) { return a ? 35'000 : 52'000; }), 60);
+}
+
 TEST(AnswerWait, OneHeldUpAnswerDoesNotTurnTheChoiceRound) {
     AnswerWait w;
     run(w, 100, [](bool a) { return a ? 35'000 : 52'000; });

@@ -171,6 +171,12 @@ TEST(SpreadsheetCsv, QuotesWhatNeedsItAndReadsBack) {
     EXPECT_EQ(back.table->rows[1][7], "5");
 }
 
+TEST(SpreadsheetCsv, LineBreaksAndQuotesAloneAreQuotedWhole) {
+    const HistoryTable t{"T", {"A", "B"}, {{"two\nlines", "cr\r"}, {"", "\"\""}}};
+    EXPECT_EQ(SpreadsheetWriter::csvBytes(t),
+              QByteArray("\xEF\xBB\xBFT\r\nA,B\r\n\"two\nlines\",\"cr\r\"\r\n,\"\"\"\"\"\"\r\n"));
+}
+
 TEST(SpreadsheetReader, DamagedFilesGiveAReasonNotARow) {
     QTemporaryDir dir;
     const auto good = SpreadsheetWriter::writeXlsx(AlarmTable(5), dir.path(), "x");
