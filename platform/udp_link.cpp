@@ -6,6 +6,7 @@
 
 #include <QNetworkInterface>
 #include <QNetworkProxy>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QUdpSocket>
@@ -115,7 +116,7 @@ void UdpLink::sendDatagram(const mvr::udp::Bytes& datagram) {
     if (answerWaitNs_ <= 0) return;
     sentClock_.start();
     answerPending_ = true;
-    if (lastAnswerNs_ <= answerWaitNs_) answerTimer_->start();
+    if (!awaiting_ && lastAnswerNs_ <= answerWaitNs_) answerTimer_->start();
 }
 
 bool UdpLink::readOne(bool* fromController, qsizetype* size) {
@@ -145,14 +146,25 @@ void UdpLink::answered() {
 }
 
 void UdpLink::awaitAnswer() {
+    // The receiver may close the link or let it go while it handles an answer.
+    const QPointer<UdpLink> alive(this);
+    QElapsedTimer turn;
+    turn.start();
+    awaiting_ = true;
     while (answerPending_ && fd_ >= 0 && sentClock_.nsecsElapsed() < answerWaitNs_) {
         bool fromController = false;
         qsizetype n = 0;
         if (!readOne(&fromController, &n) || !fromController) continue;
         answered();
         emit datagramReceived(QByteArray(buffer_.constData(), n));
-        return;
+        if (!alive) return;
+        if (turn.nsecsElapsed() >= kAwakeTurnNs) {
+            // The event loop's turn; the wait for what was just sent goes on after it.
+            if (answerPending_ && fd_ >= 0) answerTimer_->start();
+            break;
+        }
     }
+    awaiting_ = false;
 }
 
 void UdpLink::readPending() {

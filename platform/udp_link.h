@@ -12,6 +12,9 @@
 // answer to be awaited awake, as the TCP link does: after each datagram the
 // link reads the socket for a short while instead of going back to sleep in
 // the event loop, as long as the controller's answers come within that time.
+// An answer that brings the next request (a firmware update's lock-step) is
+// followed by the wait for that one in the same turn, for up to a few
+// milliseconds, before the event loop gets its turn again.
 #include <netinet/in.h>
 
 #include <QByteArray>
@@ -62,6 +65,8 @@ public:
     // default).  Skipped while the last answer took longer than that.
     void setAnswerWaitUs(int us) { answerWaitNs_ = qint64(us) * 1000; }
     static constexpr int kAnswerWaitUs = 250;
+    // The longest run of answers awaited in one turn of the event loop.
+    static constexpr qint64 kAwakeTurnNs = 5'000'000;
 
     // The PC's own IPv4 addresses, loopback last.
     static QStringList ListLocalAddresses();
@@ -88,6 +93,7 @@ private:
     qint64 answerWaitNs_ = 0;
     qint64 lastAnswerNs_ = 0;  // 0: not known yet
     bool answerPending_ = false;
+    bool awaiting_ = false;  // inside awaitAnswer(): it waits for the next answer itself
 };
 
 }  // namespace mvr::platform

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,52 @@ void errorLine(const std::string& text) {
     std::fflush(stderr);
 }
 
+// A repeating timer restarted by nearly every datagram (the give-up and the
+// resend timers of a firmware update).  A QTimer restart registers the timer
+// with the event dispatcher anew each time; this one notes the time of the
+// restart, and when its timer comes due before a whole interval has passed
+// since then it waits out the rest.  It fires as a QTimer restarted then would.
+class RestartedTimer final : public QObject {
+public:
+    explicit RestartedTimer(std::function<void()> onTimeout) : onTimeout_(std::move(onTimeout)) {
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
+        connect(&timer_, &QTimer::timeout, this, &RestartedTimer::due);
+        clock_.start();
+    }
+    void setInterval(int ms) { interval_ = ms; }
+    void start() {
+        startedMs_ = clock_.elapsed();
+        running_ = true;
+        if (!timer_.isActive()) timer_.start(interval_);
+    }
+    void stop() {
+        running_ = false;
+        timer_.stop();
+    }
+
+private:
+    void due() {
+        if (!running_) return;
+        const qint64 now = clock_.elapsed();
+        const qint64 at = startedMs_ + interval_;
+        if (now < at) {
+            timer_.start(int(at - now));
+            return;
+        }
+        startedMs_ = at;  // the next one an interval later, as a repeating timer's
+        timer_.start(int(std::max<qint64>(0, at + interval_ - now)));
+        onTimeout_();
+    }
+
+    std::function<void()> onTimeout_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 startedMs_ = 0;
+    int interval_ = 0;
+    bool running_ = false;
+};
+
 // Drives the UDP tool's own engine without windows: its scheduler paces the
 // status and log requests, its firmware update sends the image.
 class UdpCli final : public UdpCommand, udp::UdpUiPort, udp::FirmwarePort {
@@ -45,29 +93,11 @@ public:
         watchdog_.setInterval(100);
         connect(&watchdog_, &QTimer::timeout, this, [this] { engine_.watchdogTick(); });
         retry_.setInterval(o.timeoutMs);
-        connect(&retry_, &QTimer::timeout, this, &UdpCli::retryTick);
         flash_.setInterval(100);
         connect(&flash_, &QTimer::timeout, this, [this] {
             if (auto* fw = engine_.firmwareUpdate()) fw->flashTick();
         });
-        // No progress for the whole retry budget (udp firmware: for --give-up
-        // seconds): the controller is not there.
         stall_.setInterval(o.timeoutMs * (o.retries + 1));
-        connect(&stall_, &QTimer::timeout, this, [this] {
-            std::string what =
-                "no reply from " + options_.host + ":" + std::to_string(options_.port);
-            if (auto* fw = engine_.firmwareUpdate()) {
-                what += " for " + std::to_string(options_.giveUpSeconds) + " s";
-                if (fw->updateStep() == 2 || fw->updateStep() == 3)
-                    what += " (firmware packet " + std::to_string(fw->packetNo()) + " of " +
-                            std::to_string(fw->packetCount()) + ")";
-                else if (fw->updateStep() == 1)
-                    what += " (firmware start)";
-                else if (fw->updateStep() == 4)
-                    what += " (firmware end)";
-            }
-            finish(kExitNoReply, what);
-        });
         // One request in flight and nothing else to do meanwhile: await each answer awake.
         link_.setAnswerWaitUs(platform::UdpLink::kAnswerWaitUs);
         host_.setReceiver([this](std::span<const std::uint8_t> datagram) {
@@ -114,6 +144,23 @@ public:
     }
 
 private:
+    // No progress for the whole retry budget (udp firmware: for --give-up
+    // seconds): the controller is not there.
+    void giveUp() {
+        std::string what = "no reply from " + options_.host + ":" + std::to_string(options_.port);
+        if (auto* fw = engine_.firmwareUpdate()) {
+            what += " for " + std::to_string(options_.giveUpSeconds) + " s";
+            if (fw->updateStep() == 2 || fw->updateStep() == 3)
+                what += " (firmware packet " + std::to_string(fw->packetNo()) + " of " +
+                        std::to_string(fw->packetCount()) + ")";
+            else if (fw->updateStep() == 1)
+                what += " (firmware start)";
+            else if (fw->updateStep() == 4)
+                what += " (firmware end)";
+        }
+        finish(kExitNoReply, what);
+    }
+
     // --- firmware -------------------------------------------------------------
     void startFirmware() {
         platform::ImageFile file =
@@ -251,7 +298,10 @@ private:
         std::fflush(stderr);
     }
 
-    static bool verbose() { return qEnvironmentVariableIsSet("MVR_CLI_VERBOSE"); }
+    static bool verbose() {
+        static const bool on = qEnvironmentVariableIsSet("MVR_CLI_VERBOSE");
+        return on;
+    }
 
     void finish(int code, const std::string& message) {
         if (finished_) return;
@@ -277,7 +327,9 @@ private:
     platform::UdpHost host_;
     platform::UdpLink& link_ = host_.link();
     udp::UdpEngine engine_;
-    QTimer scheduler_, watchdog_, retry_, flash_, stall_;
+    QTimer scheduler_, watchdog_, flash_;
+    RestartedTimer retry_{[this] { retryTick(); }};
+    RestartedTimer stall_{[this] { giveUp(); }};
     std::vector<std::vector<std::string>> rows_;
     QElapsedTimer clock_;
     ProgressLine logProgress_{"alarm log", isatty(STDERR_FILENO) != 0};

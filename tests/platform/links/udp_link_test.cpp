@@ -5,8 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QEventLoop>
 #include <QNetworkProxy>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 #include <chrono>
 #include <thread>
@@ -186,4 +188,39 @@ TEST(UdpLink, AnswersAwaitedAwakeArriveOnceInOrder) {
             EXPECT_EQ(received[i], expected) << "answer " << i << ", delay " << delayMs;
         }
     }
+}
+
+// A long lock-step run whose answers all come within the wait is followed in
+// one turn only for so long: the event loop's timers run in the middle of it,
+// and every answer still arrives once and in order.
+TEST(UdpLink, ALongRunOfAnswersAwaitedAwakeLetsTheEventLoopTurn) {
+    constexpr int kRounds = 3000;
+    EchoController controller(kRounds, 0);
+    UdpLink link;
+    link.setAnswerWaitUs(200000);  // every answer within the wait, however busy the machine
+    ASSERT_TRUE(link.setController("127.0.0.1", controller.port));
+    ASSERT_TRUE(link.open("127.0.0.1", 0));
+    int received = 0;
+    bool inOrder = true;
+    QObject::connect(&link, &UdpLink::datagramReceived, [&](const QByteArray& d) {
+        inOrder = inOrder && d == QByteArray::number(received);
+        if (++received == kRounds) return;
+        const QByteArray next = QByteArray::number(received);
+        link.sendDatagram(mvr::udp::Bytes(next.begin(), next.end()));
+    });
+    int ticksMidway = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (received > 0 && received < kRounds) ++ticksMidway;
+    });
+    tick.start(1);
+    QEventLoop loop;
+    QObject::connect(&link, &UdpLink::datagramReceived, &loop, [&] {
+        if (received == kRounds) loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, [&] { loop.exit(1); });  // a lost answer, not a slow one
+    link.sendDatagram({'0'});
+    ASSERT_EQ(loop.exec(), 0) << received;
+    EXPECT_TRUE(inOrder);
+    EXPECT_GT(ticksMidway, 0);
 }
