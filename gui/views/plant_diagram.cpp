@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
@@ -54,41 +55,36 @@ constexpr int kDaRoom = 90;
 
 }  // namespace
 
-FlowLine::FlowLine(Qt::Orientation orientation, QColor colour, QWidget* parent)
-    : QWidget(parent), orientation_(orientation), colour_(colour) {
-    // paintEvent fills the whole line: the diagram behind it need not be
-    // repainted on every animation step.
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
+FlowLine::FlowLine(QRect place, Qt::Orientation orientation, QColor colour, QObject* parent)
+    : QObject(parent), place_(place), orientation_(orientation), colour_(colour) {}
 
-void FlowLine::setFrame(int frame) {
-    if (frame_ == frame) return;
+bool FlowLine::setFrame(int frame) {
+    if (frame_ == frame) return false;
     frame_ = frame;
-    update();
+    return true;
 }
 
-void FlowLine::setStale(bool stale) {
-    if (stale_ == stale) return;
+bool FlowLine::setStale(bool stale) {
+    if (stale_ == stale) return false;
     stale_ = stale;
-    update();
+    return true;
 }
 
-void FlowLine::setLive(bool live, QColor colour) {
-    if (live_ == live && colour_ == colour) return;
+bool FlowLine::setLive(bool live, QColor colour) {
+    if (live_ == live && colour_ == colour) return false;
     live_ = live;
     colour_ = colour;
-    update();
+    return true;
 }
 
-void FlowLine::paintEvent(QPaintEvent*) {
+void FlowLine::paint(QPainter& painter, qreal ratio) {
     const bool horizontal = orientation_ == Qt::Horizontal;
-    const int length = horizontal ? width() : height();
-    const int thickness = horizontal ? height() : width();
+    const int length = horizontal ? place_.width() : place_.height();
+    const int thickness = horizontal ? place_.height() : place_.width();
     // One period of 22 px spread over the eleven frames: 2 px per frame.
     constexpr int kPeriod = 22;
     constexpr int kDash = 10;
     const QColor colour = stale_ ? kStaleColour : live_ ? colour_ : kIdleColour;
-    const qreal ratio = devicePixelRatioF();
     const QSize stripSize =
         horizontal ? QSize(length + kPeriod, thickness) : QSize(thickness, length + kPeriod);
     // The dashes over the line and one period more, drawn once per colour and
@@ -112,8 +108,57 @@ void FlowLine::paintEvent(QPaintEvent*) {
         }
     }
     const int shift = (frame_ - 1) * kPeriod / 11 - kPeriod;
+    painter.setClipRect(place_);
+    painter.drawPixmap(place_.topLeft() + (horizontal ? QPoint(shift, 0) : QPoint(0, shift)),
+                       strip_);
+}
+
+FlowLayer::FlowLayer(const std::array<Place, 4>& places, QWidget* parent) : QWidget(parent) {
+    setObjectName("FlowLines");
+    QRect bounds;
+    QRegion shape;
+    for (const Place& p : places) {
+        bounds |= p.place;
+        shape += p.place;
+    }
+    setGeometry(bounds);
+    // The widget is the lines and nothing between them, and they fill every
+    // pixel of it: what lies behind is never painted for a step.
+    setMask(shape.translated(-bounds.topLeft()));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        lines_[i] = new FlowLine(places[i].place, places[i].orientation, places[i].colour, this);
+        lines_[i]->setObjectName(places[i].name);
+    }
+}
+
+void FlowLayer::setFrames(const std::array<int, 4>& frames) {
+    QRegion moved;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i]->setFrame(frames[i])) moved += local(lines_[i]);
+    }
+    // Painted in this turn: a queued update would wake the event loop once
+    // more only to paint.
+    if (!moved.isEmpty()) repaint(moved);
+}
+
+void FlowLayer::setStale(bool stale) {
+    for (FlowLine* line : lines_) {
+        if (line->setStale(stale)) update(local(line));
+    }
+}
+
+void FlowLayer::setLive(std::size_t index, bool live, QColor colour) {
+    if (lines_[index]->setLive(live, colour)) update(local(lines_[index]));
+}
+
+void FlowLayer::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.drawPixmap(horizontal ? QPoint(shift, 0) : QPoint(0, shift), strip_);
+    p.translate(-pos());
+    const qreal ratio = devicePixelRatioF();
+    for (FlowLine* line : lines_) {
+        if (event->region().intersects(local(line))) line->paint(p, ratio);
+    }
 }
 
 PlantDiagram::PlantDiagram(QWidget* parent) : QFrame(parent) {
@@ -132,10 +177,14 @@ PlantDiagram::PlantDiagram(QWidget* parent) : QFrame(parent) {
     addPicture("Image2", "ac_source.svg", QRect(14, 33, 73, 65));
     addPicture("Image6", "rectifier.svg", QRect(168, 46, 113, 43));
     addPicture("Image3", "load.svg", QRect(456, 38, 70, 63));
-    addFlowLine("Image_AC", QRect(83, 62, 87, 5), Qt::Horizontal, kAcColour);
-    addFlowLine("Image_Rect", QRect(280, 62, 85, 5), Qt::Horizontal, kDcColour);
-    addFlowLine("Image_Sys", QRect(365, 62, 93, 5), Qt::Horizontal, kDcColour);
-    addFlowLine("Image_Batt", QRect(360, 66, 5, 93), Qt::Vertical, kBatteryColour);
+    flowLines_ =
+        new FlowLayer({{
+                          {"Image_AC", QRect(83, 62, 87, 5), Qt::Horizontal, kAcColour},
+                          {"Image_Rect", QRect(280, 62, 85, 5), Qt::Horizontal, kDcColour},
+                          {"Image_Sys", QRect(365, 62, 93, 5), Qt::Horizontal, kDcColour},
+                          {"Image_Batt", QRect(360, 66, 5, 93), Qt::Vertical, kBatteryColour},
+                      }},
+                      this);
     battCharging_ = addPicture("Image_BattCh", "battery_charge.svg", QRect(321, 163, 65, 69));
     battCharging_->hide();
     battDischarging_ =
@@ -225,18 +274,6 @@ QLabel* PlantDiagram::addPicture(const char* name, const QString& file, QRect pl
     return picture;
 }
 
-void PlantDiagram::addFlowLine(const char* prefix, QRect place, Qt::Orientation orientation,
-                               QColor colour) {
-    const int index = std::string_view(prefix) == "Image_AC"     ? 0
-                      : std::string_view(prefix) == "Image_Rect" ? 1
-                      : std::string_view(prefix) == "Image_Sys"  ? 2
-                                                                 : 3;
-    auto* line = new FlowLine(orientation, colour, this);
-    line->setObjectName(prefix);
-    line->setGeometry(place);
-    lines_[index] = line;
-}
-
 void PlantDiagram::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     // The DC bus: where the rectifier, load and battery lines meet.
@@ -284,13 +321,12 @@ void PlantDiagram::showLiveLines(const device::StatusDisplay& d) {
         {live.sys, kDcColour},
         {live.batt, live.battDischarging ? kDischargeColour : kBatteryColour},
     }};
-    for (std::size_t line = 0; line < lines_.size(); ++line)
-        lines_[line]->setLive(lines[line].first, lines[line].second);
+    for (std::size_t line = 0; line < lines.size(); ++line)
+        flowLines_->setLive(line, lines[line].first, lines[line].second);
 }
 
 void PlantDiagram::showFlow(const device::FlowFrames& frames) {
-    const std::array<int, 4> visible = {frames.ac, frames.rect, frames.sys, frames.batt};
-    for (std::size_t line = 0; line < lines_.size(); ++line) lines_[line]->setFrame(visible[line]);
+    flowLines_->setFrames({frames.ac, frames.rect, frames.sys, frames.batt});
     battCharging_->setVisible(frames.batteryCharging);
     battDischarging_->setVisible(!frames.batteryCharging);
 }
@@ -304,7 +340,7 @@ void PlantDiagram::setStale(bool stale) {
                           static_cast<QLabel*>(acCount_), static_cast<QLabel*>(opCount_)}) {
         setTextColour(label, colour);
     }
-    for (FlowLine* line : lines_) line->setStale(stale);
+    flowLines_->setStale(stale);
     staleNotice_->setVisible(stale);
 }
 

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFrame>
 #include <QPixmap>
+#include <QRect>
 #include <array>
 
 #include "core/device/display/flow_animation.h"
@@ -13,6 +14,7 @@
 
 class QLabel;
 class QGroupBox;
+class QPainter;
 
 namespace mvr::gui {
 
@@ -20,24 +22,27 @@ class ClickableLabel;
 
 // A flow line: dashes along a track, shifted by the frame number (1-11), so
 // that frames 1, 2, 3 ... move them in the direction of power flow (right, or
-// down for the battery line).  One widget per line that repaints only itself
-// on a new frame: nothing is shown or hidden on each animation step.
-class FlowLine final : public QWidget {
+// down for the battery line).  The line's state and its picture; FlowLayer
+// paints it.
+class FlowLine final : public QObject {
     Q_OBJECT
 public:
-    FlowLine(Qt::Orientation orientation, QColor colour, QWidget* parent);
+    // `place`: where the line lies in its FlowLayer's parent.
+    FlowLine(QRect place, Qt::Orientation orientation, QColor colour, QObject* parent);
     FlowLine(const FlowLine&) = delete;
     FlowLine& operator=(const FlowLine&) = delete;
-    void setFrame(int frame);
+    QRect geometry() const { return place_; }
     int frame() const { return frame_; }
-    void setStale(bool stale);
+    // Each returns whether the line looks different now.
+    bool setFrame(int frame);
+    bool setStale(bool stale);
     // A line that carries no power is drawn dimmed.
-    void setLive(bool live, QColor colour);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    bool setLive(bool live, QColor colour);
+    // Fills the line's place (in the painter's coordinates) and nothing else.
+    void paint(QPainter& painter, qreal ratio);
 
 private:
+    QRect place_;
     Qt::Orientation orientation_;
     int frame_ = 1;
     QColor colour_;
@@ -45,6 +50,38 @@ private:
     bool live_ = true;
     QPixmap strip_;  // the dashes, drawn once per colour and size
     QColor stripColour_;
+};
+
+// The four flow lines (Image_AC, Image_Rect, Image_Sys, Image_Batt, later
+// ones over earlier ones) in one widget shaped to them: an animation step is
+// one paint of the lines that moved, done at once, instead of a paint per
+// line on a later turn of the event loop.  Nothing is shown or hidden.
+class FlowLayer final : public QWidget {
+    Q_OBJECT
+public:
+    struct Place {
+        const char* name;
+        QRect place;  // in the parent
+        Qt::Orientation orientation;
+        QColor colour;
+    };
+    FlowLayer(const std::array<Place, 4>& places, QWidget* parent);
+    FlowLayer(const FlowLayer&) = delete;
+    FlowLayer& operator=(const FlowLayer&) = delete;
+
+    FlowLine* line(std::size_t index) const { return lines_[index]; }
+    // The animation step: the lines that moved are painted before this returns.
+    void setFrames(const std::array<int, 4>& frames);
+    void setStale(bool stale);
+    void setLive(std::size_t index, bool live, QColor colour);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRect local(const FlowLine* line) const { return line->geometry().translated(-pos()); }
+
+    std::array<FlowLine*, 4> lines_{};
 };
 
 class PlantDiagram final : public QFrame {
@@ -78,11 +115,10 @@ private:
                      int room);
     static void placeValueLabel(QLabel* label, int x, int y, int room);
     QLabel* addPicture(const char* name, const QString& file, QRect place);
-    void addFlowLine(const char* prefix, QRect place, Qt::Orientation orientation, QColor colour);
     void showLiveLines(const device::StatusDisplay& display);
 
-    bool stale_ = false;                // as the labels show it
-    std::array<FlowLine*, 4> lines_{};  // Image_AC, Image_Rect, Image_Sys, Image_Batt
+    bool stale_ = false;  // as the labels show it
+    FlowLayer* flowLines_ = nullptr;
     QLabel* battCharging_ = nullptr;
     QLabel* battDischarging_ = nullptr;
     QLabel* acLabel_ = nullptr;

@@ -7,7 +7,10 @@
 
 #include <QEvent>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -70,7 +73,8 @@ protected:
     // The frame (1-11) a flow line shows.
     int visibleFrame(const char* line) {
         auto* flow = page().findChild<FlowLine*>(line);
-        EXPECT_TRUE(flow && !flow->isHidden()) << line;
+        auto* layer = page().findChild<FlowLayer*>("FlowLines");
+        EXPECT_TRUE(flow && layer && !layer->isHidden()) << line;
         return flow ? flow->frame() : 0;
     }
     QStringList items(const char* tree) {
@@ -248,6 +252,67 @@ TEST_F(InformationPageTest, FlowLinesMoveWithoutShowingOrHidingAWidget) {
     }
     EXPECT_EQ(frames.size(), 11u);  // the AC line went through all its frames
     EXPECT_EQ(counter.changes, 0);
+}
+
+// An animation step is on screen when flowTick returns, as a fresh paint of
+// the whole page would show it; only the lines' own pixels change, each
+// line's place shows its dashes moved on by 2 px (the battery line over the
+// DC line where they meet).
+TEST_F(InformationPageTest, AFlowStepPaintsTheLinesAtOnceAndNothingBeside) {
+    settle();
+    page().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page()));
+    page().flowTick();  // puts up the charging battery
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const auto onScreen = [&] {
+        return page()
+            .screen()
+            ->grabWindow(page().winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto* layer = page().findChild<FlowLayer*>("FlowLines");
+    ASSERT_NE(layer, nullptr);
+    const QPoint diagramAt = layer->parentWidget()->mapTo(&page(), QPoint());
+    QRegion lines;
+    for (std::size_t i = 0; i < 4; ++i) lines += layer->line(i)->geometry().translated(diagramAt);
+    const QRect ac = layer->line(0)->geometry().translated(diagramAt);
+    const QColor track(0xdd, 0xe3, 0xe8);
+    QImage before = onScreen();
+    for (int step = 0; step < 11; ++step) {
+        page().flowTick();
+        const QImage shown = onScreen();
+        ASSERT_EQ(shown, page().grab().toImage().convertToFormat(QImage::Format_RGB32)) << step;
+        QImage expected = shown.copy();
+        {
+            QPainter p(&expected);
+            p.translate(diagramAt);
+            for (std::size_t i = 0; i < 4; ++i) layer->line(i)->paint(p, 1.0);
+        }
+        EXPECT_EQ(shown, expected) << step;
+        bool besideSame = true;
+        bool linesMoved = false;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const bool same = shown.pixel(x, y) == before.pixel(x, y);
+                if (lines.contains(QPoint(x, y))) {
+                    linesMoved = linesMoved || !same;
+                } else {
+                    besideSame = besideSame && same;
+                }
+            }
+        }
+        EXPECT_TRUE(besideSame) << step;
+        EXPECT_TRUE(linesMoved) << step;
+        // Dashes of 10 px every 22 px, starting 2 px further right each frame.
+        const int frame = layer->line(0)->frame();
+        const int start = (frame - 1) * 22 / 11;
+        const int middle = ac.top() + ac.height() / 2;
+        EXPECT_NE(QColor(shown.pixel(ac.left() + start + 5, middle)), track) << frame;
+        EXPECT_EQ(QColor(shown.pixel(ac.left() + start + 16, middle)), track) << frame;
+        before = shown;
+    }
 }
 
 TEST_F(InformationPageTest, AlarmTestBanner) {
