@@ -332,6 +332,11 @@ void TMain_Form::buildPages() {
     hooks.dryContactWindowClosed = [this] { engine_->resetPollIndex(); };
 
     information_ = new InformationPage(engine_->snapshot(), hooks);
+    // Timer4 and Timer7 share their 100 ms: started together they fall due at
+    // the same moment and run in one turn of the loop, one wake-up for both.
+    for (QTimer* t : {session_->links().collectTimer(), information_->timer4()}) {
+        if (t && t->isActive()) t->start();
+    }
     auto* infoLayout = static_cast<QGridLayout*>(pageControl_->widget(0)->layout());
     infoLayout->addWidget(information_, 0, 0, Qt::AlignCenter);
     if (stale_) information_->setStale(true);

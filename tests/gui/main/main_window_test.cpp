@@ -1,4 +1,6 @@
+#include <QAbstractEventDispatcher>
 #include <QDialog>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -66,6 +68,35 @@ TEST_F(MainWindowTest, FrameAtStart) {
     EXPECT_EQ(timer("Timer7")->interval(), 100);
     for (const char* name : {"Timer3", "Timer4", "Timer6"}) EXPECT_NE(timer(name), nullptr) << name;
     mvr::test::saveScreenshot(form.get(), "main_window_start");
+}
+
+// Timer4 and Timer7 keep their 100 ms and fall due together: each tick of
+// one comes in the same turn of the event loop as a tick of the other.
+TEST_F(MainWindowTest, TheFlowAndTcpTimersTickInTheSameTurns) {
+    QTimer* flow = timer("Timer4");
+    QTimer* collect = timer("Timer7");
+    ASSERT_TRUE(flow && collect);
+    for (QTimer* t : {flow, collect}) {
+        EXPECT_TRUE(t->isActive()) << t->objectName().toStdString();
+        EXPECT_EQ(t->interval(), 100) << t->objectName().toStdString();
+        EXPECT_EQ(t->timerType(), Qt::PreciseTimer) << t->objectName().toStdString();
+    }
+    QEventLoop loop;
+    int turn = 0;  // the loop's turns, counted where it may block
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     &loop, [&] { ++turn; });
+    std::vector<int> flowTurns;
+    std::vector<int> collectTurns;
+    QObject::connect(flow, &QTimer::timeout, &loop, [&] {
+        flowTurns.push_back(turn);
+        if (flowTurns.size() == 8) loop.quit();
+    });
+    QObject::connect(collect, &QTimer::timeout, &loop, [&] { collectTurns.push_back(turn); });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);  // never waits for ever
+    loop.exec();
+    ASSERT_EQ(flowTurns.size(), 8u);
+    EXPECT_EQ(collectTurns, flowTurns);
+    EXPECT_EQ(std::set<int>(flowTurns.begin(), flowTurns.end()).size(), flowTurns.size());
 }
 
 TEST_F(MainWindowTest, ThePagesAreBuiltOnceTheWindowIsPainted) {
