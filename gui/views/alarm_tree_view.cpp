@@ -72,9 +72,16 @@ void AlarmTreeView::addNode(QTreeWidgetItem* parent, const device::AlarmNode& no
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
     item->setText(0, QString::fromStdString(node.text));
     // The selected icon is the same picture: there is only one per item here.
-    item->setIcon(0, AlarmIconPicture(static_cast<int>(node.icon)));
+    item->setIcon(0, icon(node.icon));
     item->setData(0, kLevelRole, level);
     for (const device::AlarmNode& child : node.children) addNode(item, child, level + 1);
+}
+
+const QIcon& AlarmTreeView::icon(device::AlarmIcon which) {
+    // Rendered from the SVG once per view, not for every node of every rebuild.
+    QIcon& icon = icons_[which == device::AlarmIcon::Alarm ? 1 : 0];
+    if (icon.isNull()) icon = AlarmIconPicture(static_cast<int>(which));
+    return icon;
 }
 
 void AlarmTreeView::recolour() {

@@ -2,7 +2,9 @@
 // TreeViewM (alarm tree) and TreeViewM1 (alarm list): tree views that show an
 // AlarmNode tree with the two image-list icons and the colours of each level
 // and state.
+#include <QIcon>
 #include <QTreeWidget>
+#include <array>
 #include <functional>
 
 #include "core/device/display/alarm_views.h"
@@ -26,10 +28,12 @@ public:
 
 private:
     void addNode(QTreeWidgetItem* parent, const device::AlarmNode& node, int level);
+    const QIcon& icon(device::AlarmIcon which);
     void recolour();
 
     std::function<device::AlarmTextColour(int level)> colour_;
     bool stale_ = false;
+    std::array<QIcon, 2> icons_;  // normal, alarm: drawn from their pictures on first use
 };
 
 QColor ToQColor(device::AlarmTextColour colour);

@@ -20,6 +20,7 @@
 #include "core/link/frames.h"
 #include "gui/views/clickable_label.h"
 #include "gui/views/dry_contact_windows.h"
+#include "gui/views/pictures.h"
 #include "gui/views/plant_diagram.h"
 #include "tests/gui/views/model_snapshot.h"
 
@@ -159,6 +160,25 @@ TEST_F(InformationPageTest, SeveralAlarmsWithARectifierFault) {
     auto* tree = page().findChild<QTreeWidget*>("TreeViewM");
     EXPECT_EQ(tree->topLevelItem(0)->foreground(0).color(), QColor(0x80, 0, 0));
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->foreground(0).color(), QColor(Qt::blue));
+    // Each node shows the picture of its state, in both views.
+    const auto looksLike = [](QTreeWidgetItem* item, int picture) {
+        return item->icon(0).pixmap(16, 16).toImage() ==
+               AlarmIconPicture(picture).pixmap(16, 16).toImage();
+    };
+    EXPECT_TRUE(looksLike(list->topLevelItem(0), 2));
+    EXPECT_TRUE(looksLike(list->topLevelItem(0)->child(0), 2));
+    QTreeWidgetItem* dcGroup = tree->topLevelItem(0)->child(1);
+    ASSERT_NE(dcGroup, nullptr);
+    int alarms = 0;
+    for (int i = 0; i < dcGroup->childCount(); ++i) {
+        const bool alarm = dcGroup->child(i)->text(0) == "DC VOLT HIGH";
+        alarms += alarm;
+        EXPECT_TRUE(looksLike(dcGroup->child(i), alarm ? 2 : 1))
+            << dcGroup->child(i)->text(0).toStdString();
+    }
+    EXPECT_EQ(alarms, 1);
+    EXPECT_FALSE(AlarmIconPicture(2).pixmap(16, 16).toImage() ==
+                 AlarmIconPicture(1).pixmap(16, 16).toImage());
     page().flowTick();
     test::SaveScreenshot(&page(), "information_alarms_rectifier_fault");
 }
