@@ -212,3 +212,7 @@ QString LinkHost::statusText() const {
 }
 
 }  // namespace mvr::platform
+
+// Compiled here, not in one unit with every other class's: a program links only
+// the links it uses.
+#include "moc_link_host.cpp"

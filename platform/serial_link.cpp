@@ -174,3 +174,7 @@ QString describeSerialOpenError(const QString& device, QSerialPort::SerialPortEr
 }
 
 }  // namespace mvr::platform
+
+// Compiled here, not in one unit with every other class's: a program links only
+// the links it uses.
+#include "moc_serial_link.cpp"

@@ -125,3 +125,7 @@ void SessionHost::guarded(const std::function<void()>& handler) {
 }
 
 }  // namespace mvr::platform
+
+// Compiled here, not in one unit with every other class's: a program links only
+// the links it uses.
+#include "moc_session_host.cpp"

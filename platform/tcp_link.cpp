@@ -201,3 +201,7 @@ void TcpLink::fail(const QString& reason) {
 }
 
 }  // namespace mvr::platform
+
+// Compiled here, not in one unit with every other class's: a program links only
+// the links it uses.
+#include "moc_tcp_link.cpp"

@@ -47,3 +47,7 @@ void UdpHost::deliver(const QByteArray& datagram) {
 }
 
 }  // namespace mvr::platform
+
+// Compiled here, not in one unit with every other class's: a program links only
+// the links it uses.
+#include "moc_udp_host.cpp"

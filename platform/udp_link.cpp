@@ -190,3 +190,7 @@ QStringList UdpLink::ListLocalAddresses() {
 }
 
 }  // namespace mvr::platform
+
+// Compiled here, not in one unit with every other class's: a program links only
+// the links it uses.
+#include "moc_udp_link.cpp"
