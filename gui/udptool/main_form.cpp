@@ -317,7 +317,9 @@ QString pageSizeKey(const QWidget* window) {
     return QStringList{QString::fromLatin1(qVersion()),
                        u(std::string(kUdpToolRelease)),
                        QApplication::font().toString(),
-                       QFontInfo(verdanaFont(8)).family(),
+                       // The face Verdana resolves to, asked of the window's own
+                       // font: its engine is loaded already, another size's is not.
+                       QFontInfo(window->font()).family(),
                        window->style()->name(),
                        screen ? QString::number(screen->logicalDotsPerInch()) : QString()}
         .join('|');
