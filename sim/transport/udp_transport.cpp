@@ -21,7 +21,10 @@ constexpr std::size_t kLargestDatagram = 65536;
 constexpr std::size_t kThreadStack = 256 * 1024;
 }  // namespace
 
-UdpTransport::UdpTransport(SimServer& server) : server_(server), buffer_(kLargestDatagram) {}
+// Not zeroed: a page of it is touched only by a datagram that large, so a
+// fleet of thousands of ports does not hold 64 KiB of zeros each.
+UdpTransport::UdpTransport(SimServer& server)
+    : server_(server), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kLargestDatagram)) {}
 
 UdpTransport::~UdpTransport() {
     if (running_) {
@@ -78,7 +81,7 @@ void UdpTransport::serve() {
         from.length = sizeof from.address;
         // With replies held the wait was in poll: this receive must not sleep past them.
         const ssize_t n =
-            ::recvfrom(fd_, buffer_.data(), buffer_.size(), held_.empty() ? 0 : MSG_DONTWAIT,
+            ::recvfrom(fd_, buffer_.get(), kLargestDatagram, held_.empty() ? 0 : MSG_DONTWAIT,
                        reinterpret_cast<sockaddr*>(&from.address), &from.length);
         if (stopping_.load(std::memory_order_relaxed)) return;
         if (n < 0) {
@@ -89,7 +92,7 @@ void UdpTransport::serve() {
                 continue;
             return;
         }
-        answer(buffer_.data(), std::size_t(n), from);
+        answer(buffer_.get(), std::size_t(n), from);
     }
 }
 

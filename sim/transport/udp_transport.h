@@ -19,6 +19,7 @@
 #include <QObject>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace mvr::sim {
@@ -64,7 +65,7 @@ private:
     bool running_ = false;
     std::atomic<bool> stopping_{false};
     // The thread's own: one datagram of any size, and the replies held back, soonest first.
-    std::vector<std::uint8_t> buffer_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
     std::vector<Held> held_;
 };
 
