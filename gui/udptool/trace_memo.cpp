@@ -1,9 +1,17 @@
 #include "gui/udptool/trace_memo.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QFontInfo>
+#include <QGlyphRun>
 #include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QStyleOptionSlider>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace mvr::gui::udptool {
 
@@ -17,7 +25,7 @@ QFont traceFont() {
 }
 
 QPlainTextEdit* makeTraceMemo(QWidget* parent, const char* name) {
-    auto* m = new QPlainTextEdit(parent);
+    auto* m = new TraceMemo(parent);
     m->setObjectName(name);
     m->setReadOnly(true);
     m->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -30,6 +38,113 @@ QPlainTextEdit* makeTraceMemo(QWidget* parent, const char* name) {
     QObject::connect(vertical, SIGNAL(actionTriggered(int)), m,
                      SLOT(_q_verticalScrollbarActionTriggered(int)));
     return m;
+}
+
+namespace {
+// How many of the newest lines keep their glyphs: those a new line repaints.
+constexpr int kKeptLines = 6;
+
+// Drawing nothing lets a layout drop the glyphs it made, as its own drawing
+// does: a thousand lines of them would be megabytes.
+void dropGlyphs(QPainter& painter, const QTextLayout& layout) {
+    layout.draw(&painter, QPointF(), {}, QRectF(0, -1e7, 1, 1));
+}
+}  // namespace
+
+void TraceMemo::keepGlyphsOfNewestLines(const QTextBlock& drawn) {
+    const int n = drawn.blockNumber();
+    if (n < document()->blockCount() - kKeptLines || drawn.layout()->cacheEnabled()) return;
+    drawn.layout()->setCacheEnabled(true);
+    keptBlocks_.push_back(n);
+}
+
+void TraceMemo::releaseOlderLines(QPainter& painter) {
+    const int newest = document()->blockCount() - 1;
+    std::erase_if(keptBlocks_, [&](int n) {
+        if (n > newest - kKeptLines && n <= newest) return false;
+        // Numbers, not blocks: a cleared memo's blocks are gone; another
+        // block by that number only loses glyphs it can make again.
+        const QTextBlock b = document()->findBlockByNumber(n);
+        if (b.isValid() && b.layout()->cacheEnabled()) {
+            b.layout()->setCacheEnabled(false);
+            dropGlyphs(painter, *b.layout());
+        }
+        return true;
+    });
+}
+
+bool TraceMemo::plainLinesOnly(const QAbstractTextDocumentLayout::PaintContext& context) const {
+    return context.selections.isEmpty() && isReadOnly() &&
+           !(textInteractionFlags() & Qt::TextSelectableByKeyboard) && !backgroundVisible() &&
+           !document()->isEmpty() && !overwriteMode();
+}
+
+void TraceMemo::paintEvent(QPaintEvent* event) {
+    const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
+    if (!plainLinesOnly(context)) {
+        QPlainTextEdit::paintEvent(event);
+        return;
+    }
+    // As QPlainTextEdit paints its blocks, each line drawn in part.
+    QPainter painter(viewport());
+    QPointF offset(contentOffset());
+    QRect exposed = event->rect();
+    const QRect viewportRect = viewport()->rect();
+    const qreal maximumWidth = document()->documentLayout()->documentSize().width();
+    painter.setBrushOrigin(offset);
+    const int maxX = int(offset.x() + qMax(qreal(viewportRect.width()), maximumWidth) -
+                         document()->documentMargin());
+    exposed.setRight(qMin(exposed.right(), maxX));
+    painter.setClipRect(exposed);
+    painter.setPen(context.palette.text().color());
+    const bool fixedPitch = QFontInfo(font()).fixedPitch();
+    releaseOlderLines(painter);
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF r = blockBoundingRect(block).translated(offset);
+        if (block.isVisible() && r.bottom() >= exposed.top() && r.top() <= exposed.bottom() &&
+            block.blockFormat().background().style() == Qt::NoBrush) {
+            keepGlyphsOfNewestLines(block);
+            drawShownPart(painter, block, offset, exposed, fixedPitch);
+        } else if (block.isVisible() && r.bottom() >= exposed.top() && r.top() <= exposed.bottom())
+            block.layout()->draw(&painter, offset, {}, exposed);
+        offset.ry() += r.height();
+        if (offset.y() > viewportRect.height()) break;
+    }
+}
+
+void TraceMemo::drawShownPart(QPainter& painter, const QTextBlock& block, QPointF offset,
+                              const QRect& exposed, bool fixedPitch) {
+    const QTextLayout& layout = *block.layout();
+    // Where a character is follows from its index alone when every one has
+    // the same advance: printable ASCII in a fixed-pitch face, as hex lines are.
+    const QString text = block.text();
+    const bool evenAdvances = fixedPitch && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+                                  return c.unicode() >= 0x20 && c.unicode() < 0x7F;
+                              });
+    if (!evenAdvances) {
+        layout.draw(&painter, offset, {}, exposed);
+        return;
+    }
+    // A glyph may reach a little beyond its own advance: characters to spare on each side.
+    constexpr int kSpare = 2;
+    const QPointF at = offset + layout.position();
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (line.textLength() <= 0 || line.y() + at.y() > exposed.bottom() ||
+            line.y() + line.height() + at.y() < exposed.top())
+            continue;
+        const qreal advance = line.naturalTextWidth() / line.textLength();
+        if (advance <= 0) continue;
+        const qreal left = exposed.left() - at.x() - line.x();
+        const qreal right = exposed.right() + 1 - at.x() - line.x();
+        const int start = line.textStart();
+        const int end = start + line.textLength();
+        const int from = std::max(start, start + int(std::floor(left / advance)) - kSpare);
+        const int to = std::min(end, start + int(std::ceil(right / advance)) + kSpare);
+        if (to <= from) continue;
+        for (const QGlyphRun& run : line.glyphRuns(from, to - from)) painter.drawGlyphRun(at, run);
+    }
+    if (!layout.cacheEnabled()) dropGlyphs(painter, layout);
 }
 
 TraceScrollBar::TraceScrollBar(Qt::Orientation orientation, QWidget* parent)

@@ -3,12 +3,14 @@
 // lines in a monospaced face, appended twice a second while polling.
 #include <QFont>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QRect>
 #include <QScrollBar>
 #include <QStyle>
+#include <vector>
 
-class QPlainTextEdit;
 class QStyleOptionSlider;
+class QTextBlock;
 class QWidget;
 
 namespace mvr::gui::udptool {
@@ -18,6 +20,31 @@ QFont traceFont();
 
 // A memo as the window shows it, with the scroll bars below.
 QPlainTextEdit* makeTraceMemo(QWidget* parent, const char* name);
+
+// A trace memo.  A received line is 650 characters of hex, of which the memo
+// shows about eighty; a plain memo hands every glyph of each line it repaints
+// to the painter, which looks each one up and clips it away.  This one draws
+// only the characters that reach into what is repainted, at the places the
+// line's layout gives them: the same pixels.  While anything beyond plain
+// lines is to be shown (a selection, a cursor, a placeholder), it paints as a
+// plain memo.
+class TraceMemo final : public QPlainTextEdit {
+public:
+    explicit TraceMemo(QWidget* parent = nullptr) : QPlainTextEdit(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool plainLinesOnly(const QAbstractTextDocumentLayout::PaintContext& context) const;
+    // The newest lines are repainted with each of the next few lines; their
+    // layouts keep their glyphs meanwhile, and let them go as the lines move up.
+    void keepGlyphsOfNewestLines(const QTextBlock& drawn);
+    void releaseOlderLines(QPainter& painter);
+    std::vector<int> keptBlocks_;
+    static void drawShownPart(QPainter& painter, const QTextBlock& block, QPointF offset,
+                              const QRect& exposed, bool fixedPitch);
+};
 
 // A memo's scroll bar.  Every new line moves the vertical bar's range, and the
 // memo then lays its bars out again and raises each above the other: both

@@ -180,3 +180,66 @@ TEST(TraceMemo, PagingTheBarScrollsAsAPlainMemo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plain memo set up as the window's, for comparison.
+std::unique_ptr<QPlainTextEdit> plainMemo() {
+    auto m = std::make_unique<QPlainTextEdit>();
+    m->setReadOnly(true);
+    m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m->setFont(mvr::gui::udptool::traceFont());
+    return m;
+}
+
+QString hexLine(int n) {
+    QString hex;
+    for (int i = 0; i < 319; ++i) hex += QString::asprintf("%02X", (i * 37 + n * 11) & 0xFF);
+    return QString("<%1> ").arg(n) + hex;
+}
+
+// The memo draws only what shows of each line: its viewport looks exactly as
+// a plain memo's, painted whole, scrolled sideways, line after line as they
+// come, and with a selection.
+TEST(TraceMemo, ShowsEachLineAsAPlainMemo) {
+    std::unique_ptr<QPlainTextEdit> memo(makeTraceMemo(nullptr, "memo1"));
+    const auto plain = plainMemo();
+    for (QPlainTextEdit* m : {memo.get(), plain.get()}) {
+        m->resize(520, 130);
+        for (int i = 0; i < 12; ++i) m->appendPlainText(hexLine(i));
+        m->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+    }
+    const auto same = [&](const char* what) {
+        QApplication::processEvents();
+        EXPECT_EQ(onScreen(*memo->viewport()), onScreen(*plain->viewport())) << what;
+        EXPECT_EQ(memo->viewport()->grab().toImage(), plain->viewport()->grab().toImage()) << what;
+    };
+    same("shown");
+    for (const int x : {1, 333, 1000, plain->horizontalScrollBar()->maximum()}) {
+        memo->horizontalScrollBar()->setValue(x);
+        plain->horizontalScrollBar()->setValue(x);
+        same("scrolled sideways");
+    }
+    memo->horizontalScrollBar()->setValue(0);
+    plain->horizontalScrollBar()->setValue(0);
+    for (int i = 12; i < 30; ++i) {
+        memo->appendPlainText(hexLine(i));
+        plain->appendPlainText(hexLine(i));
+        same("appended");
+        if (HasFailure()) return;
+    }
+    // Only the newest lines keep what their repaints reuse; the lines above let it go.
+    for (int n = 0; n < 20; ++n)
+        EXPECT_FALSE(memo->document()->findBlockByNumber(n).layout()->cacheEnabled()) << n;
+    for (QPlainTextEdit* m : {memo.get(), plain.get()}) {
+        QTextCursor c = m->textCursor();
+        c.setPosition(m->document()->findBlockByNumber(25).position() + 3);
+        c.setPosition(m->document()->findBlockByNumber(27).position() + 40,
+                      QTextCursor::KeepAnchor);
+        m->setTextCursor(c);
+    }
+    same("selected");
+}
+
+}  // namespace
