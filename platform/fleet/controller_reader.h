@@ -4,6 +4,7 @@
 // can change without touching the probe scheduling or the HTTP side.
 #include <QObject>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "core/fleet/plant_reading.h"
@@ -28,9 +29,13 @@ public:
     // Reads the controller within budgetMs; `done` runs exactly once, on the
     // event loop, after start() has returned.
     virtual void start(int budgetMs, Done done) = 0;
-    // Called by the host every few tens of ms while the read runs (resends,
-    // the budget); a reader that keeps its own timers ignores it.
+    // Called by the host when the read asked for it (resends, the budget);
+    // a reader that keeps its own timers ignores it.
     virtual void tick() {}
+    // Milliseconds until the read next needs tick(), as far as it knows now
+    // (it may be called sooner); kNoTick: never.
+    virtual int msUntilTick() const { return kNoTick; }
+    static constexpr int kNoTick = std::numeric_limits<int>::max();
 };
 
 }  // namespace mvr::fleet

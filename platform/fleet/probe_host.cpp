@@ -1,6 +1,7 @@
 #include "platform/fleet/probe_host.h"
 
 #include <QTimer>
+#include <algorithm>
 
 #include "core/fleet/controller_metrics.h"
 #include "platform/fleet/text_format.h"
@@ -10,7 +11,9 @@ namespace mvr::fleet {
 ProbeHost::ProbeHost(ProbeSettings settings, ExporterMetrics& metrics)
     : settings_(settings), metrics_(metrics), udp_(settings.udpLocalPort) {
     sweepClock_.start();
-    tick_.setInterval(kTickMs);
+    clock_.start();
+    tick_.setSingleShot(true);
+    tick_.setTimerType(Qt::PreciseTimer);
     connect(&tick_, &QTimer::timeout, this, &ProbeHost::onTick);
 }
 
@@ -24,18 +27,26 @@ void ProbeHost::retire() {
     retired_.clear();
 }
 
+void ProbeHost::tickIn(int ms) {
+    if (ms == ControllerReader::kNoTick) return;
+    ms = std::max(ms, 1);
+    const qint64 at = clock_.elapsed() + ms;
+    if (tick_.isActive() && tickAt_ <= at) return;
+    tickAt_ = at;
+    tick_.start(ms);
+}
+
 void ProbeHost::onTick() {
     retire();
-    if (pending_.empty()) {
-        if (!lastRead_.isValid() || lastRead_.hasExpired(kTickIdleMs)) tick_.stop();
-        return;
-    }
     // A tick may end reads (their callbacks leave pending_); the readers stay
     // alive in retired_ until the next event.
     std::vector<ControllerReader*> running;
     running.reserve(pending_.size());
     for (auto& [key, p] : pending_) running.push_back(p.reader.get());
     for (ControllerReader* r : running) r->tick();
+    int next = ControllerReader::kNoTick;
+    for (const auto& [key, p] : pending_) next = std::min(next, p.reader->msUntilTick());
+    tickIn(next);
 }
 
 ProbeHost::~ProbeHost() { abortAll(); }
@@ -74,8 +85,7 @@ void ProbeHost::probe(const ProbeTarget& target, int budgetMs, Callback done) {
         metrics_.probeShared();
         return;
     }
-    lastRead_.start();
-    if (!tick_.isActive()) tick_.start();
+    if (finishing_ == 0) retire();
     Target& state = targets_[key];
     state.lastUse.start();
     state.reading = true;
@@ -86,14 +96,17 @@ void ProbeHost::probe(const ProbeTarget& target, int budgetMs, Callback done) {
     p.started.start();
     p.reader = makeReader(target, state);
     metrics_.setInFlight(static_cast<double>(pending_.size()));
-    p.reader->start(budgetMs, [this, key = std::move(key)](ReadOutcome outcome) {
+    ControllerReader* reader = p.reader.get();
+    reader->start(budgetMs, [this, key = std::move(key)](ReadOutcome outcome) {
         finished(key, std::move(outcome));
     });
+    tickIn(reader->msUntilTick());
 }
 
 void ProbeHost::finished(const std::string& key, ReadOutcome outcome) {
     auto it = pending_.find(key);
     if (it == pending_.end()) return;
+    ++finishing_;
     Pending p = std::move(it->second);
     pending_.erase(it);
     metrics_.setInFlight(static_cast<double>(pending_.size()));
@@ -133,6 +146,7 @@ void ProbeHost::finished(const std::string& key, ReadOutcome outcome) {
     retired_.push_back(std::move(p.reader));
     const ProbeResultPtr shared = result;
     for (Callback& cb : p.waiters) cb(shared);
+    --finishing_;
 }
 
 void ProbeHost::forgetIdleTargets() {

@@ -92,14 +92,18 @@ private:
     std::map<std::string, Pending> pending_;
     std::unordered_map<std::string, Target> targets_;
     QElapsedTimer sweepClock_;
-    // One tick for every running read (resends, budgets), while reads come;
-    // it stops after a second without any.
-    static constexpr int kTickMs = 20;
-    static constexpr qint64 kTickIdleMs = 1000;
+    // One timer for every running read, set for the first moment one of them
+    // needs a tick (a resend, its budget, a connect's time-out): a read that
+    // is answered in a few milliseconds never wakes the loop for it.
     QTimer tick_;
-    QElapsedTimer lastRead_;
-    // Readers whose read ended, deleted on the next tick (never from inside
-    // their own callbacks).
+    QElapsedTimer clock_;
+    qint64 tickAt_ = 0;  // on clock_, while tick_ is active
+    // Arms the tick for `ms` from now unless it fires sooner already.
+    void tickIn(int ms);
+    // Depth of finished() calls: readers are put away only outside them.
+    int finishing_ = 0;
+    // Readers whose read ended, put away on the next tick or probe (never from
+    // inside their own callbacks).
     std::vector<std::unique_ptr<ControllerReader>> retired_;
     // A few serial/TCP readers kept for the next probes, of any target.
     static constexpr std::size_t kSpareReaders = 16;

@@ -175,12 +175,28 @@ void StreamReader::tick() {
     check();
 }
 
+void StreamReader::Sink::writeFrame(std::span<const std::uint8_t> bytes) {
+    reader->lastSendMs_ = reader->clock_.elapsed();
+    reader->link_->writeFrame(bytes);
+}
+
+int StreamReader::msUntilTick() const {
+    if (finished_) return kNoTick;
+    qint64 due = deadline_.remainingTime();
+    if (!driver_) {
+        if (const int connect = link_->msUntilConnectTimeout(); connect >= 0)
+            due = std::min<qint64>(due, connect);
+    } else if (driver_->outstanding()) {
+        due = std::min(due, lastSendMs_ + timings_.requestTimeoutMs - clock_.elapsed());
+    }
+    return static_cast<int>(std::clamp<qint64>(due, 0, kNoTick));
+}
+
 void StreamReader::begin() {
     if (finished_) return;
     const link::LinkMode mode =
         target_.kind == TargetKind::Serial ? link::LinkMode::Serial : link::LinkMode::Tcp;
-    driver_.emplace(*link_,
-                    link::DriverSettings{mode, timings_.requestTimeoutMs, timings_.retries});
+    driver_.emplace(sink_, link::DriverSettings{mode, timings_.requestTimeoutMs, timings_.retries});
     cli::StatusJob::Options options;
     options.startupRecords = !known_;
     job_.emplace(snapshot_, options);

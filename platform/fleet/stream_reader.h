@@ -56,8 +56,10 @@ public:
     // call (at once when already open).
     void open();
     void close();
-    // Called regularly while a probe runs: a connect past its time-out fails.
+    // Called while a probe runs: a connect past its time-out fails.
     void tick();
+    // Milliseconds until a connect under way runs out; -1 when none is.
+    int msUntilConnectTimeout() const { return tcp_ ? tcp_->msUntilTimeout() : -1; }
     void writeFrame(std::span<const std::uint8_t> bytes) override;
     std::function<void(std::span<const std::uint8_t>)> onBytes;
     std::function<void()> onOpened;
@@ -86,6 +88,7 @@ public:
                std::optional<ControllerRecords> records = {});
     void start(int budgetMs, Done done) override;
     void tick() override;
+    int msUntilTick() const override;
     // The link after the read, for a caller that keeps it open; null once taken.
     std::unique_ptr<StreamLink> takeLink();
     // After a successful full read: its records, for the next probes.
@@ -106,6 +109,14 @@ private:
     SnapshotParts parts_;
     bool succeeded_ = false;
     device::DeviceSnapshot snapshot_;
+    // The driver writes through here: the time of each request is what the
+    // next tick waits for (its resend).
+    struct Sink final : link::FrameSink {
+        StreamReader* reader;
+        explicit Sink(StreamReader* r) : reader(r) {}
+        void writeFrame(std::span<const std::uint8_t> bytes) override;
+    } sink_{this};
+    qint64 lastSendMs_ = 0;
     std::optional<link::RequestDriver> driver_;
     std::optional<cli::StatusJob> job_;
     QElapsedTimer clock_;

@@ -110,6 +110,11 @@ void TcpProbeSocket::checkTimeout() {
         failConnect(QString::fromUtf8(platform::TcpLink::kTimedOutText));
 }
 
+int TcpProbeSocket::msUntilTimeout() const {
+    if (!connecting()) return -1;
+    return static_cast<int>(std::min<qint64>(connectDeadline_.remainingTime(), 1 << 30));
+}
+
 void TcpProbeSocket::close() {
     if (lookupId_ >= 0) {
         QHostInfo::abortHostLookup(lookupId_);

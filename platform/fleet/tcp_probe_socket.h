@@ -34,6 +34,8 @@ public:
     // A connect still under way after its time-out fails ("no answer"); the
     // owner calls this from its regular tick, so that no timer runs per probe.
     void checkTimeout();
+    // Milliseconds until a connect under way runs out (at least 0); -1 when none is.
+    int msUntilTimeout() const;
     bool isConnected() const { return state_ == State::Up; }
     bool connecting() const { return state_ == State::Resolving || state_ == State::Connecting; }
     // Closes at once; nothing is reported.

@@ -137,6 +137,23 @@ TEST(ProbeHost, TheControllerIsFreeAfterEachProbeUnlessKeptOpen) {
               resets);  // the same connection both times
 }
 
+TEST(ProbeHost, LostRepliesAreAskedForAgainAfterTheRequestTimeOut) {
+    auto o = Sim::options();
+    o.faults.drop = 0.25;
+    Sim lossy(o);
+    ExporterMetrics metrics;
+    ProbeSettings s = settings();
+    s.timings = {100, 5};
+    ProbeHost host(s, metrics);
+    const auto before = lossy.server.model().requestCount();
+    for (int round = 0; round < 4; ++round) {
+        const ProbeResultPtr r = probeOnce(host, lossy.tcp(), 8000);
+        ASSERT_TRUE(r->up) << r->error;
+    }
+    // A full read asks ten times, the next ones three: the rest went out again.
+    EXPECT_GT(lossy.server.model().requestCount() - before, 10u + 3 * 3u);
+}
+
 TEST(ProbeHost, AKeptLinkThatTheControllerClosedIsOpenedAgainByTheNextProbe) {
     auto o = Sim::options();
     auto first = std::make_unique<Sim>(o);
