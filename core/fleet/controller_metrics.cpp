@@ -39,8 +39,9 @@ public:
         s.labels.resize(labels.size());
         auto* slot = s.labels.data();
         for (const auto& [name, text] : labels) {
-            slot->first.assign(name);
-            slot->second.assign(text);
+            // Mostly the same text as the page before: comparing costs less than copying.
+            if (slot->first != name) slot->first.assign(name);
+            if (slot->second != text) slot->second.assign(text);
             ++slot;
         }
     }
