@@ -53,7 +53,61 @@ constexpr int kDcRoom = PlantDiagram::kWidth - 1 - 419;
 constexpr int kModeRoom = 200;
 constexpr int kDaRoom = 90;
 
+// Where the diagram paints the DC bus (its dot and its caption), with room to spare.
+const QRect kDcBusArea(350, 40, 80, 35);
+
 }  // namespace
+
+BackdropLabel::BackdropLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    parent->installEventFilter(this);
+}
+
+void BackdropLabel::paintEvent(QPaintEvent* event) {
+    const qreal ratio = devicePixelRatioF();
+    if (backdrop_.isNull() || backdrop_.deviceIndependentSize() != QSizeF(size()) ||
+        backdrop_.devicePixelRatio() != ratio) {
+        // The parent alone, as it looks behind this label: its background and
+        // its own paint (a group box's frame), none of its children.
+        backdrop_ = QPixmap(size() * ratio);
+        backdrop_.setDevicePixelRatio(ratio);
+        backdrop_.fill(Qt::transparent);
+        parentWidget()->render(&backdrop_, QPoint(), QRegion(geometry()),
+                               QWidget::DrawWindowBackground);
+    }
+    {
+        QPainter p(this);
+        p.drawPixmap(0, 0, backdrop_);
+    }
+    QLabel::paintEvent(event);
+}
+
+void BackdropLabel::moveEvent(QMoveEvent* event) {
+    backdrop_ = {};
+    QLabel::moveEvent(event);
+}
+
+void BackdropLabel::resizeEvent(QResizeEvent* event) {
+    backdrop_ = {};
+    QLabel::resizeEvent(event);
+}
+
+bool BackdropLabel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget()) {
+        switch (event->type()) {
+            case QEvent::Resize:
+            case QEvent::PaletteChange:
+            case QEvent::StyleChange:
+            case QEvent::FontChange:
+            case QEvent::EnabledChange:
+                backdrop_ = {};
+                break;
+            default:
+                break;
+        }
+    }
+    return false;
+}
 
 FlowLine::FlowLine(QRect place, Qt::Orientation orientation, QColor colour, QObject* parent)
     : QObject(parent), place_(place), orientation_(orientation), colour_(colour) {}
@@ -198,9 +252,17 @@ PlantDiagram::PlantDiagram(QWidget* parent) : QFrame(parent) {
     batteryGroup_->setObjectName("FlatGroupBox3");
     batteryGroup_->setGeometry(405, 180, 119, 85);
     const int batteryRoom = batteryGroup_->width() - 8;
-    battLabel_ = addLabel("Lable_Batt", kBattText, batteryGroup_, 8, 20, batteryRoom);
-    bt1Label_ = addLabel("Label_BT", kBt1Text, batteryGroup_, 8, 40, batteryRoom);
-    bt2Label_ = addLabel("Label_BT2", kBt2Text, batteryGroup_, 8, 60, batteryRoom);
+    // The group's frame runs through their rooms: each paints it behind its
+    // text itself, so that a new value does not repaint the group box.
+    const auto inGroup = [&](const char* name, const char* text, int y) {
+        QLabel* label = new BackdropLabel(text, batteryGroup_);
+        label->setObjectName(name);
+        placeValueLabel(label, 8, y, batteryRoom);
+        return label;
+    };
+    battLabel_ = inGroup("Lable_Batt", kBattText, 20);
+    bt1Label_ = inGroup("Label_BT", kBt1Text, 40);
+    bt2Label_ = inGroup("Label_BT2", kBt2Text, 60);
 
     rtLabel_ = addLabel("Label_RT", kRtText, this, 18, 128, kAcRoom);
     rtLabel_->hide();
@@ -276,6 +338,8 @@ QLabel* PlantDiagram::addPicture(const char* name, const QString& file, QRect pl
 
 void PlantDiagram::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
+    // Most repaints are a value label's room, far from the bus.
+    if (!event->region().intersects(kDcBusArea)) return;
     // The DC bus: where the rectifier, load and battery lines meet.
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -5,6 +5,7 @@
 // alarm-test banner.  It shows a StatusDisplay and a set of FlowFrames.
 #include <QColor>
 #include <QFrame>
+#include <QLabel>
 #include <QPixmap>
 #include <QRect>
 #include <array>
@@ -12,7 +13,6 @@
 #include "core/device/display/flow_animation.h"
 #include "core/device/display/status_display.h"
 
-class QLabel;
 class QGroupBox;
 class QPainter;
 
@@ -82,6 +82,25 @@ private:
     QRect local(const FlowLine* line) const { return line->geometry().translated(-pos()); }
 
     std::array<FlowLine*, 4> lines_{};
+};
+
+// A label over a widget that shows through it (a group box's frame): it
+// paints a picture of that widget behind its text, taken once (again when
+// either moves, changes size or looks different), so it is opaque and a new
+// text repaints the label alone.
+class BackdropLabel final : public QLabel {
+    Q_OBJECT
+public:
+    BackdropLabel(const QString& text, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPixmap backdrop_;
 };
 
 class PlantDiagram final : public QFrame {

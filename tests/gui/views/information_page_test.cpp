@@ -335,6 +335,58 @@ TEST_F(InformationPageTest, AFlowStepPaintsTheLinesAtOnceAndNothingBeside) {
     }
 }
 
+// The battery group's frame runs through its labels' rooms: they paint it
+// behind their texts themselves, so a new value repaints no group box, and
+// each looks as a plain label over the group does.
+TEST_F(InformationPageTest, BatteryValuesRepaintNoGroupBoxAndLookAsOverTheGroup) {
+    model.setReg(0x21, 0x0C);  // both temperature labels shown
+    settle();
+    page().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page()));
+    QCoreApplication::processEvents();
+    auto* group = page().findChild<QGroupBox*>("FlatGroupBox3");
+    ASSERT_NE(group, nullptr);
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } count;
+    group->installEventFilter(&count);
+    const QStringList names{"Lable_Batt", "Label_BT", "Label_BT2"};
+    QStringList before;
+    for (const QString& n : names) before << text(qPrintable(n));
+    for (const int reg : {0x0D, 0x0E, 0x0F}) model.setReg(reg, 3);
+    poll();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_NE(text(qPrintable(names[i])), before[i]) << names[i].toStdString();
+    EXPECT_EQ(count.paints, 0);
+
+    const QImage screen =
+        page().screen()->grabWindow(page().winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    for (const QString& n : names) {
+        auto* label = page().findChild<QLabel*>(n);
+        const QRect inDiagram(label->mapTo(page().diagram(), QPoint()), label->size());
+        // What lies behind: the diagram and the group without this label.
+        label->hide();
+        QImage expected =
+            page().diagram()->grab(inDiagram).toImage().convertToFormat(QImage::Format_RGB32);
+        label->show();
+        QLabel plain(label->text());
+        plain.setFont(label->font());
+        plain.setPalette(label->palette());
+        plain.setAlignment(label->alignment());
+        plain.resize(label->size());
+        plain.render(&expected, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QRect onScreen(label->mapTo(&page(), QPoint()), label->size());
+        EXPECT_EQ(screen.copy(onScreen), expected) << n.toStdString();
+    }
+    test::SaveScreenshot(&page(), "information_battery_values");
+}
+
 TEST_F(InformationPageTest, AlarmTestBanner) {
     model.setReg(0x66, 1);
     model.setReg(0x67, 0x01);
