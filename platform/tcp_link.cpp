@@ -118,7 +118,9 @@ void TcpLink::sent() {
     sentClock_.start();
     answerPending_ = true;
     awaitingAwake_ = answerWait_.awakeNext();
-    if (awaitingAwake_) answerTimer_->start();
+    // Inside the wait, the request just sent is awaited by the same loop: no
+    // timer to arm and disarm for every exchange.
+    if (awaitingAwake_ && !inWait_) answerTimer_->start();
 }
 
 void TcpLink::answered() {
@@ -134,9 +136,9 @@ void TcpLink::awaitAnswer() {
     // The answer's handler usually sends the next request at once: that one is
     // awaited here too, without a turn of the event loop in between, for so
     // many exchanges before the loop gets its turn.
+    answerTimer_->stop();
     for (int exchanges = 0; exchanges < kExchangesPerTurn; ++exchanges) {
         if (!answerPending_ || !awaitingAwake_ || !isConnected()) return;
-        answerTimer_->stop();
         bool taken = false;
         // Bytes the socket holds already are older than anything read here.
         while (socket_->bytesAvailable() == 0 && sentClock_.nsecsElapsed() < answerWaitNs_) {
@@ -151,8 +153,12 @@ void TcpLink::awaitAnswer() {
         }
         if (!taken) return;  // asleep from here: the socket's readyRead takes the answer
         answered();
+        inWait_ = true;
         emit readable();
+        inWait_ = false;
     }
+    // The loop's turn: the request in flight (if awaited awake) is awaited on the next one.
+    if (answerPending_ && awaitingAwake_) answerTimer_->start();
 }
 
 QByteArray TcpLink::takeReceived() {

@@ -102,7 +102,8 @@ private:
     link::AnswerWait answerWait_;
     bool answerPending_ = false;
     bool awaitingAwake_ = false;
-    QByteArray early_;  // read by the wait, not yet taken
+    bool inWait_ = false;  // a handler called from awaitAnswer() is running
+    QByteArray early_;     // read by the wait, not yet taken
     QString host_;
     quint16 port_ = kDefaultPort;
     QString error_;
