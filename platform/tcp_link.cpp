@@ -1,5 +1,6 @@
 #include "platform/tcp_link.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <QTcpSocket>
@@ -120,7 +121,7 @@ void TcpLink::sent() {
     awaitingAwake_ = answerWait_.awakeNext();
     // Inside the wait, the request just sent is awaited by the same loop: no
     // timer to arm and disarm for every exchange.
-    if (awaitingAwake_ && !inWait_) answerTimer_->start();
+    if (!inWait_) answerTimer_->start();
 }
 
 void TcpLink::answered() {
@@ -138,10 +139,15 @@ void TcpLink::awaitAnswer() {
     // many exchanges before the loop gets its turn.
     answerTimer_->stop();
     for (int exchanges = 0; exchanges < kExchangesPerTurn; ++exchanges) {
-        if (!answerPending_ || !awaitingAwake_ || !isConnected()) return;
-        bool taken = false;
+        if (!answerPending_ || !isConnected()) return;
         // Bytes the socket holds already are older than anything read here.
-        while (socket_->bytesAvailable() == 0 && sentClock_.nsecsElapsed() < answerWaitNs_) {
+        if (socket_->bytesAvailable() != 0) return;
+        bool taken = false;
+        while (sentClock_.nsecsElapsed() < answerWaitNs_) {
+            if (!awaitingAwake_) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, kAsleepWaitMs) != 1) break;
+            }
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
             if (n > 0) {
                 early_.append(buffer, n);
@@ -150,15 +156,17 @@ void TcpLink::awaitAnswer() {
             }
             // The end of the stream, or an error: the socket reports it in its own way.
             if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return;
+            if (!awaitingAwake_) break;
         }
-        if (!taken) return;  // asleep from here: the socket's readyRead takes the answer
+        // From here the event loop: the socket's readyRead takes the answer.
+        if (!taken) return;
         answered();
         inWait_ = true;
         emit readable();
         inWait_ = false;
     }
-    // The loop's turn: the request in flight (if awaited awake) is awaited on the next one.
-    if (answerPending_ && awaitingAwake_) answerTimer_->start();
+    // The loop's turn: the request in flight is awaited on the next one.
+    if (answerPending_) answerTimer_->start();
 }
 
 QByteArray TcpLink::takeReceived() {

@@ -10,7 +10,11 @@
 // or a fast local network that saves the wake-up of a sleeping process on
 // every round trip.  link::AnswerWait picks the way each time from the answer
 // times of both, so a controller farther away, or a machine so busy that a
-// process that never sleeps waits its turn, is waited for asleep as before.
+// process that never sleeps waits its turn, is waited for asleep.  Asleep,
+// such a caller waits in poll() on the socket alone for up to
+// kAsleepWaitMs (it has one request in flight and nothing else to do), so an
+// answer costs a poll and a read, not a turn of the event loop with the
+// socket's own byte count and read; past that the event loop takes over.
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -70,6 +74,7 @@ public:
     void setAnswerWaitUs(int us) { answerWaitNs_ = qint64(us) * 1000; }
     static constexpr int kAnswerWaitUs = 250;
     static constexpr int kExchangesPerTurn = 32;
+    static constexpr int kAsleepWaitMs = 10;
     // Bytes taken on the current connection.
     qint64 receivedOnConnection() const { return received_; }
 

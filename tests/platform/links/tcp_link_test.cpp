@@ -218,6 +218,53 @@ TEST(TcpLink, AwaitedAnswersAreTakenWholeAndInOrder) {
     }
 }
 
+// Awake or asleep, a wait for a slow answer hands the event loop back: a
+// timer due long before the answer fires before it.
+TEST(TcpLink, ASlowAnswerLeavesTheEventLoopItsTurn) {
+    constexpr int kExchanges = 4;
+    ThreadPeer peer([](int fd) {
+        char request[2];
+        for (int k = 0; k < kExchanges; ++k) {
+            if (!ThreadPeer::readExactly(fd, request, sizeof request)) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const QByteArray a = answer(k);
+            ::send(fd, a.constData(), a.size(), MSG_NOSIGNAL);
+        }
+    });
+    ASSERT_NE(peer.port(), 0);
+    TcpLink link;
+    link.setAnswerWaitUs(TcpLink::kAnswerWaitUs);
+    QSignalSpy connected(&link, &TcpLink::connected);
+    link.setHost("127.0.0.1", peer.port());
+    link.connectToController();
+    ASSERT_TRUE(connected.wait(5000));
+
+    // The first request is awaited awake, the second is a trial asleep.
+    QByteArray got;
+    int answered = 0, timersFirst = 0;
+    bool timerFired = false;
+    QEventLoop loop;
+    auto send = [&](int k) {
+        timerFired = false;
+        QTimer::singleShot(5, &loop, [&] { timerFired = true; });
+        link.write(QByteArray("r") + char(k));
+    };
+    QObject::connect(&link, &TcpLink::readable, &loop, [&] {
+        got += link.takeReceived();
+        if (got.size() < (answered + 1) * 8) return;
+        timersFirst += timerFired;
+        if (++answered < kExchanges)
+            send(answered);
+        else
+            loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    send(0);
+    loop.exec();
+    EXPECT_EQ(answered, kExchanges);
+    EXPECT_EQ(timersFirst, kExchanges);
+}
+
 TEST(TcpLink, APeerThatClosesWhileTheAnswerIsAwaitedIsReportedAsALoss) {
     ThreadPeer peer([](int fd) {
         char request[2];
