@@ -22,7 +22,9 @@ TcpLink::TcpLink(QObject* parent)
     connect(answerTimer_, &QTimer::timeout, this, &TcpLink::awaitAnswer);
     connect(socket_, &QIODevice::readyRead, this, [this] {
         answered();
+        inAnswer_ = true;
         emit readable();
+        inAnswer_ = false;
     });
     connectTimer_->setSingleShot(true);
     connectTimer_->setInterval(kConnectTimeoutMs);
@@ -57,6 +59,7 @@ void TcpLink::connectToController() {
     error_.clear();
     early_.clear();
     answerPending_ = false;
+    exchangeTimed_ = false;
     emit connectStarted();
     if (host_.isEmpty()) {
         // Reported on the next turn, as a real connect failure would be.
@@ -98,6 +101,16 @@ void TcpLink::write(std::span<const std::uint8_t> bytes) {
     // arms and disarms a write notifier around every request, and each of those
     // wakes the event loop.  What the kernel does not take now (a full send
     // buffer, an error) goes the socket's way, which queues it or reports it.
+    // An exchange is timed from its request leaving to the next one leaving
+    // from the handler of its answer: what a caller that waits on every
+    // answer gets done per second.  (The answer time alone misses what a wait
+    // costs elsewhere: a process that spun for its answers is made to wait its
+    // turn more often on a busy machine, in its send or after the answer.)
+    if (answerWaitNs_ > 0) {
+        if (exchangeTimed_ && inAnswer_) answerWait_.answered(exchangeClock_.nsecsElapsed());
+        exchangeClock_.start();
+        exchangeTimed_ = true;
+    }
     std::size_t sent = 0;
     if (socket_->bytesToWrite() == 0) {
         const ssize_t n = ::send(static_cast<int>(socket_->socketDescriptor()), bytes.data(),
@@ -127,7 +140,6 @@ void TcpLink::sent() {
 void TcpLink::answered() {
     if (!answerPending_) return;
     answerPending_ = false;
-    answerWait_.answered(sentClock_.nsecsElapsed());
     answerTimer_->stop();
 }
 
@@ -161,9 +173,9 @@ void TcpLink::awaitAnswer() {
         // From here the event loop: the socket's readyRead takes the answer.
         if (!taken) return;
         answered();
-        inWait_ = true;
+        inWait_ = inAnswer_ = true;
         emit readable();
-        inWait_ = false;
+        inWait_ = inAnswer_ = false;
     }
     // The loop's turn: the request in flight is awaited on the next one.
     if (answerPending_) answerTimer_->start();

@@ -8,8 +8,9 @@
 // answer to be awaited awake: after a request the link reads the socket for a
 // short while instead of going back to sleep in the event loop.  On loopback
 // or a fast local network that saves the wake-up of a sleeping process on
-// every round trip.  link::AnswerWait picks the way each time from the answer
-// times of both, so a controller farther away, or a machine so busy that a
+// every round trip.  link::AnswerWait picks the way each time from the
+// exchange times of both (request out to the next request out from the
+// answer's handler), so a controller farther away, or a machine so busy that a
 // process that never sleeps waits its turn, is waited for asleep.  Asleep,
 // such a caller waits in poll() on the socket alone for up to
 // kAsleepWaitMs (it has one request in flight and nothing else to do), so an
@@ -107,8 +108,11 @@ private:
     link::AnswerWait answerWait_;
     bool answerPending_ = false;
     bool awaitingAwake_ = false;
-    bool inWait_ = false;  // a handler called from awaitAnswer() is running
-    QByteArray early_;     // read by the wait, not yet taken
+    bool inWait_ = false;    // a handler called from awaitAnswer() is running
+    bool inAnswer_ = false;  // an answer's handler is running
+    QElapsedTimer exchangeClock_;
+    bool exchangeTimed_ = false;  // a request is out whose exchange may be timed
+    QByteArray early_;            // read by the wait, not yet taken
     QString host_;
     quint16 port_ = kDefaultPort;
     QString error_;

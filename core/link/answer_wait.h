@@ -12,7 +12,8 @@
 //   AnswerWait w;
 //   const bool awake = w.awakeNext();   // as a request leaves
 //   ...
-//   w.answered(nanosecondsSinceSent);   // when its answer came
+//   w.answered(nanoseconds);   // what that request cost: its answer time, or
+//                              // the time to the next request (TcpLink)
 #include <cstdint>
 
 namespace mvr::link {
@@ -23,7 +24,8 @@ public:
 
     // The way to wait for the request about to leave.
     bool awakeNext();
-    // The answer to that request came `ns` after it left.
+    // That request took `ns` (its answer, or its whole exchange, as the
+    // caller measures both ways).
     void answered(std::int64_t ns);
     // Running mean of the answer times of one way; 0 before the first.
     std::int64_t meanNs(bool awake) const { return awake ? awake_ : asleep_; }
