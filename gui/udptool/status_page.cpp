@@ -1,5 +1,6 @@
 #include "gui/udptool/status_page.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -9,6 +10,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <string_view>
 #include <vector>
@@ -99,8 +103,35 @@ QGroupBox* group(QWidget* parent, const char* caption) {
 
 }  // namespace
 
+namespace {
+
+// The fields' style: the frame of a field that paints it from its picture is
+// left out, everything else is the application's style.
+class FieldStyle final : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_PanelLineEdit)
+            if (const auto* f = dynamic_cast<const StatusField*>(widget); f && f->framePainted())
+                return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+QStyle* fieldStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new FieldStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+}  // namespace
+
 StatusField::StatusField(QWidget* parent) : QLineEdit(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setStyle(fieldStyle());
 }
 
 bool StatusField::event(QEvent* event) {
@@ -116,12 +147,35 @@ void StatusField::paintEvent(QPaintEvent* event) {
     if (key != backdropKey_ || backdrop_.isNull()) {
         takeBackdrop();
         backdropKey_ = key;
+        framed_ = QPixmap();
+    }
+    // The frame (rounded, anti-aliased: most of a field's paint) is drawn
+    // over the backdrop once, as the line edit would draw it; then the line
+    // edit paints its text over that picture.
+    const Frame frame = currentFrame();
+    if (framed_.isNull() || framed_.size() != backdrop_.size() || frame != frameKey_) {
+        QStyleOptionFrame panel;
+        initStyleOption(&panel);
+        QPixmap picture = backdrop_.copy();
+        QPainter p(&picture);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
+        p.end();
+        framed_ = picture;
+        frameKey_ = frame;
     }
     {
         QPainter p(this);
-        p.drawPixmap(0, 0, backdrop_);
+        p.drawPixmap(0, 0, framed_);
     }
+    framePainted_ = true;
     QLineEdit::paintEvent(event);
+    framePainted_ = false;
+}
+
+StatusField::Frame StatusField::currentFrame() const {
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    return {panel.state, panel.palette.cacheKey(), style()};
 }
 
 QWidget* StatusField::filledAncestor() const {

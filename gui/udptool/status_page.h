@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QString>
+#include <QStyle>
 #include <QWidget>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     explicit StatusField(QWidget* parent);
     // What it paints behind itself, once it has been painted.
     QImage backdrop() const { return backdrop_.toImage(); }
+    // True while the line edit paints over the framed picture: its style
+    // leaves the frame out then.
+    bool framePainted() const { return framePainted_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -46,8 +50,20 @@ private:
     Backdrop currentBackdrop() const;
     void takeBackdrop();
 
+    // The backdrop with the frame drawn over it, and what that depends on.
+    struct Frame {
+        QStyle::State state;
+        qint64 palette = 0;
+        const QStyle* style = nullptr;
+        bool operator==(const Frame&) const = default;
+    };
+    Frame currentFrame() const;
+
     QPixmap backdrop_;
     Backdrop backdropKey_;
+    QPixmap framed_;
+    Frame frameKey_;
+    bool framePainted_ = false;
 };
 
 class StatusPage final : public QWidget {

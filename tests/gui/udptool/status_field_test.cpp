@@ -5,6 +5,8 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 
@@ -85,6 +87,43 @@ TEST_F(StatusFieldTest, ANewValueRepaintsTheFieldNotItsGroup) {
 }  // namespace
 
 namespace {
+
+// What the window shows of a widget: the pixels flushed to the screen.
+QImage onScreen(const QWidget& w) {
+    const QPoint at = w.mapTo(w.window(), QPoint(0, 0));
+    return w.screen()
+        ->grabWindow(w.window()->winId(), at.x(), at.y(), w.width(), w.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// On screen a field is its backdrop with a plain line edit painted over it,
+// after new values and greyed as stale: the frame it paints from a picture is
+// the frame the line edit draws.
+TEST_F(StatusFieldTest, AFieldIsItsBackdropWithALineEditPaintedOverIt) {
+    page->apply(decoded(536, 2));
+    page->setStale(true);
+    QTest::qWait(50);
+    for (const char* name : {"edtDCV", "edtTime", "edtUV1", "edtACL_IP11", "edtDeviceID"}) {
+        auto* f = page->findChild<mvr::gui::udptool::StatusField*>(name);
+        ASSERT_NE(f, nullptr) << name;
+        QLineEdit plain(f->text(), f->parentWidget());
+        plain.hide();
+        plain.resize(f->size());
+        plain.setReadOnly(true);
+        plain.setFocusPolicy(Qt::NoFocus);
+        plain.setAlignment(f->alignment());
+        plain.setPalette(f->palette());
+        plain.setCursorPosition(0);
+        plain.ensurePolished();
+        QImage expected = f->backdrop().convertToFormat(QImage::Format_RGB32);
+        {
+            QPainter p(&expected);
+            plain.render(&p, QPoint(), QRegion(), QWidget::RenderFlags());
+        }
+        EXPECT_EQ(onScreen(*f), expected) << name;
+    }
+}
 
 mvr::udp::StatusPage withRelays(std::uint16_t dcTenths, std::uint16_t relays) {
     const auto d = mvr::udp::test::StatusReplyBytes(
