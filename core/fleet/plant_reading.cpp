@@ -1,6 +1,7 @@
 #include "core/fleet/plant_reading.h"
 
 #include <cstdlib>
+#include <iterator>
 
 #include "core/device/formatters.h"
 #include "core/device/register_map.h"
@@ -77,6 +78,7 @@ PlantReading ReadingFromSnapshot(const device::DeviceSnapshot& s, SnapshotParts 
     }
 
     const int contacts = s.reg(reg::kDryContacts);
+    r.dryContacts.reserve(device::DeviceSnapshot::kDryContactCount);
     for (int k = 1; k <= device::DeviceSnapshot::kDryContactCount; ++k) {
         DryContactReading c;
         c.number = k;
@@ -88,6 +90,7 @@ PlantReading ReadingFromSnapshot(const device::DeviceSnapshot& s, SnapshotParts 
 
     if (parts.rectifiers) {
         const int used = s.reg(reg::kUsedMaskRectifier);
+        r.rectifiers.reserve(device::DeviceSnapshot::kRectifierCount);
         for (int u = 0; u < device::DeviceSnapshot::kRectifierCount; ++u) {
             const device::RectifierRecord& rec = s.rectifierRecords[u];
             RectifierReading x;
@@ -103,6 +106,7 @@ PlantReading ReadingFromSnapshot(const device::DeviceSnapshot& s, SnapshotParts 
                     x.current = rec.DcCurrent / 10.0;
                     x.temperature = signed16(rec.Temperature);
                 }
+                x.faults.reserve(std::size(kRecordFlags));
                 for (const auto& f : kRecordFlags)
                     x.faults.emplace_back(f.name, ((rec.Flags >> f.bit) & 1) != 0);
             }
@@ -119,6 +123,7 @@ PlantReading ReadingFromSnapshot(const device::DeviceSnapshot& s, SnapshotParts 
     r.tcpResetCount = s.reg(reg::kTcpResetCount);
     r.watchdogCount = s.reg(reg::kWatchdogCount);
 
+    r.info.reserve(16);  // more than the labels there are
     if (parts.systemInfo) {
         namespace si = device::sysinfo;
         const auto& info = s.systemInfo;
