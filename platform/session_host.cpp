@@ -99,14 +99,19 @@ void SessionHost::showMessage(session::MessageKind kind, const std::string& text
 
 void SessionHost::setTimerInterval(session::TimerId id, int ms) {
     QTimer& t = timer(id);
-    if (t.interval() != ms) t.setInterval(ms);
+    if (t.interval() == ms) return;
+    const bool restarts = t.isActive();  // a running QTimer restarts on a new interval
+    t.setInterval(ms);
+    if (restarts && id == session::TimerId::Timer1) emit timer1Restarted();
 }
 
 void SessionHost::setTimerEnabled(session::TimerId id, bool enabled) {
     QTimer& t = timer(id);
     // Enabling a running timer keeps its phase, as the window's timers always did.
     if (enabled && !shutDown_) {
-        if (!t.isActive()) t.start();
+        if (t.isActive()) return;
+        t.start();
+        if (id == session::TimerId::Timer1) emit timer1Restarted();
     } else {
         t.stop();
     }

@@ -82,6 +82,12 @@ public:
     // link::FrameSink: on the link the engine has chosen.
     void writeFrame(std::span<const std::uint8_t> bytes) override;
 
+signals:
+    // Timer1 began a new period: the engine started it or gave it a new
+    // interval while it ran (its own timeouts keep its phase).  A timer that
+    // should fall due in Timer1's turns restarts beside it.
+    void timer1Restarted();
+
 private:
     void guarded(const std::function<void()>& handler);
 

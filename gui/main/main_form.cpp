@@ -148,6 +148,8 @@ TMain_Form::TMain_Form(platform::Settings& settings, platform::AccountStore& acc
     session_->setTap(&tapOnLinks_);
     session_->setGuard([this](const std::function<void()>& handler) { runGuarded(this, handler); });
     engine_ = &session_->engine();
+    connect(session_, &platform::SessionHost::timer1Restarted, this,
+            &TMain_Form::restartTenthTimers);
     dialogHost_ = std::make_unique<EngineDialogHost>(*engine_);
     session_->tcp().setHost(settings_.text(SettingKey::TcpHost),
                             settings_.port(SettingKey::TcpPort));
@@ -332,11 +334,7 @@ void TMain_Form::buildPages() {
     hooks.dryContactWindowClosed = [this] { engine_->resetPollIndex(); };
 
     information_ = new InformationPage(engine_->snapshot(), hooks);
-    // Timer4 and Timer7 share their 100 ms: started together they fall due at
-    // the same moment and run in one turn of the loop, one wake-up for both.
-    for (QTimer* t : {session_->links().collectTimer(), information_->timer4()}) {
-        if (t && t->isActive()) t->start();
-    }
+    restartTenthTimers();
     auto* infoLayout = static_cast<QGridLayout*>(pageControl_->widget(0)->layout());
     infoLayout->addWidget(information_, 0, 0, Qt::AlignCenter);
     if (stale_) information_->setStale(true);
@@ -349,6 +347,16 @@ void TMain_Form::buildPages() {
     trend_->setObjectName("TrendTab");
     QWidget* const pages[] = {acl_, logTab_, trend_};
     for (int i = 0; i < 3; ++i) pageHosts_[i]->layout()->addWidget(pages[i]);
+}
+
+// Timer4 and Timer7 share their 100 ms: started together they fall due at the
+// same moment and run in one turn of the loop, one wake-up for both.  Restarted
+// beside Timer1 (300 ms over TCP), every third tick also comes in its turn.
+void TMain_Form::restartTenthTimers() {
+    for (QTimer* t :
+         {session_->links().collectTimer(), information_ ? information_->timer4() : nullptr}) {
+        if (t && t->isActive()) t->start();
+    }
 }
 
 void TMain_Form::paintEvent(QPaintEvent* event) {

@@ -114,6 +114,7 @@ private:
     void buildMenus();
     // The tab pages; once, on the first need or after the first paint.
     void buildPages();
+    void restartTenthTimers();
     void applyMenus();
     void exitProgram();
     void openHomePage();

@@ -99,6 +99,48 @@ TEST_F(MainWindowTest, TheFlowAndTcpTimersTickInTheSameTurns) {
     EXPECT_EQ(std::set<int>(flowTurns.begin(), flowTurns.end()).size(), flowTurns.size());
 }
 
+// Polling over TCP, the poll timer's 300 ms ticks come in turns of the 100 ms
+// timers: the engine's (re)starts of Timer1 restart Timer4 and Timer7 beside it,
+// and those two keep ticking together.
+TEST_F(MainWindowTest, ThePollTimerTicksInTurnsOfTheTenthTimers) {
+    mvr::test::SimProcess sim;
+    ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
+    QTimer* poll = timer("Timer1");
+    QTimer* flow = timer("Timer4");
+    QTimer* collect = timer("Timer7");
+    ASSERT_TRUE(poll && flow && collect);
+    form->session().connectTcp("127.0.0.1", sim.tcpPort());
+    // From the connect's short interval to the polling one, a restart of Timer1.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return poll->isActive() && poll->interval() == 300; }, 10000));
+    QEventLoop loop;
+    int turn = 0;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     &loop, [&] { ++turn; });
+    std::set<int> pollTurns;
+    std::vector<int> flowTurns;
+    std::vector<int> collectTurns;
+    QObject::connect(poll, &QTimer::timeout, &loop, [&] {
+        pollTurns.insert(turn);
+        if (pollTurns.size() == 6) loop.quit();
+    });
+    QObject::connect(flow, &QTimer::timeout, &loop, [&] { flowTurns.push_back(turn); });
+    QObject::connect(collect, &QTimer::timeout, &loop, [&] { collectTurns.push_back(turn); });
+    int restarts = 0;  // its own ticks never restart Timer1
+    QObject::connect(&form->session(), &mvr::platform::SessionHost::timer1Restarted, &loop,
+                     [&] { ++restarts; });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);  // never waits for ever
+    loop.exec();
+    ASSERT_EQ(pollTurns.size(), 6u);
+    EXPECT_EQ(restarts, 0);
+    EXPECT_EQ(poll->interval(), 300);
+    for (QTimer* t : {flow, collect}) EXPECT_EQ(t->interval(), 100);
+    const std::set<int> flowSet(flowTurns.begin(), flowTurns.end());
+    EXPECT_EQ(flowSet.size(), flowTurns.size());  // one tick a turn: the rate is kept
+    EXPECT_EQ(collectTurns, flowTurns);
+    for (int t : pollTurns) EXPECT_TRUE(flowSet.count(t)) << "poll tick alone in turn " << t;
+}
+
 TEST_F(MainWindowTest, ThePagesAreBuiltOnceTheWindowIsPainted) {
     // A second window, before and after it is first on screen.
     mvr::gui::TMain_Form late(*settings, *accounts);
