@@ -12,7 +12,7 @@ PACKAGES=(
   xvfb xauth libxcb1-dev xdotool libmodbus-dev
   python3 python3-pymodbus python3-serial-asyncio python3-serial unzip valgrind
   help2man dpkg-dev file lintian desktop-file-utils appstream python3-jsonschema
-  prometheus-cpp-dev libcivetweb-dev prometheus
+  prometheus-cpp-dev libcivetweb-dev prometheus tzdata
 )
 
 missing=()

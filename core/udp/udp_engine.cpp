@@ -1,5 +1,7 @@
 #include "core/udp/udp_engine.h"
 
+#include <array>
+
 #include "core/device/formatters.h"
 #include "core/udp/alarm_log.h"
 
@@ -55,11 +57,25 @@ void UdpEngine::disconnected() {
     ui_.setSchedulerInterval(kSchedulerIntervalMs);
 }
 
+namespace {
+// The tick's console line for each state, built once: the line goes out on
+// every tick, but its text only changes with the state.
+const std::string& TickLine(int state) {
+    static const std::array<std::string, 256> lines = [] {
+        std::array<std::string, 256> all;
+        for (int v = 0; v < 256; ++v)
+            all[v] =
+                "RectMode >> "
+                " [ " +
+                device::FormatHexDigits(v, 2) + " ]";
+        return all;
+    }();
+    return lines[static_cast<std::uint8_t>(state)];
+}
+}  // namespace
+
 void UdpEngine::tick() {
-    ui_.consoleLine(
-        "RectMode >> "
-        " [ " +
-        device::FormatHexDigits(static_cast<std::uint8_t>(requestState_), 2) + " ]");
+    ui_.consoleLine(TickLine(requestState_));
     if (!connected_) return;
     switch (requestState_) {
         case kStateStatus:

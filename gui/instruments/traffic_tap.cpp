@@ -19,14 +19,13 @@ void TrafficTap::setCapacity(std::size_t frames) {
 }
 
 instruments::Stamp TrafficTap::stamp() const {
-    // Every frame is stamped with the wall-clock time.  The local time of day
-    // asks the system's time zone (a look at /etc/localtime) each time, so it
-    // is taken once a second and only the milliseconds are added per frame.
+    // Every frame is stamped with the wall-clock time.  The time of day is
+    // laid out once a second and only the milliseconds are added per frame.
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     const qint64 second = nowMs / 1000;
     if (second != stampSecond_) {
         stampSecond_ = second;
-        stampText_ = QDateTime::fromSecsSinceEpoch(second).toString("HH:mm:ss").toStdString();
+        stampText_ = localClock_.at(second * 1000).toString("HH:mm:ss").toStdString();
     }
     char millis[8];
     std::snprintf(millis, sizeof millis, ".%03d", int(nowMs % 1000));

@@ -18,6 +18,7 @@
 
 #include "core/instruments/traffic_recorder.h"
 #include "core/udp/udp_engine.h"
+#include "gui/instruments/local_clock.h"
 
 namespace mvr::gui {
 
@@ -62,6 +63,7 @@ private:
     // The last whole second stamped (ms since the epoch / 1000) and its "HH:mm:ss".
     mutable qint64 stampSecond_ = -1;
     mutable std::string stampText_;
+    mutable LocalClock localClock_;
 };
 
 // The UDP tool's engine sends through a DatagramSink: this one taps and passes on.

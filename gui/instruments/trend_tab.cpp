@@ -347,13 +347,14 @@ TrendTab::TrendTab(QString exportFolder, QWidget* parent)
         store_.clear();
         plot_->update();
         lblInfo_->clear();
+        infoStale_ = false;
     });
 }
 
 TrendTab::~TrendTab() = default;
 
 instruments::TrendSample TrendTab::stamped(instruments::TrendSample s) const {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = clock_.now();
     s.atMs = now.toMSecsSinceEpoch();
     s.clock = now.toString("yyyy-MM-dd HH:mm:ss").toStdString();
     return s;
@@ -370,11 +371,27 @@ void TrendTab::addStatusDatagram(std::span<const std::uint8_t> datagram) {
 void TrendTab::addSample(instruments::TrendSample sample) {
     if (paused()) return;
     if (!store_.add(std::move(sample))) return;
+    // A hidden tab lays out its count when it is shown, not on every sample.
+    if (!isVisible()) {
+        infoStale_ = true;
+        return;
+    }
+    showInfo();
+    plot_->update();
+}
+
+void TrendTab::showInfo() {
+    infoStale_ = false;
     const auto& samples = store_.samples();
+    if (samples.empty()) return;
     lblInfo_->setText(QString(kInfo)
                           .arg(samples.size())
                           .arg(durationText(samples.back().atMs - samples.front().atMs)));
-    if (isVisible()) plot_->update();
+}
+
+void TrendTab::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (infoStale_) showInfo();
 }
 
 void TrendTab::setPaused(bool paused) {

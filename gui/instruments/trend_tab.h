@@ -11,6 +11,7 @@
 #include <span>
 
 #include "core/instruments/trend_store.h"
+#include "gui/instruments/local_clock.h"
 #include "gui/instruments/trend_tab_axes.h"
 
 class QCheckBox;
@@ -52,8 +53,12 @@ public:
     // The second series of a band is dashed.
     static bool seriesDashed(instruments::TrendSeries s);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void onExport();
+    void showInfo();
     instruments::TrendSample stamped(instruments::TrendSample s) const;
 
     QString exportFolder_;
@@ -63,6 +68,8 @@ private:
     QPushButton* btnExport_;
     QPushButton* btnClear_;
     QLabel* lblInfo_;
+    mutable LocalClock clock_;
+    bool infoStale_ = false;  // samples came while the tab was hidden
     std::array<QCheckBox*, instruments::kTrendSeriesCount> cbSeries_{};
 };
 

@@ -3,6 +3,7 @@
 // told apart by colour and line.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QSet>
 #include <QTemporaryDir>
 #include <cmath>
@@ -53,6 +54,31 @@ TEST(TrendTicks, TimeAtRoundElapsedSteps) {
         EXPECT_EQ(t.atMs.front(), 0);
         EXPECT_EQ(ElapsedText(t.atMs.back()), c.lastLabel);
     }
+}
+
+TEST(TrendTab, ItsCountIsCurrentWhenItIsShownAfterSamplesCameHidden) {
+    TrendTab tab(QString{});
+    tab.resize(860, 480);
+    auto sample = [](qint64 atMs) {
+        instruments::TrendSample s;
+        s.atMs = atMs;
+        s.clock = "2026-12-20 09:00:00";
+        s.values = {221.0, 53.5, 53.4, 25.0, 4.0, 25.0, 31.5};
+        return s;
+    };
+    for (int i = 0; i <= 90; ++i) tab.addSample(sample(i * 1000LL));
+    tab.show();
+    ASSERT_TRUE(tab.isVisible());
+    const QLabel* info = tab.findChild<QLabel*>("lblTrendInfo");
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_EQ(info->text(), "91 samples, 1:30");
+    tab.addSample(sample(91000));
+    EXPECT_EQ(info->text(), "92 samples, 1:31");
+    tab.hide();
+    tab.addSample(sample(92000));
+    tab.show();
+    EXPECT_EQ(info->text(), "93 samples, 1:32");
 }
 
 TEST(TrendPlot, ABandAndAScalePerUnitOverEvenTimeTicks) {
