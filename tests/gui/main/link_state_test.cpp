@@ -118,7 +118,9 @@ TEST_F(LinkStateTest, AConnectThatNeverAnswersCountsItsSecondsThenSaysItFailed) 
     // It counts on while the attempt lasts.  A machine so slow that the window
     // missed the rest of the attempt may go straight to the failure.
     ASSERT_TRUE(QTest::qWaitFor([&] { return seconds() != first; }, kWaitMs)) << shown();
-    if (seconds() >= 0) EXPECT_GT(seconds(), first) << shown();
+    if (seconds() >= 0) {
+        EXPECT_GT(seconds(), first) << shown();
+    }
     ASSERT_TRUE(shows("Cannot connect to " + address + ": no answer")) << shown();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return form->shownMessages().contains("Please, Check PC Lan Port Connection!"); },

@@ -268,10 +268,11 @@ TEST(HttpFrontend, ProbeAndMetricsOverHttp) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, kBoundMs));
         *body = reply->readAll();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (path.startsWith("/probe?target=tcp") && status == 200)
+        if (path.startsWith("/probe?target=tcp") && status == 200) {
             EXPECT_TRUE(reply->header(QNetworkRequest::ContentTypeHeader)
                             .toString()
                             .startsWith("text/plain"));
+        }
         // Every answer is dated, in the one form HTTP allows for sending.
         static const QRegularExpression kDate(
             "^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d{2} "
