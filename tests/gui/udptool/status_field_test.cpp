@@ -14,6 +14,7 @@
 #include "gui/common/colours.h"
 #include "gui/udptool/status_page.h"
 #include "tests/core/udp/udp_fixtures.h"
+#include "tests/support_qt/on_screen.h"
 
 namespace {
 
@@ -88,14 +89,7 @@ TEST_F(StatusFieldTest, ANewValueRepaintsTheFieldNotItsGroup) {
 
 namespace {
 
-// What the window shows of a widget: the pixels flushed to the screen.
-QImage onScreen(const QWidget& w) {
-    const QPoint at = w.mapTo(w.window(), QPoint(0, 0));
-    return w.screen()
-        ->grabWindow(w.window()->winId(), at.x(), at.y(), w.width(), w.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
+using mvr::test::onScreen;
 
 // On screen a field is its backdrop with a plain line edit painted over it,
 // after new values and greyed as stale: the frame it paints from a picture is

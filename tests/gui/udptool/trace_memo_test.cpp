@@ -18,6 +18,7 @@
 #include "core/device/formatters.h"
 #include "gui/udptool/main_form.h"
 #include "tests/core/udp/udp_fixtures.h"
+#include "tests/support_qt/on_screen.h"
 
 namespace {
 
@@ -76,15 +77,7 @@ namespace {
 
 using mvr::gui::udptool::makeTraceMemo;
 
-// What the window shows of a widget: the pixels flushed to the screen, not a
-// fresh render of the widget as it is now.
-QImage onScreen(const QWidget& w) {
-    const QPoint at = w.mapTo(w.window(), QPoint(0, 0));
-    return w.screen()
-        ->grabWindow(w.window()->winId(), at.x(), at.y(), w.width(), w.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
+using mvr::test::onScreen;
 
 // A plain bar of the same size and state, as Qt paints it.
 QImage plainBar(const QScrollBar& bar) {
