@@ -143,24 +143,20 @@ bool StatusField::event(QEvent* event) {
 }
 
 void StatusField::paintEvent(QPaintEvent* event) {
-    const Backdrop key = currentBackdrop();
-    if (key != backdropKey_ || backdrop_.isNull()) {
-        takeBackdrop();
-        backdropKey_ = key;
-        framed_ = QPixmap();
-    }
+    const QPixmap& backdrop = behind_.behind(*this);
     // The frame (rounded, anti-aliased: most of a field's paint) is drawn
     // over the backdrop once, as the line edit would draw it; then the line
     // edit paints its text over that picture.
     const Frame frame = currentFrame();
-    if (framed_.isNull() || framed_.size() != backdrop_.size() || frame != frameKey_) {
+    if (framed_.isNull() || framedOver_ != backdrop.cacheKey() || frame != frameKey_) {
         QStyleOptionFrame panel;
         initStyleOption(&panel);
-        QPixmap picture = backdrop_.copy();
+        QPixmap picture = backdrop.copy();
         QPainter p(&picture);
         style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
         p.end();
         framed_ = picture;
+        framedOver_ = backdrop.cacheKey();
         frameKey_ = frame;
     }
     {
@@ -176,42 +172,6 @@ StatusField::Frame StatusField::currentFrame() const {
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     return {panel.state, panel.palette.cacheKey(), style()};
-}
-
-QWidget* StatusField::filledAncestor() const {
-    QWidget* w = parentWidget();
-    while (w && !w->autoFillBackground() && w->parentWidget()) w = w->parentWidget();
-    return w;
-}
-
-StatusField::Backdrop StatusField::currentBackdrop() const {
-    Backdrop b;
-    QWidget* root = filledAncestor();
-    for (const QWidget* w = this; w && w != root; w = w->parentWidget())
-        b.places.push_back(QRect(w->mapTo(root, QPoint(0, 0)), w->size()));
-    if (root) b.background = root->palette().color(root->backgroundRole()).rgba();
-    b.ratio = devicePixelRatioF();
-    return b;
-}
-
-void StatusField::takeBackdrop() {
-    const qreal ratio = devicePixelRatioF();
-    QPixmap picture(size() * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    QWidget* root = filledAncestor();
-    std::vector<QWidget*> under;
-    for (QWidget* w = parentWidget(); w && w != root; w = w->parentWidget()) under.push_back(w);
-    QPainter p(&picture);
-    // The filled ancestor's background and paint, then each group box over it.
-    const auto paintOf = [&](QWidget* w, QWidget::RenderFlags flags) {
-        const QPoint at = mapTo(w, QPoint(0, 0));
-        w->render(&p, QPoint(0, 0), QRegion(QRect(at, size())), flags);
-    };
-    if (root) paintOf(root, QWidget::DrawWindowBackground);
-    for (auto it = under.rbegin(); it != under.rend(); ++it) paintOf(*it, {});
-    p.end();
-    backdrop_ = picture;
 }
 
 StatusPage::StatusPage(QWidget* parent) : QWidget(parent) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/udp/status.h"
+#include "gui/common/backdrop.h"
 
 class QLabel;
 
@@ -20,14 +21,13 @@ namespace mvr::gui::udptool {
 // A field of the page.  A line edit's rounded frame leaves its corners to
 // whatever lies behind it, so each new value would repaint the group box
 // behind the field as well (its frame, and its title shaped again).  This one
-// paints what lies behind it itself, from a picture of the page and the group
-// boxes under it taken once (again when any of them moves or changes size),
-// and is opaque: a new value repaints the field alone, with the same pixels.
+// paints what lies behind it itself (`Backdrop`: the page and the group boxes
+// under it, taken once), and is opaque: a new value repaints the field alone, with the same pixels.
 class StatusField final : public QLineEdit {
 public:
     explicit StatusField(QWidget* parent);
     // What it paints behind itself, once it has been painted.
-    QImage backdrop() const { return backdrop_.toImage(); }
+    QImage backdrop() const { return behind_.picture().toImage(); }
     // True while the line edit paints over the framed picture: its style
     // leaves the frame out then.
     bool framePainted() const { return framePainted_; }
@@ -37,19 +37,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // What the picture depends on: the place and size of the field and of
-    // each widget under it up to the one that fills its whole background (the
-    // page, in its scroll area), and that background.
-    struct Backdrop {
-        std::vector<QRect> places;
-        QRgb background = 0;
-        qreal ratio = 1;
-        bool operator==(const Backdrop&) const = default;
-    };
-    QWidget* filledAncestor() const;
-    Backdrop currentBackdrop() const;
-    void takeBackdrop();
-
     // The backdrop with the frame drawn over it, and what that depends on.
     struct Frame {
         QStyle::State state;
@@ -59,9 +46,9 @@ private:
     };
     Frame currentFrame() const;
 
-    QPixmap backdrop_;
-    Backdrop backdropKey_;
+    mvr::gui::Backdrop behind_;
     QPixmap framed_;
+    qint64 framedOver_ = 0;  // the backdrop picture framed_ was drawn over
     Frame frameKey_;
     bool framePainted_ = false;
 };

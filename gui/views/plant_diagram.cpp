@@ -60,53 +60,14 @@ const QRect kDcBusArea(350, 40, 80, 35);
 
 BackdropLabel::BackdropLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    parent->installEventFilter(this);
 }
 
 void BackdropLabel::paintEvent(QPaintEvent* event) {
-    const qreal ratio = devicePixelRatioF();
-    if (backdrop_.isNull() || backdrop_.deviceIndependentSize() != QSizeF(size()) ||
-        backdrop_.devicePixelRatio() != ratio) {
-        // The parent alone, as it looks behind this label: its background and
-        // its own paint (a group box's frame), none of its children.
-        backdrop_ = QPixmap(size() * ratio);
-        backdrop_.setDevicePixelRatio(ratio);
-        backdrop_.fill(Qt::transparent);
-        parentWidget()->render(&backdrop_, QPoint(), QRegion(geometry()),
-                               QWidget::DrawWindowBackground);
-    }
     {
         QPainter p(this);
-        p.drawPixmap(0, 0, backdrop_);
+        p.drawPixmap(0, 0, behind_.behind(*this));
     }
     QLabel::paintEvent(event);
-}
-
-void BackdropLabel::moveEvent(QMoveEvent* event) {
-    backdrop_ = {};
-    QLabel::moveEvent(event);
-}
-
-void BackdropLabel::resizeEvent(QResizeEvent* event) {
-    backdrop_ = {};
-    QLabel::resizeEvent(event);
-}
-
-bool BackdropLabel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget()) {
-        switch (event->type()) {
-            case QEvent::Resize:
-            case QEvent::PaletteChange:
-            case QEvent::StyleChange:
-            case QEvent::FontChange:
-            case QEvent::EnabledChange:
-                backdrop_ = {};
-                break;
-            default:
-                break;
-        }
-    }
-    return false;
 }
 
 FlowLine::FlowLine(QRect place, Qt::Orientation orientation, QColor colour, QObject* parent)

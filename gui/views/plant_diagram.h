@@ -12,6 +12,7 @@
 
 #include "core/device/display/flow_animation.h"
 #include "core/device/display/status_display.h"
+#include "gui/common/backdrop.h"
 
 class QGroupBox;
 class QPainter;
@@ -85,9 +86,8 @@ private:
 };
 
 // A label over a widget that shows through it (a group box's frame): it
-// paints a picture of that widget behind its text, taken once (again when
-// either moves, changes size or looks different), so it is opaque and a new
-// text repaints the label alone.
+// paints what lies behind its text itself (`Backdrop`), so it is opaque and a
+// new text repaints the label alone.
 class BackdropLabel final : public QLabel {
     Q_OBJECT
 public:
@@ -95,12 +95,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QPixmap backdrop_;
+    Backdrop behind_;
 };
 
 class PlantDiagram final : public QFrame {
