@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTest>
 #include <QUdpSocket>
@@ -126,6 +128,15 @@ int SimProcess::stop() {
 }
 
 quint16 freeUdpPort() {
+    // Below the system's ephemeral range (32768 and up here): a port the
+    // kernel hands out for another program's bind to port 0 or unbound send
+    // could otherwise take this one between the choice and the test's bind.
+    static QRandomGenerator pick(quint32(QCoreApplication::applicationPid()));
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const auto port = quint16(pick.bounded(20000, 32000));
+        QUdpSocket socket;
+        if (socket.bind(QHostAddress::LocalHost, port)) return port;
+    }
     QUdpSocket socket;
     if (!socket.bind(QHostAddress::LocalHost, 0)) return 0;
     return socket.localPort();
