@@ -368,6 +368,46 @@ BENCHMARK(BM_FirmwareUpdateBesidePlainUdp)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// What loading Qt costs any program before its work: an empty program with the
+// command line's Qt libraries (it makes its QCoreApplication and ends) beside an
+// empty C program, each started and timed as runCli() times mvr2700-cli; the
+// medians of MVR_BENCH_STARTS starts (default 21), taken in turns.
+double processSeconds(const QString& program) {
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    const double t0 = mvr::bench::monotonicSeconds();
+    p.start(program, {});
+    if (!p.waitForFinished(kLimitMs) || p.exitStatus() != QProcess::NormalExit ||
+        p.exitCode() != 0)
+        return -1;
+    return mvr::bench::monotonicSeconds() - t0;
+}
+
+void BM_QtProgramStartBesideC(benchmark::State& state) {
+    const QString qt = QString(MVR_BINARY_DIR) + "/bench/mvr_bench_empty_qt_program";
+    const QString c = QString(MVR_BINARY_DIR) + "/bench/mvr_bench_empty_c_program";
+    const int starts = static_cast<int>(mvr::bench::envNumber("MVR_BENCH_STARTS", 21));
+    for (auto _ : state) {
+        processSeconds(qt);  // the libraries into the page cache, as for the others
+        std::vector<double> qtTimes, cTimes;
+        for (int i = 0; i < starts; ++i) {
+            qtTimes.push_back(processSeconds(qt));
+            cTimes.push_back(processSeconds(c));
+        }
+        std::sort(qtTimes.begin(), qtTimes.end());
+        std::sort(cTimes.begin(), cTimes.end());
+        if (qtTimes.front() < 0 || cTimes.front() < 0) {
+            state.SkipWithError("an empty program did not start or end");
+            break;
+        }
+        state.SetIterationTime(qtTimes[qtTimes.size() / 2]);
+        state.counters["qt_seconds"] = qtTimes[qtTimes.size() / 2];
+        state.counters["c_seconds"] = cTimes[cTimes.size() / 2];
+    }
+}
+BENCHMARK(BM_QtProgramStartBesideC)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The tool's own work per datagram with no socket: the whole update against an
 // in-process answerer (the acknowledgement the controller would send).  What
 // this costs per datagram is added to every round trip of the figure above.

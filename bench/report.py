@@ -168,6 +168,17 @@ add("7  firmware 256 KiB, update window's engine", b, "seconds", "plain_seconds"
 add("7    same engine vs bare responder", b, "bare_responder_seconds", "plain_seconds",
     unit="ms", scale=1000, ref_label="bare C", goal="- (tool's share)")
 
+q = find(fw, "BM_QtProgramStartBesideC")
+add("7    empty program with the CLI's Qt libraries", q, "qt_seconds", "c_seconds", unit="ms",
+    scale=1000, ref_label="empty C program", goal="- (info)")
+if q and b and not q.get("error_occurred") and not b.get("error_occurred"):
+    # The C pair with nothing but Qt's own start added: what a Qt command line
+    # could reach at best in this figure on this machine.
+    floor = dict(b)
+    floor["floor_seconds"] = b["plain_process_seconds"] + q["qt_seconds"] - q["c_seconds"]
+    add("7    bare C pair plus loading Qt", floor, "floor_seconds", "plain_process_seconds",
+        unit="ms", scale=1000, ref_label="bare C program", goal="- (least a Qt CLI can be)")
+
 w = find(fw, "BM_FirmwareUpdateWorkPerDatagram")
 if w and b and not b.get("error_occurred") and not w.get("error_occurred"):
     add("7    tool's work per datagram, no socket", w, "us_per_datagram", unit="us2",
