@@ -221,13 +221,15 @@ void TMain_Form::buildWindow() {
         mvr::gui::InstrumentsMenu::install(nullptr, tap_, settings_.exportFolder(), this);
     connect(monitor, &QPushButton::clicked, this, [instruments] { instruments->showMonitor(); });
     functions->addStretch(1);
-    outer->addWidget(top);
+    // At the top whether or not the splitter below takes the rest.
+    outer->addWidget(top, 0, Qt::AlignTop);
 
-    // The page scrolls rather than clipping on a small screen; the traces give way first.
-    auto* split = new QSplitter(Qt::Vertical, central);
-    split->setObjectName("splMain");
-    split->setChildrenCollapsible(false);
-    tabs_ = new QTabWidget(split);
+    // The tabs and the traces (and the splitter that holds them) stay hidden
+    // until the login.  Hidden before they join the splitter, they are not
+    // measured there until they are shown: their sizes need the bold and the
+    // monospaced faces, which nothing on the window's first paint uses.
+    tabs_ = new QTabWidget;
+    tabs_->hide();
     tabs_->setObjectName("PageControl1");
     tabs_->setDocumentMode(true);
     statusScroll_ = new QScrollArea(tabs_);
@@ -238,7 +240,8 @@ void TMain_Form::buildWindow() {
     trend_->setObjectName("TrendTab");
     tabs_->addTab(trend_, QStringLiteral("Trend"));
 
-    tracePanel_ = new QWidget(split);
+    tracePanel_ = new QWidget;
+    tracePanel_->hide();
     tracePanel_->setObjectName("pnlTrace");
     tracePanel_->setMinimumHeight(90);
     auto* traces = new QHBoxLayout(tracePanel_);
@@ -253,6 +256,12 @@ void TMain_Form::buildWindow() {
     (new QVBoxLayout(received))->addWidget(receivedTrace_);
     traces->addWidget(sent);
     traces->addWidget(received);
+    // The page scrolls rather than clipping on a small screen; the traces give way first.
+    split_ = new QSplitter(Qt::Vertical, central);
+    split_->hide();
+    split_->setObjectName("splMain");
+    split_->setChildrenCollapsible(false);
+    auto* split = split_;
     split->addWidget(tabs_);
     split->addWidget(tracePanel_);
     split->setStretchFactor(0, 1);
@@ -368,7 +377,7 @@ void TMain_Form::resizeEvent(QResizeEvent* event) {
 
 void TMain_Form::fitSplit() {
     // The page first; the traces keep what is left, between 90 and 150 pixels.
-    auto* split = findChild<QSplitter*>("splMain");
+    auto* split = split_;
     const int total = split->height();
     const int page = statusPage()->sizeHint().height() + tabs_->tabBar()->sizeHint().height() + 8;
     const int traces = std::clamp(total - page, 90, 150);
@@ -378,7 +387,7 @@ void TMain_Form::fitSplit() {
 void TMain_Form::setLinkControlsVisible(bool visible) {
     for (QWidget* w : std::initializer_list<QWidget*>{
              pcSelectLabel_, pcAddressBox_, readAddressesButton_, controllerIpLabel_,
-             controllerIpEdit_, pcIpLabel_, connectLamp_, tabs_, tracePanel_})
+             controllerIpEdit_, pcIpLabel_, connectLamp_, tabs_, tracePanel_, split_})
         w->setVisible(visible);
     for (QPushButton* b : functionButtons_) b->setVisible(visible);
 }

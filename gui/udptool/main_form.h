@@ -26,6 +26,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QSplitter;
 class QTabWidget;
 class QTimer;
 class QWidget;
@@ -158,6 +159,7 @@ private:
     QLabel* connectLamp_ = nullptr;
     QPushButton* exitButton_ = nullptr;
     QList<QPushButton*> functionButtons_;
+    QSplitter* split_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     StatusPage* statusPage_ = nullptr;
     QScrollArea* statusScroll_ = nullptr;

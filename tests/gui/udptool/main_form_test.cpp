@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -77,6 +78,36 @@ TEST_F(UdpToolTest, LoginUnlocksTheWindow) {
     form->readPcAddresses();
     EXPECT_TRUE(child("btnConnect")->isVisible());
     EXPECT_FALSE(form->PcAddress().isEmpty());
+}
+
+// The page and the traces come in at the login below the top row, which keeps
+// its place: before, the row is alone at the top of the window, as high as it
+// needs to be.
+TEST_F(UdpToolTest, AtTheLoginThePageAndTracesComeInBelowTheTopRow) {
+    makeForm(9);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    auto* split = child<QSplitter>("splMain");
+    ASSERT_NE(split, nullptr);
+    EXPECT_FALSE(split->isVisible());
+    auto* top = child("pnlTop");
+    const QRect topBefore = top->geometry();
+    EXPECT_EQ(topBefore.height(), top->sizeHint().height());
+    EXPECT_LT(topBefore.top(), 12);
+    const QPoint exitBefore = child("Exit")->mapTo(form.get(), QPoint());
+    EXPECT_EQ(child("Log_In")->mapTo(form.get(), QPoint()).y(), exitBefore.y());
+
+    login();
+    ASSERT_TRUE(form->isUnlocked());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(top->geometry().top(), topBefore.top());
+    EXPECT_EQ(child("Exit")->mapTo(form.get(), QPoint()).x(), exitBefore.x());
+    ASSERT_TRUE(split->isVisible());
+    EXPECT_GE(split->geometry().top(), top->geometry().bottom());
+    const int traces = child("pnlTrace")->height();
+    EXPECT_GE(traces, 90);
+    EXPECT_LE(traces, 150);
+    EXPECT_GT(child("PageControl1")->height(), traces);
+    mvr::test::saveScreenshot(form.get(), "udp_after_login");
 }
 
 // Closed while the password is checked: the window's own account store waits
