@@ -30,6 +30,7 @@
 #include "gui/common/colours.h"
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
+#include "gui/common/late_tab_bar.h"
 #include "gui/common/login_dialog.h"
 #include "gui/common/message_box.h"
 #include "gui/common/password_notice.h"
@@ -234,7 +235,8 @@ void TMain_Form::buildWindow() {
     countHotSpot_ = new CountHotSpot(central);
     countHotSpot_->setGeometry(kClientWidth - 25, 0, 25, 25);
 
-    pageControl_ = new QTabWidget(central);
+    // Hidden until the first status block: its captions are measured then.
+    pageControl_ = new LateTabWidget(central);
     pageControl_->setObjectName("PageControl1");
     pageControl_->setGeometry(4, 28, kClientWidth - 8, 540);
     // The tabs are there from the start; what they hold is built once the

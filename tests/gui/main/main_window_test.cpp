@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <future>
 #include <set>
@@ -546,4 +547,33 @@ TEST_F(MainWindowTest, StatusPanelsFollowEachStatusBlockWithoutANewLayout) {
               panels[3]->contentsRect().width());
     EXPECT_TRUE(panels[3]->isVisible());
     mvr::test::saveScreenshot(form.get(), "main_window_status_panels");
+}
+
+TEST_F(MainWindowTest, ThePageTabsOnceShownAreSizedAsAPlainTabBarSizesThem) {
+    auto* tabs = child<QTabWidget>("PageControl1");
+    ASSERT_NE(tabs, nullptr);
+    form->statusBlockDecoded();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_TRUE(tabs->isVisible());
+    // The same captions in the same font and place, in a tab widget that
+    // measured them as they came.
+    QTabWidget plain(form.get());
+    plain.setFont(tabs->font());
+    plain.setGeometry(tabs->geometry());
+    for (int i = 0; i < tabs->count(); ++i) plain.addTab(new QWidget, tabs->tabText(i));
+    plain.show();
+    plain.raise();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tabs->tabBar()->sizeHint(), plain.tabBar()->sizeHint());
+    EXPECT_EQ(tabs->tabBar()->geometry(), plain.tabBar()->geometry());
+    for (int i = 0; i < tabs->count(); ++i) {
+        EXPECT_EQ(tabs->tabBar()->tabRect(i), plain.tabBar()->tabRect(i)) << i;
+        EXPECT_GT(tabs->tabBar()->tabRect(i).width(),
+                  tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)))
+            << i;
+    }
+    EXPECT_EQ(tabs->widget(0)->geometry(), plain.widget(0)->geometry());
+    plain.hide();
+    tabs->setCurrentIndex(0);
+    mvr::test::saveScreenshot(form.get(), "main_window_tabs_shown");
 }
