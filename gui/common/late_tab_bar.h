@@ -28,7 +28,11 @@ private:
 class LateTabWidget final : public QTabWidget {
 public:
     explicit LateTabWidget(QWidget* parent = nullptr) : QTabWidget(parent) {
-        setTabBar(new LateTabBar(this));
+        // As the tab widget sets up its own bar: the pane draws the base line.
+        auto* bar = new LateTabBar(this);
+        bar->setObjectName(QStringLiteral("qt_tabwidget_tabbar"));
+        bar->setDrawBase(false);
+        setTabBar(bar);
     }
 };
 

@@ -573,6 +573,8 @@ TEST_F(MainWindowTest, ThePageTabsOnceShownAreSizedAsAPlainTabBarSizesThem) {
             << i;
     }
     EXPECT_EQ(tabs->widget(0)->geometry(), plain.widget(0)->geometry());
+    EXPECT_EQ(tabs->tabBar()->drawBase(), plain.tabBar()->drawBase());
+    EXPECT_EQ(tabs->tabBar()->grab().toImage(), plain.tabBar()->grab().toImage());
     plain.hide();
     tabs->setCurrentIndex(0);
     mvr::test::saveScreenshot(form.get(), "main_window_tabs_shown");
