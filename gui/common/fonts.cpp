@@ -22,6 +22,20 @@ namespace {
 const QStringList kVerdanaStandIns = {"DejaVu Sans", "Bitstream Vera Sans", "NanumGothic",
                                       "Noto Sans CJK KR"};
 const QStringList kKoreanFaces = {"NanumGothic", "Noto Sans CJK KR", "DejaVu Sans"};
+
+// A font asked for in a family the system lacks costs a search of the font
+// configuration for that family's substitutes (and another one for each
+// script, Korean included) before the next family in the list is tried.
+// Without Verdana its stand-in is what it resolves to anyway: named first.
+const QStringList& verdanaFamilies() {
+    static const QStringList families = [] {
+        const QStringList withVerdana = {"Verdana", "DejaVu Sans", "NanumGothic",
+                                         "Noto Sans CJK KR"};
+        if (QFontDatabase::families().contains("Verdana", Qt::CaseInsensitive)) return withVerdana;
+        return withVerdana.mid(1);
+    }();
+    return families;
+}
 }  // namespace
 
 void setupFonts() {
@@ -35,7 +49,7 @@ QFont verdanaFont(int pointSize, bool bold) {
     QFont f("Verdana", pointSize, bold ? QFont::Bold : QFont::Normal);
     f.setStyleHint(QFont::SansSerif);
     // Korean glyphs are not in Verdana or DejaVu: name the Korean face too.
-    f.setFamilies({"Verdana", "DejaVu Sans", "NanumGothic", "Noto Sans CJK KR"});
+    f.setFamilies(verdanaFamilies());
     return f;
 }
 
