@@ -1,6 +1,7 @@
 #include "platform/tcp_link.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 
 #include <QTcpSocket>
@@ -107,7 +108,9 @@ void TcpLink::write(std::span<const std::uint8_t> bytes) {
     // costs elsewhere: a process that spun for its answers is made to wait its
     // turn more often on a busy machine, in its send or after the answer.)
     if (answerWaitNs_ > 0) {
-        if (exchangeTimed_ && inAnswer_) answerWait_.answered(exchangeClock_.nsecsElapsed());
+        if (exchangeTimed_ && inAnswer_)
+            answerWait_.answered(exchangeClock_.nsecsElapsed(), awakeRanOut_);
+        awakeRanOut_ = false;
         exchangeClock_.start();
         exchangeTimed_ = true;
     }
@@ -155,8 +158,16 @@ void TcpLink::awaitAnswer() {
         // Bytes the socket holds already are older than anything read here.
         if (socket_->bytesAvailable() != 0) return;
         bool taken = false;
-        while (sentClock_.nsecsElapsed() < answerWaitNs_) {
-            if (!awaitingAwake_) {
+        // An awake wait that runs out goes on asleep on the socket, as an
+        // asleep one does: an answer that slow is not worth a turn of the
+        // event loop and the socket's own reading of it.
+        bool awake = awaitingAwake_;
+        while (true) {
+            if (awake && sentClock_.nsecsElapsed() >= answerWaitNs_) {
+                awake = false;
+                awakeRanOut_ = true;
+            }
+            if (!awake) {
                 pollfd p{fd, POLLIN, 0};
                 if (::poll(&p, 1, kAsleepWaitMs) != 1) break;
             }
@@ -168,7 +179,12 @@ void TcpLink::awaitAnswer() {
             }
             // The end of the stream, or an error: the socket reports it in its own way.
             if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return;
-            if (!awaitingAwake_) break;
+            if (!awake) break;
+            // The controller's side may be waiting for this very processor: the
+            // kernel often wakes the receiver of a local send where the sender
+            // runs, and a process that reads in a loop would keep it waiting
+            // for the rest of its time slice.  Nothing else to run: back at once.
+            ::sched_yield();
         }
         // From here the event loop: the socket's readyRead takes the answer.
         if (!taken) return;

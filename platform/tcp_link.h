@@ -6,16 +6,19 @@
 //
 // A caller that waits on every answer (the command line) may ask for the
 // answer to be awaited awake: after a request the link reads the socket for a
-// short while instead of going back to sleep in the event loop.  On loopback
+// short while instead of going back to sleep in the event loop, giving the
+// processor up between reads to whatever else is ready to run on it (often
+// the very controller simulator it waits for).  On loopback
 // or a fast local network that saves the wake-up of a sleeping process on
 // every round trip.  link::AnswerWait picks the way each time from the
 // exchange times of both (request out to the next request out from the
 // answer's handler), so a controller farther away, or a machine so busy that a
-// process that never sleeps waits its turn, is waited for asleep.  Asleep,
-// such a caller waits in poll() on the socket alone for up to
-// kAsleepWaitMs (it has one request in flight and nothing else to do), so an
-// answer costs a poll and a read, not a turn of the event loop with the
-// socket's own byte count and read; past that the event loop takes over.
+// process that never sleeps waits its turn, is waited for asleep.  Asleep
+// (and awake past the awake wait), such a caller waits in poll() on the
+// socket alone for up to kAsleepWaitMs (it has one request in flight and
+// nothing else to do), so an answer costs a poll and a read, not a turn of
+// the event loop with the socket's own byte count and read; past that the
+// event loop takes over.
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -73,7 +76,13 @@ public:
     // Awaits answers awake for up to `us` microseconds when that has been the
     // quicker way lately (0: never, the default).
     void setAnswerWaitUs(int us) { answerWaitNs_ = qint64(us) * 1000; }
-    static constexpr int kAnswerWaitUs = 250;
+    // On a quiet virtual machine a controller on loopback answers in some
+    // 30-150 us, but at 250 us one awake wait in ten ran out (the other
+    // side's processor was asleep and took that long to wake), and each of
+    // those then paid for waking this process as well; at 1 ms, about one in
+    // two hundred.  Where most awake waits run out (a controller farther
+    // away), link::AnswerWait waits asleep.
+    static constexpr int kAnswerWaitUs = 1000;
     static constexpr int kExchangesPerTurn = 32;
     static constexpr int kAsleepWaitMs = 10;
     // Bytes taken on the current connection.
@@ -112,6 +121,7 @@ private:
     bool inAnswer_ = false;  // an answer's handler is running
     QElapsedTimer exchangeClock_;
     bool exchangeTimed_ = false;  // a request is out whose exchange may be timed
+    bool awakeRanOut_ = false;    // its awake wait ended before the answer
     QByteArray early_;            // read by the wait, not yet taken
     QString host_;
     quint16 port_ = kDefaultPort;

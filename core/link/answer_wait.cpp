@@ -9,8 +9,10 @@ bool AnswerWait::awakeNext() {
     if (awake_ != 0 && asleep_ != 0) {
         const std::int64_t mine = preferred_ ? awake_ : asleep_;
         const std::int64_t other = preferred_ ? asleep_ : awake_;
-        if (other < mine - mine / 8) preferred_ = !preferred_;
+        const std::int64_t margin = preferred_ ? mine / 4 : mine / 8;
+        if (other < mine - margin) preferred_ = !preferred_;
     }
+    if (ranOut_ > kWhole / 2) preferred_ = false;
     current_ = preferred_;
     if (++sinceTrial_ >= kTrialEvery) {
         sinceTrial_ = 0;
@@ -19,7 +21,9 @@ bool AnswerWait::awakeNext() {
     return current_;
 }
 
-void AnswerWait::answered(std::int64_t ns) {
+void AnswerWait::answered(std::int64_t ns, bool ranOut) {
+    // A trial counts for half here too: it is all the news there is.
+    if (current_) ranOut_ += ((ranOut ? kWhole : 0) - ranOut_) / (current_ == preferred_ ? 8 : 2);
     std::int64_t& mean = current_ ? awake_ : asleep_;
     if (ns < 1) ns = 1;
     if (mean == 0) {

@@ -30,6 +30,9 @@ TEST(AnswerWait, TheQuickerWayIsTakenAndTheOtherTriedNowAndThen) {
         {"awake is quicker (an idle machine)", 35'000, 52'000, 320 - 10},
         {"asleep is quicker (a busy machine)", 400'000, 60'000, 10},
         {"within an eighth of each other: the choice does not flap", 50'000, 46'000, 320 - 10},
+        // A trial asleep finds the machine as the awake exchanges left it.
+        {"asleep trials quicker by less than a quarter: awake is kept", 50'000, 40'000, 320 - 10},
+        {"asleep quicker by more than a quarter", 50'000, 36'000, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -73,4 +76,22 @@ TEST(AnswerWait, OneHeldUpAnswerDoesNotTurnTheChoiceRound) {
     const int awake =
         run(w, 100, [&](bool a) { return a ? (++k == 50 ? 5'000'000 : 35'000) : 52'000; });
     EXPECT_GE(awake, 95);
+}
+
+// A controller farther away: its answers come after the awake wait has run
+// out, so the exchanges take as long either way.  Waiting awake would only keep
+// a processor busy; asleep is taken, and awake again when answers come within
+// the awake wait once more.
+TEST(AnswerWait, AwakeWaitsThatRunOutAreGivenUp) {
+    AnswerWait w;
+    int awake = 0;
+    for (int i = 0; i < 320; ++i) {
+        const bool a = w.awakeNext();
+        awake += a;
+        w.answered(3'000'000, a);
+    }
+    EXPECT_LE(awake, 20);
+    // Near again: awake answers in 35 us, asleep ones in 52 us.
+    run(w, 640, [](bool a) { return a ? 35'000 : 52'000; });
+    EXPECT_GT(run(w, 64, [](bool a) { return a ? 35'000 : 52'000; }), 60);
 }

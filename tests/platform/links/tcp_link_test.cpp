@@ -170,9 +170,10 @@ TEST(TcpLink, EmptyHostFailsOnTheNextTurn) {
     ASSERT_TRUE(failed.wait(2000));
 }
 
-// However each answer arrives (at once, within the wait, or in two pieces the
-// second of which comes long after the wait gave up), every byte is taken once
-// and in order, with the wait off, short or long.
+// However each answer arrives (at once, within the wait, whole after the
+// awake wait ran out, or in two pieces the second of which comes long after
+// the wait gave up), every byte is taken once and in order, with the wait
+// off, short or long.
 TEST(TcpLink, AwaitedAnswersAreTakenWholeAndInOrder) {
     constexpr int kExchanges = 40;
     for (const int waitUs : {0, TcpLink::kAnswerWaitUs, 200000}) {
@@ -182,12 +183,13 @@ TEST(TcpLink, AwaitedAnswersAreTakenWholeAndInOrder) {
             for (int k = 0; k < kExchanges; ++k) {
                 if (!ThreadPeer::readExactly(fd, request, sizeof request)) return;
                 const QByteArray a = answer(k);
-                if (k % 3 == 0) {
+                if (k % 4 == 3) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (k % 4 == 0 || k % 4 == 3) {
                     ::send(fd, a.constData(), a.size(), MSG_NOSIGNAL);
                     continue;
                 }
                 ::send(fd, a.constData(), 3, MSG_NOSIGNAL);
-                if (k % 3 == 2) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                if (k % 4 == 2) std::this_thread::sleep_for(std::chrono::milliseconds(3));
                 ::send(fd, a.constData() + 3, a.size() - 3, MSG_NOSIGNAL);
             }
         });
