@@ -30,9 +30,12 @@ void AnswerWait::answered(std::int64_t ns, bool ranOut) {
         mean = ns;
         return;
     }
-    // One answer held up by chance (a page fault, a burst elsewhere) moves the
-    // mean a little, not enough on its own to turn the choice round.
-    ns = std::min(ns, 4 * mean);
+    // One answer held up by chance (a page fault, a burst elsewhere, a
+    // processor slow to wake) moves the mean a little, not enough on its own
+    // to turn the choice round.  The way taken meets many more of those than
+    // the other way's trials do: held at twice the mean, a few of them in a
+    // row no longer make a trial of the other way look a quarter quicker.
+    ns = std::min(ns, 2 * mean);
     // A trial's answer is the only news of the other way for a while: its mean
     // may be left from a busy spell long over, so a trial counts for half.  (At
     // an eighth, a way that was slow once took some forty trials, a thousand

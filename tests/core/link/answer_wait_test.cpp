@@ -78,6 +78,21 @@ TEST(AnswerWait, OneHeldUpAnswerDoesNotTurnTheChoiceRound) {
     EXPECT_GE(awake, 95);
 }
 
+// On a quiet virtual machine three answers in a row are held up now and then
+// (the other side's processor slow to wake); the way taken meets them, the
+// rare trials of the other way mostly do not.  That alone does not turn the
+// choice round.
+TEST(AnswerWait, AFewHeldUpAnswersInARowDoNotTurnTheChoiceRound) {
+    AnswerWait w;
+    run(w, 100, [](bool a) { return a ? 35'000 : 40'000; });
+    int k = 0;
+    const int awake = run(w, 400, [&](bool a) {
+        if (!a) return std::int64_t{40'000};
+        return std::int64_t{++k % 40 < 3 ? 500'000 : 35'000};
+    });
+    EXPECT_GE(awake, 380);
+}
+
 // A controller farther away: its answers come after the awake wait has run
 // out, so the exchanges take as long either way.  Waiting awake would only keep
 // a processor busy; asleep is taken, and awake again when answers come within
