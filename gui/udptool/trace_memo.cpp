@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QStyleOptionSlider>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -31,18 +32,61 @@ QPlainTextEdit* makeTraceMemo(QWidget* parent, const char* name) {
     m->setLineWrapMode(QPlainTextEdit::NoWrap);
     m->setFont(traceFont());
     auto* vertical = new TraceScrollBar(Qt::Vertical, m);
+    auto* horizontal = new TraceScrollBar(Qt::Horizontal, m);
     m->setVerticalScrollBar(vertical);
-    m->setHorizontalScrollBar(new TraceScrollBar(Qt::Horizontal, m));
+    m->setHorizontalScrollBar(horizontal);
     // The memo moves its cursor with a page clicked on its own vertical bar;
     // it tied that to the bar it made, which is gone.
     QObject::connect(vertical, SIGNAL(actionTriggered(int)), m,
                      SLOT(_q_verticalScrollbarActionTriggered(int)));
+    // Each new line moves the vertical range, and on each move the memo lays
+    // out its bars and viewport again, raising each bar above the other (both
+    // repaint), though neither bar comes nor goes.  It does so now only when
+    // a bar's range opens while it is hidden, or closes while it shows: then
+    // the bars may come or go.
+    for (QScrollBar* bar :
+         {static_cast<QScrollBar*>(vertical), static_cast<QScrollBar*>(horizontal)}) {
+        if (!QObject::disconnect(bar, SIGNAL(rangeChanged(int, int)), m,
+                                 SLOT(_q_showOrHideScrollBars())))
+            continue;
+        QObject::connect(bar, &QScrollBar::rangeChanged, m, [m, bar](int minimum, int maximum) {
+            if ((minimum < maximum) == bar->parentWidget()->isHidden())
+                QMetaObject::invokeMethod(m, "_q_showOrHideScrollBars", Qt::QueuedConnection);
+        });
+    }
     return m;
 }
 
 namespace {
 // How many of the newest lines keep their glyphs: those a new line repaints.
 constexpr int kKeptLines = 6;
+
+// The memo's document layout: a plain one, told of an appended line as of a
+// change to the new line alone.
+class TraceLayout final : public QPlainTextDocumentLayout {
+public:
+    TraceLayout(QTextDocument* document, TraceMemo& memo)
+        : QPlainTextDocumentLayout(document), memo_(memo) {}
+
+protected:
+    void documentChanged(int from, int removed, int added) override {
+        // One line appended: a separator at the end of the line before, then
+        // the new line's text, and nothing after it.
+        const QTextDocument* doc = document();
+        const QTextBlock last = doc->lastBlock();
+        if (removed == 0 && added > 1 && last.position() == from + 1 &&
+            last.position() + last.length() - 1 == from + added && last.blockNumber() > 0 &&
+            memo_.showsPlainLines()) {
+            memo_.keepGlyphsOfNewestLines(last);
+            QPlainTextDocumentLayout::documentChanged(from + 1, 0, added - 1);
+            return;
+        }
+        QPlainTextDocumentLayout::documentChanged(from, removed, added);
+    }
+
+private:
+    TraceMemo& memo_;
+};
 
 // Drawing nothing lets a layout drop the glyphs it made, as its own drawing
 // does: a thousand lines of them would be megabytes.
@@ -51,10 +95,20 @@ void dropGlyphs(QPainter& painter, const QTextLayout& layout) {
 }
 }  // namespace
 
-void TraceMemo::keepGlyphsOfNewestLines(const QTextBlock& drawn) {
-    const int n = drawn.blockNumber();
-    if (n < document()->blockCount() - kKeptLines || drawn.layout()->cacheEnabled()) return;
-    drawn.layout()->setCacheEnabled(true);
+TraceMemo::TraceMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    auto* doc = new QTextDocument(this);
+    auto* layout = new TraceLayout(doc, *this);
+    // As the memo sets up the document it makes itself.
+    layout->setPaintDevice(viewport());
+    doc->setDocumentLayout(layout);
+    doc->setDefaultFont(font());
+    setDocument(doc);
+}
+
+void TraceMemo::keepGlyphsOfNewestLines(const QTextBlock& block) {
+    const int n = block.blockNumber();
+    if (n < document()->blockCount() - kKeptLines || block.layout()->cacheEnabled()) return;
+    block.layout()->setCacheEnabled(true);
     keptBlocks_.push_back(n);
 }
 

@@ -28,18 +28,28 @@ QPlainTextEdit* makeTraceMemo(QWidget* parent, const char* name);
 // line's layout gives them: the same pixels.  While anything beyond plain
 // lines is to be shown (a selection, a cursor, a placeholder), it paints as a
 // plain memo.
+//
+// A line appended below the others leaves the line before it as it was: a
+// plain memo lays that line out again and repaints it, with the same result.
+// This one lays out and paints the new line alone while it shows plain lines
+// (with a selection or a cursor the line before may look different: then as
+// a plain memo does).  The new line keeps the glyphs of its layout for the
+// paint that follows.
 class TraceMemo final : public QPlainTextEdit {
 public:
-    explicit TraceMemo(QWidget* parent = nullptr) : QPlainTextEdit(parent) {}
+    explicit TraceMemo(QWidget* parent = nullptr);
+
+    // Nothing shown but the lines themselves.
+    bool showsPlainLines() const { return plainLinesOnly(getPaintContext()); }
+    // The newest lines are repainted with each of the next few lines; their
+    // layouts keep their glyphs meanwhile, and let them go as the lines move up.
+    void keepGlyphsOfNewestLines(const QTextBlock& block);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     bool plainLinesOnly(const QAbstractTextDocumentLayout::PaintContext& context) const;
-    // The newest lines are repainted with each of the next few lines; their
-    // layouts keep their glyphs meanwhile, and let them go as the lines move up.
-    void keepGlyphsOfNewestLines(const QTextBlock& drawn);
     void releaseOlderLines(QPainter& painter);
     std::vector<int> keptBlocks_;
     static void drawShownPart(QPainter& painter, const QTextBlock& block, QPointF offset,

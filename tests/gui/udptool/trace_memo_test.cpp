@@ -236,3 +236,103 @@ TEST(TraceMemo, ShowsEachLineAsAPlainMemo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines keep coming while the engineer looks at the memo: whatever is selected
+// or scrolled to, the window shows what a plain memo shows, line after line,
+// also once the memo has been cleared and fills again.
+TEST(TraceMemo, NewLinesShowAsOnAPlainMemoWhateverIsSelected) {
+    struct Case {
+        const char* what;
+        int anchorLine, anchorColumn;  // -1: no selection
+        int line, column;              // the cursor's end; -1 in line: the memo's end
+        bool scrolledUp;
+    };
+    const Case cases[] = {
+        {"nothing selected", -1, 0, 0, 0, false}, {"part of two lines", 8, 3, 10, 40, false},
+        {"down to the end", 9, 5, -1, 0, false},  {"up from the end", -1, 0, 9, 5, false},
+        {"scrolled up", -1, 0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QPlainTextEdit> memo(makeTraceMemo(nullptr, "memo1"));
+        const auto plain = plainMemo();
+        for (QPlainTextEdit* m : {memo.get(), plain.get()}) {
+            m->resize(520, 130);
+            for (int i = 0; i < 12; ++i) m->appendPlainText(hexLine(i));
+            m->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+            QTextDocument* doc = m->document();
+            const auto at = [&](int line, int column) {
+                return line < 0 ? doc->characterCount() - 1
+                                : doc->findBlockByNumber(line).position() + column;
+            };
+            QTextCursor cursor = m->textCursor();
+            if (c.anchorLine >= 0 || c.line != 0) {
+                // "up from the end": the anchor sits at the end, the cursor above it.
+                cursor.setPosition(c.anchorLine >= 0 ? at(c.anchorLine, c.anchorColumn)
+                                                     : at(-1, 0));
+                cursor.setPosition(at(c.line, c.column), QTextCursor::KeepAnchor);
+                m->setTextCursor(cursor);
+            }
+            if (c.scrolledUp) m->verticalScrollBar()->setValue(2);
+            QApplication::processEvents();
+        }
+        for (int i = 12; i < 40; ++i) {
+            if (i == 30) {
+                memo->clear();
+                plain->clear();
+            }
+            memo->appendPlainText(hexLine(i));
+            plain->appendPlainText(hexLine(i));
+            QApplication::processEvents();
+            ASSERT_EQ(onScreen(*memo->viewport()), onScreen(*plain->viewport())) << "line " << i;
+            ASSERT_EQ(memo->verticalScrollBar()->value(), plain->verticalScrollBar()->value());
+        }
+        EXPECT_EQ(memo->toPlainText(), plain->toPlainText());
+        EXPECT_EQ(memo->textCursor().selectedText(), plain->textCursor().selectedText());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The bars come and go as on a plain memo: as lines arrive, grow longer than
+// the memo is wide, and after the memo is cleared; the window shows the same.
+TEST(TraceMemo, BarsComeAndGoAsOnAPlainMemo) {
+    std::unique_ptr<QPlainTextEdit> memo(makeTraceMemo(nullptr, "memo1"));
+    const auto plain = plainMemo();
+    for (QPlainTextEdit* m : {memo.get(), plain.get()}) {
+        m->resize(300, 120);
+        m->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+    }
+    struct Step {
+        const char* what;
+        int lines, width;  // lines appended, characters each
+        bool clearFirst;
+    };
+    const Step steps[] = {
+        {"a few short lines", 3, 8, false},   {"enough to scroll", 12, 8, false},
+        {"one long line", 1, 200, false},     {"cleared, one long line", 1, 200, true},
+        {"cleared, short lines", 4, 8, true}, {"then many long ones", 20, 300, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        for (QPlainTextEdit* m : {memo.get(), plain.get()}) {
+            if (s.clearFirst) m->clear();
+            for (int i = 0; i < s.lines; ++i)
+                m->appendPlainText(QString("<%1> ").arg(i) + QString(s.width, QChar('A')));
+        }
+        QApplication::processEvents();
+        QApplication::processEvents();
+        for (auto bar : {&QPlainTextEdit::verticalScrollBar, &QPlainTextEdit::horizontalScrollBar})
+            EXPECT_EQ(((*memo).*bar)()->isVisible(), ((*plain).*bar)()->isVisible());
+        EXPECT_EQ(memo->viewport()->geometry(), plain->viewport()->geometry());
+        EXPECT_EQ(onScreen(*memo), onScreen(*plain));
+    }
+}
+
+}  // namespace
