@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QStyleOptionSlider>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -201,6 +202,33 @@ void TraceMemo::drawShownPart(QPainter& painter, const QTextBlock& block, QPoint
     if (!layout.cacheEnabled()) dropGlyphs(painter, layout);
 }
 
+namespace {
+// Styles whose scroll bar is the groove first, then the rest over it: the
+// groove may be drawn apart, and the rest over a copy of it.
+bool drawsGrooveFirst(const QStyle* style) {
+    while (const auto* proxy = qobject_cast<const QProxyStyle*>(style)) style = proxy->baseStyle();
+    return style && style->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+// The bar's parts as the style draws them, over `under` (or nothing).
+QPixmap TraceScrollBar::drawn(QStyleOptionSlider option, QStyle::SubControls parts,
+                              const QPixmap& under) const {
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture;
+    if (under.isNull()) {
+        picture = QPixmap(size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+    } else {
+        picture = under.copy();
+    }
+    option.subControls = parts;
+    QPainter p(&picture);
+    style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &p, this);
+    return picture;
+}
+
 TraceScrollBar::TraceScrollBar(Qt::Orientation orientation, QWidget* parent)
     : QScrollBar(orientation, parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -245,13 +273,17 @@ void TraceScrollBar::paintEvent(QPaintEvent* event) {
     option.activeSubControls = QStyle::SC_None;
     const Look now = lookOf(option);
     if (picture_.isNull() || now != pictured_) {
-        QPixmap picture(size() * now.ratio);
-        picture.setDevicePixelRatio(now.ratio);
-        picture.fill(Qt::transparent);
-        QPainter p(&picture);
-        style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &p, this);
-        p.end();
-        picture_ = picture;
+        if (drawsGrooveFirst(style())) {
+            Look bare = now;
+            bare.slider = QRect();
+            if (groove_.isNull() || bare != grooveLook_) {
+                groove_ = drawn(option, QStyle::SC_ScrollBarGroove, QPixmap());
+                grooveLook_ = bare;
+            }
+            picture_ = drawn(option, ~QStyle::SubControls(QStyle::SC_ScrollBarGroove), groove_);
+        } else {
+            picture_ = drawn(option, QStyle::SC_All, QPixmap());
+        }
         pictured_ = now;
     }
     QPainter p(this);

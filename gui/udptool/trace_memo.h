@@ -65,7 +65,8 @@ private:
 // state, palette), and draws anew only when that moves.  While the pointer is
 // over it or a button is down, the style paints it as usual (hover and press).
 // It paints every pixel it owns (opaque): the memo's frame and the group box
-// behind it never repaint with it.
+// behind it never repaint with it.  The groove, which fills the whole bar,
+// is drawn once for each size and look: a new slider is drawn over it.
 class TraceScrollBar final : public QScrollBar {
 public:
     explicit TraceScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr);
@@ -90,9 +91,15 @@ private:
         bool operator==(const Look&) const = default;
     };
     Look lookOf(const QStyleOptionSlider& option) const;
+    QPixmap drawn(QStyleOptionSlider option, QStyle::SubControls parts, const QPixmap& under) const;
 
     QPixmap picture_;
     Look pictured_;
+    // The groove alone, what the style draws first, and its look (the slider
+    // left out): while the slider moves or changes its length, only the
+    // slider and the arrows are drawn again, over it.
+    QPixmap groove_;
+    Look grooveLook_;
 };
 
 }  // namespace mvr::gui::udptool
