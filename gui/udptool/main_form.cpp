@@ -107,6 +107,11 @@ TMain_Form::TMain_Form(mvr::platform::UdpToolSettings& settings, QWidget* parent
     logWatchdog_->setObjectName("tmLogWatch");
     logWatchdog_->setInterval(100);
     logWatchdog_->setTimerType(Qt::PreciseTimer);
+    sentTraceTimer_ = new QTimer(this);
+    sentTraceTimer_->setObjectName("tmSentTrace");
+    sentTraceTimer_->setSingleShot(true);
+    sentTraceTimer_->setInterval(40);
+    connect(sentTraceTimer_, &QTimer::timeout, this, &TMain_Form::showSentLines);
 
     buildWindow();
     mvr::udp::UdpEngineConfig config;
@@ -323,13 +328,11 @@ namespace {
 // the style and the screen's resolution.
 QString pageSizeKey(const QWidget* window) {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return QStringList{QString::fromLatin1(qVersion()),
-                       u(std::string(kUdpToolRelease)),
+    return QStringList{QString::fromLatin1(qVersion()), u(std::string(kUdpToolRelease)),
                        QApplication::font().toString(),
                        // The face Verdana resolves to, asked of the window's own
                        // font: its engine is loaded already, another size's is not.
-                       QFontInfo(window->font()).family(),
-                       window->style()->name(),
+                       QFontInfo(window->font()).family(), window->style()->name(),
                        screen ? QString::number(screen->logicalDotsPerInch()) : QString()}
         .join('|');
 }
@@ -555,13 +558,25 @@ void TMain_Form::viewerClosed(bool) {
 
 // --- UdpUiPort ---------------------------------------------------------------
 
-void TMain_Form::traceSent(const std::string& line) { sentTrace_->appendPlainText(u(line)); }
+void TMain_Form::traceSent(const std::string& line) {
+    unshownSent_.append(u(line));
+    if (!sentTraceTimer_->isActive()) sentTraceTimer_->start();
+}
+
+void TMain_Form::showSentLines() {
+    sentTraceTimer_->stop();
+    for (const QString& line : std::as_const(unshownSent_)) sentTrace_->appendPlainText(line);
+    unshownSent_.clear();
+}
 
 void TMain_Form::traceReceived(const std::string& line) {
+    showSentLines();
     receivedTrace_->appendPlainText(u(line));
 }
 
 void TMain_Form::clearTraces() {
+    sentTraceTimer_->stop();
+    unshownSent_.clear();
     sentTrace_->clear();
     receivedTrace_->clear();
 }

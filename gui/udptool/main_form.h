@@ -167,6 +167,11 @@ private:
     QWidget* tracePanel_ = nullptr;
     QPlainTextEdit* sentTrace_ = nullptr;
     QPlainTextEdit* receivedTrace_ = nullptr;
+    // A request's line waits for its answer, a few milliseconds, or for the
+    // timer when none comes: both memos then repaint in one go.
+    QStringList unshownSent_;
+    QTimer* sentTraceTimer_ = nullptr;
+    void showSentLines();
     QLabel* linkStatus_ = nullptr;
     QLabel* staleStatus_ = nullptr;
     QTimer* schedulerTimer_ = nullptr;

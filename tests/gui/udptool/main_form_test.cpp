@@ -14,6 +14,7 @@
 #include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QUdpSocket>
 
 #include "core/udp/status.h"
@@ -291,6 +292,30 @@ TEST_F(UdpToolTest, SilenceGreysThePageUntilTheNextReply) {
     QTRY_VERIFY_WITH_TIMEOUT(!form->statusPage()->isStale(), kWaitMs);
     EXPECT_TRUE(child<QLabel>("StatusBar1_Panel1")->text().isEmpty());
     EXPECT_EQ(lamp->styleSheet(), freshLamp);
+}
+
+// Each request shows in Memo2 by the time its answer shows in memo1, in the
+// order sent; unanswered requests show as well, and the window shows them.
+TEST_F(UdpToolTest, EveryRequestIsTracedAnsweredOrNot) {
+    FakeController controller;
+    controller.silent = true;
+    makeForm(controller.port());
+    connectLoopback();
+    auto* sent = child<QPlainTextEdit>("Memo2");
+    auto* received = child<QPlainTextEdit>("memo1");
+    QTRY_VERIFY_WITH_TIMEOUT(sent->toPlainText().contains("<1> CCCCAAAA"), kWaitMs);
+    EXPECT_TRUE(received->toPlainText().isEmpty());
+    EXPECT_TRUE(sent->isVisible());
+    int behind = 0;
+    QObject::connect(received->document(), &QTextDocument::blockCountChanged, received, [&] {
+        if (sent->toPlainText().split('\n').size() < controller.received) ++behind;
+    });
+    controller.silent = false;
+    QTRY_VERIFY_WITH_TIMEOUT(received->document()->blockCount() >= 3, kWaitMs);
+    EXPECT_EQ(behind, 0);
+    const QStringList lines = sent->toPlainText().split('\n');
+    for (int i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].startsWith(QString("<%1> CCCCAAAA").arg(i))) << lines[i].toStdString();
 }
 
 TEST_F(UdpToolTest, LampsShowEnableAndStatus) {
