@@ -191,6 +191,14 @@ QString hexLine(int n) {
     return QString("<%1> ").arg(n) + hex;
 }
 
+// A memo as big as in the window's trace panel, twelve lines in, shown.
+void fillAndShow(QPlainTextEdit* m) {
+    m->resize(520, 130);
+    for (int i = 0; i < 12; ++i) m->appendPlainText(hexLine(i));
+    m->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+}
+
 // The memo draws only what shows of each line: its viewport looks exactly as
 // a plain memo's, painted whole, scrolled sideways, line after line as they
 // come, and with a selection.
@@ -198,10 +206,7 @@ TEST(TraceMemo, ShowsEachLineAsAPlainMemo) {
     std::unique_ptr<QPlainTextEdit> memo(makeTraceMemo(nullptr, "memo1"));
     const auto plain = plainMemo();
     for (QPlainTextEdit* m : {memo.get(), plain.get()}) {
-        m->resize(520, 130);
-        for (int i = 0; i < 12; ++i) m->appendPlainText(hexLine(i));
-        m->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+        ASSERT_NO_FATAL_FAILURE(fillAndShow(m));
     }
     const auto same = [&](const char* what) {
         QApplication::processEvents();
@@ -259,10 +264,7 @@ TEST(TraceMemo, NewLinesShowAsOnAPlainMemoWhateverIsSelected) {
         std::unique_ptr<QPlainTextEdit> memo(makeTraceMemo(nullptr, "memo1"));
         const auto plain = plainMemo();
         for (QPlainTextEdit* m : {memo.get(), plain.get()}) {
-            m->resize(520, 130);
-            for (int i = 0; i < 12; ++i) m->appendPlainText(hexLine(i));
-            m->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+            ASSERT_NO_FATAL_FAILURE(fillAndShow(m));
             QTextDocument* doc = m->document();
             const auto at = [&](int line, int column) {
                 return line < 0 ? doc->characterCount() - 1
