@@ -378,8 +378,7 @@ double processSeconds(const QString& program) {
     p.setStandardErrorFile(QProcess::nullDevice());
     const double t0 = mvr::bench::monotonicSeconds();
     p.start(program, {});
-    if (!p.waitForFinished(kLimitMs) || p.exitStatus() != QProcess::NormalExit ||
-        p.exitCode() != 0)
+    if (!p.waitForFinished(kLimitMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return -1;
     return mvr::bench::monotonicSeconds() - t0;
 }

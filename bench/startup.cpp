@@ -75,14 +75,16 @@ const std::map<QString, Starts>& startsOfAll(const mvr::bench::XServer& x) {
     for (const QString& name : names) {
         Starts& s = all[name];
         dirs[name] = std::make_unique<QTemporaryDir>();
-        args[name] = name == kBare ? QStringList{"--bare-window"}
-                                   : QStringList{"--settings", dirs[name]->filePath("settings.ini")};
+        args[name] = name == kBare
+                         ? QStringList{"--bare-window"}
+                         : QStringList{"--settings", dirs[name]->filePath("settings.ini")};
         if (!QFile::exists(mvr::bench::binDir() + "/" + name)) s.error = name + " is not built";
     }
     const auto once = [&](const QString& name) {
         Starts& s = all[name];
         if (!s.error.isEmpty()) return -1.0;
-        return timeOneStart(x, mvr::bench::binDir() + "/" + name, args[name], *dirs[name], &s.error);
+        return timeOneStart(x, mvr::bench::binDir() + "/" + name, args[name], *dirs[name],
+                            &s.error);
     };
     // The first start on a fresh settings file also derives this install's
     // account hashes (once per install): reported on its own, not in the median.
@@ -106,9 +108,8 @@ void startup(benchmark::State& state, const QString& name) {
         }
         const Starts& s = startsOfAll(x).at(name);
         if (!s.error.isEmpty() || s.times.empty()) {
-            state.SkipWithError((s.error.isEmpty() ? name + " did not start" : s.error)
-                                    .toStdString()
-                                    .c_str());
+            state.SkipWithError(
+                (s.error.isEmpty() ? name + " did not start" : s.error).toStdString().c_str());
             break;
         }
         const double median = s.times[s.times.size() / 2];

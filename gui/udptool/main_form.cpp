@@ -266,12 +266,11 @@ void TMain_Form::buildWindow() {
     split_->hide();
     split_->setObjectName("splMain");
     split_->setChildrenCollapsible(false);
-    auto* split = split_;
-    split->addWidget(tabs_);
-    split->addWidget(tracePanel_);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 0);
-    outer->addWidget(split, 1);
+    split_->addWidget(tabs_);
+    split_->addWidget(tracePanel_);
+    split_->setStretchFactor(0, 1);
+    split_->setStretchFactor(1, 0);
+    outer->addWidget(split_, 1);
     setCentralWidget(central);
 
     linkStatus_ = new QLabel(this);
@@ -380,11 +379,10 @@ void TMain_Form::resizeEvent(QResizeEvent* event) {
 
 void TMain_Form::fitSplit() {
     // The page first; the traces keep what is left, between 90 and 150 pixels.
-    auto* split = split_;
-    const int total = split->height();
+    const int total = split_->height();
     const int page = statusPage()->sizeHint().height() + tabs_->tabBar()->sizeHint().height() + 8;
     const int traces = std::clamp(total - page, 90, 150);
-    split->setSizes({total - traces, traces});
+    split_->setSizes({total - traces, traces});
 }
 
 void TMain_Form::setLinkControlsVisible(bool visible) {

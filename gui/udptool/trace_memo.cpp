@@ -156,12 +156,14 @@ void TraceMemo::paintEvent(QPaintEvent* event) {
     releaseOlderLines(painter);
     for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
         const QRectF r = blockBoundingRect(block).translated(offset);
-        if (block.isVisible() && r.bottom() >= exposed.top() && r.top() <= exposed.bottom() &&
-            block.blockFormat().background().style() == Qt::NoBrush) {
-            keepGlyphsOfNewestLines(block);
-            drawShownPart(painter, block, offset, exposed, fixedPitch);
-        } else if (block.isVisible() && r.bottom() >= exposed.top() && r.top() <= exposed.bottom())
-            block.layout()->draw(&painter, offset, {}, exposed);
+        if (block.isVisible() && r.bottom() >= exposed.top() && r.top() <= exposed.bottom()) {
+            if (block.blockFormat().background().style() == Qt::NoBrush) {
+                keepGlyphsOfNewestLines(block);
+                drawShownPart(painter, block, offset, exposed, fixedPitch);
+            } else {
+                block.layout()->draw(&painter, offset, {}, exposed);
+            }
+        }
         offset.ry() += r.height();
         if (offset.y() > viewportRect.height()) break;
     }
