@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
 #include <QObject>
-#include <QPasswordDigestor>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <chrono>
@@ -24,9 +24,28 @@ constexpr const char* kScheme = "pbkdf2-sha256";
 constexpr int kSaltBytes = 16;
 constexpr int kKeyBytes = 32;
 
+// PBKDF2 with HMAC-SHA-256 (RFC 8018), in Qt Core's terms: Qt's own
+// QPasswordDigestor would make every window load Qt Network at its start.
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations) {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                              iterations, kKeyBytes);
+    QMessageAuthenticationCode hmac(QCryptographicHash::Sha256, password.toUtf8());
+    QByteArray key;
+    for (quint32 block = 1; key.size() < kKeyBytes; ++block) {
+        const char index[4] = {char(block >> 24), char(block >> 16), char(block >> 8), char(block)};
+        hmac.reset();
+        hmac.addData(salt);
+        hmac.addData(index, 4);
+        QByteArray u = hmac.result();
+        QByteArray t = u;
+        for (int i = 1; i < iterations; ++i) {
+            hmac.reset();
+            hmac.addData(u);
+            u = hmac.result();
+            for (qsizetype j = 0; j < t.size(); ++j) t[j] = char(t[j] ^ u[j]);
+        }
+        key += t;
+    }
+    key.truncate(kKeyBytes);
+    return key;
 }
 
 bool sameBytes(const QByteArray& a, const QByteArray& b) {

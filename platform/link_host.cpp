@@ -1,6 +1,5 @@
 #include "platform/link_host.h"
 
-#include <QTcpSocket>
 #include <QTimer>
 
 #include "platform/link_tap.h"

@@ -5,18 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSerialPortInfo>
 #include <QTimer>
 #include <cerrno>
 
 namespace mvr::platform {
 
 SerialLink::SerialLink(QObject* parent)
-    : QObject(parent),
-      port_(new QSerialPort(this)),
-      txHold_(new QTimer(this)),
-      rxHold_(new QTimer(this)) {
-    port_->setObjectName("ComPort11");
+    : QObject(parent), txHold_(new QTimer(this)), rxHold_(new QTimer(this)) {
     for (QTimer* t : {txHold_, rxHold_}) {
         t->setSingleShot(true);
         t->setInterval(kLampHoldMs);
@@ -30,68 +25,70 @@ SerialLink::SerialLink(QObject* parent)
         rxLit_ = false;
         emit rxLamp(false);
     });
-    connect(port_, &QSerialPort::readyRead, this, &SerialLink::onReadyRead);
-    connect(port_, &QSerialPort::errorOccurred, this, &SerialLink::onError);
-    // Lit while bytes leave, and kLampHoldMs after the last.
-    connect(port_, &QSerialPort::bytesWritten, this, [this] { light(txHold_, true); });
     setDevice("ttyS0");
 }
 
-SerialLink::~SerialLink() { port_->close(); }
+SerialLink::~SerialLink() {
+    if (port_) port_->close();
+}
+
+SerialDevice* SerialLink::port() {
+    if (port_) return port_.get();
+    const DeviceLibrary* library = devices();
+    if (!library) return nullptr;
+    port_ = library->newSerialDevice({
+        .readyRead = [this] { onReadyRead(); },
+        .errorOccurred = [this](SerialError e) { onError(e); },
+        // Lit while bytes leave, and kLampHoldMs after the last.
+        .bytesWritten = [this] { light(txHold_, true); },
+    });
+    port_->setObjectName("ComPort11");
+    port_->setPortName(device_);
+    return port_.get();
+}
 
 QList<SerialPortEntry> SerialLink::findPorts() {
     close();
-    QList<SerialPortEntry> found;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        QSerialPort probe(info);
-        // Qt opens ports exclusively: a port held elsewhere refuses.
-        if (probe.open(QIODevice::ReadWrite)) {
-            probe.close();
-            found.push_back({info.portName(), info.systemLocation()});
-        }
-    }
-    return found;
+    const DeviceLibrary* library = devices();
+    return library ? library->openableSerialPorts() : QList<SerialPortEntry>{};
 }
 
 void SerialLink::setDevice(const QString& pathOrName) {
     device_ = pathOrName.trimmed();
-    port_->setPortName(device_);
+    if (port_) port_->setPortName(device_);
 }
 
 QString SerialLink::displayName() const { return device_; }
 
 bool SerialLink::open() {
-    if (port_->isOpen()) return true;
+    if (isOpen()) return true;
     error_.clear();
-    port_->setPortName(device_);
-    port_->setBaudRate(kBaudRate);
-    port_->setDataBits(QSerialPort::Data8);
-    port_->setParity(QSerialPort::NoParity);
-    port_->setStopBits(QSerialPort::OneStop);
-    port_->setFlowControl(QSerialPort::NoFlowControl);
-    if (!port_->open(QIODevice::ReadWrite)) {
-        error_ = describeSerialOpenError(device_, port_->error(), port_->errorString());
-        port_->clearError();
+    QString problem;
+    if (!devices(&problem)) {
+        error_ = QStringLiteral("Cannot open the serial port %1: %2").arg(device_, problem);
+        return false;
+    }
+    SerialDevice* p = port();
+    p->setPortName(device_);
+    if (!p->open(kBaudRate)) {
+        error_ = describeSerialOpenError(device_, p->error(), p->errorString());
+        p->clearError();
         return false;
     }
     reopenPath_ = stableDevicePath(device_.startsWith('/') ? device_ : "/dev/" + device_);
     // Some drivers only take the line settings once the port is open.
-    port_->setBaudRate(kBaudRate);
-    port_->setDataBits(QSerialPort::Data8);
-    port_->setParity(QSerialPort::NoParity);
-    port_->setStopBits(QSerialPort::OneStop);
-    port_->setFlowControl(QSerialPort::NoFlowControl);
+    p->setLine(kBaudRate);
     return true;
 }
 
 void SerialLink::close() {
-    if (port_->isOpen()) port_->close();
+    if (isOpen()) port_->close();
 }
 
-bool SerialLink::isOpen() const { return port_->isOpen(); }
+bool SerialLink::isOpen() const { return port_ && port_->isOpen(); }
 
 void SerialLink::write(const QByteArray& bytes) {
-    if (!port_->isOpen() || bytes.isEmpty()) return;
+    if (!isOpen() || bytes.isEmpty()) return;
     light(txHold_, true);
     qsizetype done = 0;
     // Straight to the descriptor (opened non-blocking) when nothing waits
@@ -118,10 +115,10 @@ void SerialLink::onReadyRead() {
     emit bytesReceived(bytes);
 }
 
-void SerialLink::onError(QSerialPort::SerialPortError error) {
-    if (error == QSerialPort::NoError || !port_->isOpen()) return;
-    if (error == QSerialPort::ResourceError || error == QSerialPort::PermissionError ||
-        error == QSerialPort::DeviceNotFoundError) {
+void SerialLink::onError(SerialError error) {
+    if (error == SerialError::None || !isOpen()) return;
+    if (error == SerialError::Resource || error == SerialError::Permission ||
+        error == SerialError::DeviceNotFound) {
         const QString reason =
             QStringLiteral("Serial port %1: %2").arg(device_, port_->errorString());
         port_->clearError();
@@ -155,10 +152,10 @@ QString stableDevicePath(const QString& device, const QString& byIdFolder) {
     return device;
 }
 
-QString describeSerialOpenError(const QString& device, QSerialPort::SerialPortError error,
+QString describeSerialOpenError(const QString& device, SerialError error,
                                 const QString& systemText) {
     QString text = QStringLiteral("Cannot open the serial port %1: %2").arg(device, systemText);
-    if (error == QSerialPort::PermissionError) {
+    if (error == SerialError::Permission) {
         const QString path = device.startsWith('/') ? device : "/dev/" + device;
         if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0 && errno == EACCES) {
             text += QStringLiteral(
@@ -167,7 +164,7 @@ QString describeSerialOpenError(const QString& device, QSerialPort::SerialPortEr
         } else {
             text += QStringLiteral(".\nThe port is in use by another program.");
         }
-    } else if (error == QSerialPort::DeviceNotFoundError) {
+    } else if (error == SerialError::DeviceNotFound) {
         text += QStringLiteral(".\nCheck the device path and that the adapter is plugged in.");
     }
     return text;

@@ -3,21 +3,20 @@
 // received bytes delivered on the UI thread, and the TX/RX activity lamps.
 // Nothing here blocks: a write goes to the (non-blocking) descriptor at once,
 // and what the driver cannot take yet is queued by QSerialPort.
+//
+// The port itself (Qt Serial Port's) comes from the device library when it is
+// first opened or the ports are listed.
 #include <QByteArray>
 #include <QObject>
-#include <QSerialPort>
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+#include "platform/device_library.h"
 
 class QTimer;
 
 namespace mvr::platform {
-
-// A port found by the port search: what the list shows and what is opened.
-struct SerialPortEntry {
-    QString name;        // "ttyUSB0"
-    QString devicePath;  // "/dev/ttyUSB0"
-};
 
 class SerialLink final : public QObject {
     Q_OBJECT
@@ -61,7 +60,8 @@ public:
     // dropped when the port is not open.
     void write(const QByteArray& bytes);
 
-    QSerialPort& port() { return *port_; }
+    // The port, made if it is not yet; null without the device library.
+    SerialDevice* port();
 
 signals:
     void bytesReceived(const QByteArray& bytes);
@@ -72,10 +72,10 @@ signals:
 
 private:
     void onReadyRead();
-    void onError(QSerialPort::SerialPortError error);
+    void onError(SerialError error);
     void light(QTimer* hold, bool tx);
 
-    QSerialPort* port_;
+    std::unique_ptr<SerialDevice> port_;
     QTimer* txHold_;
     QTimer* rxHold_;
     QString device_;
@@ -93,7 +93,7 @@ inline constexpr const char* kSerialByIdFolder = "/dev/serial/by-id";
 QString stableDevicePath(const QString& device, const QString& byIdFolder = kSerialByIdFolder);
 
 // The system's open error in the engineer's terms.
-QString describeSerialOpenError(const QString& device, QSerialPort::SerialPortError error,
+QString describeSerialOpenError(const QString& device, SerialError error,
                                 const QString& systemText);
 
 }  // namespace mvr::platform

@@ -4,42 +4,33 @@
 #include <sched.h>
 #include <sys/socket.h>
 
-#include <QTcpSocket>
 #include <QTimer>
 #include <cerrno>
 
 namespace mvr::platform {
 
 TcpLink::TcpLink(QObject* parent)
-    : QObject(parent),
-      socket_(new QTcpSocket(this)),
-      connectTimer_(new QTimer(this)),
-      answerTimer_(new QTimer(this)) {
-    socket_->setObjectName("IdTCPClient1");
+    : QObject(parent), connectTimer_(new QTimer(this)), answerTimer_(new QTimer(this)) {
     // Zero: the wait runs on the event loop's next turn, never inside write(),
     // whose caller may be handling the previous answer.
     answerTimer_->setSingleShot(true);
     answerTimer_->setInterval(0);
     connect(answerTimer_, &QTimer::timeout, this, &TcpLink::awaitAnswer);
-    connect(socket_, &QIODevice::readyRead, this, [this] {
-        answered();
-        inAnswer_ = true;
-        emit readable();
-        inAnswer_ = false;
-    });
     connectTimer_->setSingleShot(true);
     connectTimer_->setInterval(kConnectTimeoutMs);
     connect(connectTimer_, &QTimer::timeout, this, [this] {
-        if (socket_->state() == QAbstractSocket::ConnectedState) return;
+        if (state() == TcpSocketState::Connected) return;
         fail(QString::fromUtf8(kTimedOutText));
     });
-    connect(socket_, &QAbstractSocket::stateChanged, this, &TcpLink::onStateChanged);
-    connect(socket_, &QAbstractSocket::errorOccurred, this, &TcpLink::onError);
 }
 
 TcpLink::~TcpLink() {
     closing_ = true;
-    socket_->abort();
+    if (socket_) socket_->abort();
+}
+
+TcpSocketState TcpLink::state() const {
+    return socket_ ? socket_->state() : TcpSocketState::Unconnected;
 }
 
 void TcpLink::setHost(const QString& host, quint16 port) {
@@ -52,8 +43,23 @@ QString TcpLink::address() const { return QStringLiteral("%1:%2").arg(host_).arg
 void TcpLink::setConnectTimeoutMs(int ms) { connectTimer_->setInterval(ms); }
 
 void TcpLink::connectToController() {
+    QString problem;
+    const DeviceLibrary* library = devices(&problem);
+    if (library && !socket_) {
+        TcpSocketEvents events;
+        events.readyRead = [this] {
+            answered();
+            inAnswer_ = true;
+            emit readable();
+            inAnswer_ = false;
+        };
+        events.stateChanged = [this](TcpSocketState s) { onStateChanged(s); };
+        events.errorOccurred = [this] { onError(); };
+        socket_ = library->newTcpSocket(std::move(events));
+        socket_->setObjectName("IdTCPClient1");
+    }
     closing_ = true;
-    socket_->abort();
+    if (socket_) socket_->abort();
     closing_ = false;
     wasConnected_ = false;
     received_ = 0;
@@ -62,28 +68,29 @@ void TcpLink::connectToController() {
     answerPending_ = false;
     exchangeTimed_ = false;
     emit connectStarted();
-    if (host_.isEmpty()) {
+    if (host_.isEmpty() || !socket_) {
+        if (host_.isEmpty()) problem = QStringLiteral("No controller address");
         // Reported on the next turn, as a real connect failure would be.
-        QTimer::singleShot(0, this, [this] { fail(QStringLiteral("No controller address")); });
+        QTimer::singleShot(0, this, [this, problem] { fail(problem); });
         return;
     }
     connectTimer_->start();
-    socket_->connectToHost(host_, port_, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
+    socket_->connectToHost(host_, port_);
 }
 
 void TcpLink::disconnectFromController() {
     closing_ = true;
     connectTimer_->stop();
-    socket_->abort();
+    if (socket_) socket_->abort();
     closing_ = false;
     wasConnected_ = false;
 }
 
-bool TcpLink::isConnected() const { return socket_->state() == QAbstractSocket::ConnectedState; }
+bool TcpLink::isConnected() const { return state() == TcpSocketState::Connected; }
 
 bool TcpLink::connecting() const {
-    const auto s = socket_->state();
-    return s == QAbstractSocket::HostLookupState || s == QAbstractSocket::ConnectingState;
+    const auto s = state();
+    return s == TcpSocketState::HostLookup || s == TcpSocketState::Connecting;
 }
 
 void TcpLink::reconnect() {
@@ -116,8 +123,8 @@ void TcpLink::write(std::span<const std::uint8_t> bytes) {
     }
     std::size_t sent = 0;
     if (socket_->bytesToWrite() == 0) {
-        const ssize_t n = ::send(static_cast<int>(socket_->socketDescriptor()), bytes.data(),
-                                 bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n =
+            ::send(socket_->descriptor(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) sent = static_cast<std::size_t>(n);
         if (sent == bytes.size()) {
             this->sent();
@@ -126,8 +133,6 @@ void TcpLink::write(std::span<const std::uint8_t> bytes) {
     }
     socket_->write(reinterpret_cast<const char*>(bytes.data()) + sent,
                    static_cast<qint64>(bytes.size() - sent));
-    // Without this the request waits for a writability poll on the next turn.
-    socket_->flush();
 }
 
 void TcpLink::sent() {
@@ -147,7 +152,8 @@ void TcpLink::answered() {
 }
 
 void TcpLink::awaitAnswer() {
-    const int fd = static_cast<int>(socket_->socketDescriptor());
+    if (!socket_) return;
+    const int fd = socket_->descriptor();
     char buffer[4096];
     // The answer's handler usually sends the next request at once: that one is
     // awaited here too, without a turn of the event loop in between, for so
@@ -212,23 +218,23 @@ QByteArray TcpLink::takeReceived() {
     return bytes;
 }
 
-void TcpLink::onStateChanged(QAbstractSocket::SocketState state) {
-    if (state == QAbstractSocket::ConnectedState) {
+void TcpLink::onStateChanged(TcpSocketState state) {
+    if (state == TcpSocketState::Connected) {
         connectTimer_->stop();
         wasConnected_ = true;
-        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        socket_->setLowDelay();
         emit connected();
-    } else if (state == QAbstractSocket::UnconnectedState && wasConnected_) {
+    } else if (state == TcpSocketState::Unconnected && wasConnected_) {
         wasConnected_ = false;
         if (!closing_) emit disconnected();
     }
 }
 
-void TcpLink::onError(QAbstractSocket::SocketError) {
+void TcpLink::onError() {
     if (closing_) return;
     // Errors of an established connection end in disconnected(); only a failed
     // attempt is reported here.
-    if (!wasConnected_ && socket_->state() != QAbstractSocket::ConnectedState) {
+    if (!wasConnected_ && state() != TcpSocketState::Connected) {
         fail(socket_->errorString());
     }
 }
@@ -237,7 +243,7 @@ void TcpLink::fail(const QString& reason) {
     connectTimer_->stop();
     error_ = reason;
     closing_ = true;
-    socket_->abort();
+    if (socket_) socket_->abort();
     closing_ = false;
     emit connectFailed(reason);
 }

@@ -19,18 +19,18 @@
 // nothing else to do), so an answer costs a poll and a read, not a turn of
 // the event loop with the socket's own byte count and read; past that the
 // event loop takes over.
-#include <QAbstractSocket>
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "core/link/answer_wait.h"
 #include "core/link/frame_sink.h"
+#include "platform/device_library.h"
 
-class QTcpSocket;
 class QTimer;
 
 namespace mvr::platform {
@@ -89,7 +89,6 @@ public:
     qint64 receivedOnConnection() const { return received_; }
 
     QString errorText() const { return error_; }
-    QTcpSocket& socket() { return *socket_; }
 
 signals:
     // A connect attempt began (the first one or a reconnect on send).
@@ -102,14 +101,15 @@ signals:
     void readable();
 
 private:
-    void onStateChanged(QAbstractSocket::SocketState state);
-    void onError(QAbstractSocket::SocketError error);
+    TcpSocketState state() const;
+    void onStateChanged(TcpSocketState state);
+    void onError();
     void fail(const QString& reason);
     void sent();
     void answered();
     void awaitAnswer();
 
-    QTcpSocket* socket_;
+    std::unique_ptr<TcpSocket> socket_;  // from the first connect on
     QTimer* connectTimer_;
     QTimer* answerTimer_;
     QElapsedTimer sentClock_;

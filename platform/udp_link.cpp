@@ -1,17 +1,14 @@
 #include "platform/udp_link.h"
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QNetworkInterface>
-#include <QNetworkProxy>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QUdpSocket>
 #include <cerrno>
-#include <cstring>
+
+#include "platform/device_library.h"
 
 namespace mvr::platform {
 
@@ -36,52 +33,41 @@ UdpLink::UdpLink(QObject* parent)
 UdpLink::~UdpLink() { close(); }
 
 bool UdpLink::setController(const QString& address, quint16 port, QString* error) {
-    QHostAddress a;
-    if (!a.setAddress(address.trimmed()) || a.protocol() != QAbstractSocket::IPv4Protocol) {
-        if (error) *error = QStringLiteral("'%1' is not an IPv4 address").arg(address);
+    QString problem;
+    const DeviceLibrary* library = devices(&problem);
+    quint32 ip = 0;
+    if (!library || !library->parseIpv4(address, &ip)) {
+        if (error)
+            *error = library ? QStringLiteral("'%1' is not an IPv4 address").arg(address) : problem;
         return false;
     }
-    controller_ = a;
+    controllerSet_ = true;
     controllerPort_ = port;
     controllerAddress_ = sockaddr_in{};
     controllerAddress_.sin_family = AF_INET;
     controllerAddress_.sin_port = htons(port);
-    controllerAddress_.sin_addr.s_addr = htonl(a.toIPv4Address());
+    controllerAddress_.sin_addr.s_addr = htonl(ip);
     return true;
 }
 
 bool UdpLink::open(const QString& pcAddress, quint16 localPort, QString* error) {
     close();
-    QHostAddress local(QHostAddress::AnyIPv4);
-    if (!pcAddress.trimmed().isEmpty() && !local.setAddress(pcAddress.trimmed())) {
-        if (error) *error = QStringLiteral("'%1' is not an address").arg(pcAddress);
+    QString problem;
+    const DeviceLibrary* library = devices(&problem);
+    if (!library) {
+        if (error) *error = problem;
         return false;
     }
-    // The controller speaks IPv4 only: an IPv6 socket could never reach it.
-    if (local.protocol() != QAbstractSocket::IPv4Protocol) {
-        if (error) *error = QStringLiteral("'%1' is not an IPv4 address").arg(pcAddress);
-        return false;
-    }
-    QUdpSocket socket;
-    // The controller is reached directly: asking for the system's proxy would
-    // start the proxy resolver (a thread and its configuration) for nothing.
-    socket.setProxy(QNetworkProxy::NoProxy);
-    if (!socket.bind(local, localPort)) {
+    const UdpBinding bound = library->bindUdp(pcAddress, localPort);
+    if (bound.fd < 0) {
         if (error)
-            *error = describeUdpBindError(socket.errorString(), localPort,
-                                          socket.error() == QAbstractSocket::SocketAccessError);
+            *error = bound.bindRefused
+                         ? describeUdpBindError(bound.error, localPort, bound.accessDenied)
+                         : bound.error;
         return false;
     }
-    // Keep the bound socket under our own descriptor; Qt's object lets go of its copy.
-    const int fd = ::fcntl(int(socket.socketDescriptor()), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) {
-        if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    boundPort_ = socket.localPort();
-    socket.close();
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    fd_ = fd;
+    boundPort_ = bound.port;
+    fd_ = bound.fd;
     readable_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(readable_, &QSocketNotifier::activated, this, &UdpLink::readPending);
     return true;
@@ -106,7 +92,7 @@ bool UdpLink::isOpen() const { return fd_ >= 0; }
 quint16 UdpLink::boundPort() const { return boundPort_; }
 
 void UdpLink::sendDatagram(const mvr::udp::Bytes& datagram) {
-    if (fd_ < 0 || controller_.isNull()) return;
+    if (fd_ < 0 || !controllerSet_) return;
     // A datagram that cannot leave (no route, buffer full) is lost like one lost on the wire.
     while (::sendto(fd_, datagram.data(), datagram.size(), 0,
                     reinterpret_cast<const sockaddr*>(&controllerAddress_),
@@ -181,12 +167,8 @@ void UdpLink::readPending() {
 }
 
 QStringList UdpLink::ListLocalAddresses() {
-    QStringList own, loopback;
-    for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
-        if (a.protocol() != QAbstractSocket::IPv4Protocol) continue;
-        (a.isLoopback() ? loopback : own).append(a.toString());
-    }
-    return own + loopback;
+    const DeviceLibrary* library = devices();
+    return library ? library->localIpv4Addresses() : QStringList{};
 }
 
 }  // namespace mvr::platform

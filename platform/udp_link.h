@@ -3,7 +3,8 @@
 // local port, sending every frame to the controller's address and port, and
 // handing on only the datagrams that come from there.
 //
-// Qt binds the socket (its address handling and error texts); datagrams are
+// Qt binds the socket (its address handling and error texts, from the device
+// library, opened at the first bind or address read); datagrams are
 // then read with recvfrom and sent with sendto straight on the descriptor: a
 // firmware update is over a thousand lock-step round trips, and each of
 // Qt's datagram calls costs extra system calls (a peek before every read).
@@ -19,7 +20,6 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -48,7 +48,6 @@ public:
 
     // False (with the reason) for a text that is not an IPv4 address.
     bool setController(const QString& address, quint16 port, QString* error = nullptr);
-    QHostAddress controllerAddress() const { return controller_; }
     quint16 controllerPort() const { return controllerPort_; }
 
     // An empty pcAddress binds to all local addresses.  False when the socket
@@ -85,9 +84,9 @@ private:
     quint16 boundPort_ = 0;
     QSocketNotifier* readable_ = nullptr;
     QByteArray buffer_;
-    QHostAddress controller_;
+    bool controllerSet_ = false;
     quint16 controllerPort_ = 8192;
-    sockaddr_in controllerAddress_{};  // controller_ and controllerPort_, as sendto takes them
+    sockaddr_in controllerAddress_{};  // the controller's address and port, as sendto takes them
     QTimer* answerTimer_;
     QElapsedTimer sentClock_;
     qint64 answerWaitNs_ = 0;

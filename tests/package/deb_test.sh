@@ -29,7 +29,7 @@ echo "== control fields"
 dpkg-deb --field "$deb" Package Version Depends | sed 's/^/   /'
 depends=$(dpkg-deb --field "$deb" Depends)
 # Found by dpkg-shlibdeps in the binaries, not written by hand.
-for lib in libqt6core6 libqt6widgets6 libqt6serialport6 libxlsxwriter; do
+for lib in libqt6core6 libqt6widgets6 libqt6network6 libqt6serialport6 libxlsxwriter; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib (from the binaries): $depends"
 done
 
@@ -54,6 +54,8 @@ for prog in "$tree"/usr/bin/*; do
     zcat "$page" | tr -d '\\' | grep -q -- '--help' || fail "the manual page of $name lacks its options"
 done
 [ -f "$tree/usr/share/bash-completion/completions/mvr2700-cli" ] || fail "no bash completion"
+# The links open it from ../lib/mvr2700 beside the programs.
+[ -f "$tree/usr/lib/mvr2700/libmvr2700-devices.so" ] || fail "/usr/lib/mvr2700/libmvr2700-devices.so is missing"
 for id in com.orvento.mvr2700 com.orvento.mvr2700_udp; do
     [ -f "$tree/usr/share/applications/$id.desktop" ] || fail "no desktop entry $id"
     [ -f "$tree/usr/share/icons/hicolor/scalable/apps/$id.svg" ] || fail "no icon $id"
@@ -105,6 +107,20 @@ echo "   $line"
 [ "$line" = "mvr2700-cli build $version" ] || fail "/usr/bin/mvr2700-cli --version said '$line'"
 /usr/bin/mvr2700-sim --help >"$work/sim-help.txt" || fail "/usr/bin/mvr2700-sim --help failed"
 grep -q -- "--tcp" "$work/sim-help.txt" || fail "/usr/bin/mvr2700-sim --help lacks its options"
+# A link from the installed command line to the installed simulator: the
+# links find their library where the package puts it.
+/usr/bin/mvr2700-sim --tcp 127.0.0.1:0 >"$work/sim.out" 2>&1 &
+sim=$!
+for _ in $(seq 100); do grep -q '^ready' "$work/sim.out" && break; sleep 0.1; done
+address=$(sed -n 's/^tcp: //p' "$work/sim.out")
+[ -n "$address" ] || { kill "$sim"; cat "$work/sim.out"; fail "/usr/bin/mvr2700-sim did not start"; }
+if ! /usr/bin/mvr2700-cli --tcp "$address" status >"$work/status.txt" 2>&1; then
+    kill "$sim"
+    cat "$work/status.txt"
+    fail "/usr/bin/mvr2700-cli could not read the installed simulator's status"
+fi
+kill "$sim"
+echo "   mvr2700-cli status over TCP: $(head -1 "$work/status.txt")"
 line=$(env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/MVR-2700 --version)
 echo "   $line"
 [ "$line" = "MVR-2700 V2.4 (2025-08-07) build $version" ] ||

@@ -48,8 +48,9 @@ TEST(SerialLink, OpensAPathReceivesWhenEnabledAndLightsTheLamps) {
     QSignalSpy tx(&link, &SerialLink::txLamp);
     link.setDevice(pty.slavePath);
     ASSERT_TRUE(link.open()) << link.errorText().toStdString();
-    EXPECT_EQ(link.port().baudRate(), 115200);
-    EXPECT_EQ(link.port().flowControl(), QSerialPort::NoFlowControl);
+    ASSERT_NE(link.port(), nullptr);
+    EXPECT_EQ(link.port()->baudRate(), 115200);
+    EXPECT_FALSE(link.port()->flowControlled());
     link.setReceiveEnabled(true);
 
     link.write(QByteArray::fromHex("01040001007FE02A"));
@@ -125,7 +126,7 @@ TEST(SerialLink, OpenFailuresCarryTheSystemsReason) {
     link.write("x");  // dropped, no crash
 
     const QString denied = mvr::platform::describeSerialOpenError(
-        "/dev/ttyS0", QSerialPort::PermissionError, "Permission denied");
+        "/dev/ttyS0", mvr::platform::SerialError::Permission, "Permission denied");
     if (::access("/dev/ttyS0", R_OK | W_OK) != 0 && errno == EACCES) {
         EXPECT_TRUE(denied.contains("dialout")) << denied.toStdString();
     }
