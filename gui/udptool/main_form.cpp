@@ -29,6 +29,7 @@
 #include "gui/common/colours.h"
 #include "gui/common/error_box.h"
 #include "gui/common/fonts.h"
+#include "gui/common/late_tab_bar.h"
 #include "gui/common/login_dialog.h"
 #include "gui/common/message_box.h"
 #include "gui/common/password_notice.h"
@@ -233,7 +234,7 @@ void TMain_Form::buildWindow() {
     // until the login.  Hidden before they join the splitter, they are not
     // measured there until they are shown: their sizes need the bold and the
     // monospaced faces, which nothing on the window's first paint uses.
-    tabs_ = new QTabWidget;
+    tabs_ = new mvr::gui::LateTabWidget;
     tabs_->hide();
     tabs_->setObjectName("PageControl1");
     tabs_->setDocumentMode(true);

@@ -31,7 +31,7 @@ QPlainTextEdit* makeTraceMemo(QWidget* parent, const char* name) {
     m->setObjectName(name);
     m->setReadOnly(true);
     m->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m->setFont(traceFont());
+    m->setFontWhenShown(traceFont());
     auto* vertical = new TraceScrollBar(Qt::Vertical, m);
     auto* horizontal = new TraceScrollBar(Qt::Horizontal, m);
     m->setVerticalScrollBar(vertical);
@@ -104,6 +104,24 @@ TraceMemo::TraceMemo(QWidget* parent) : QPlainTextEdit(parent) {
     doc->setDocumentLayout(layout);
     doc->setDefaultFont(font());
     setDocument(doc);
+}
+
+void TraceMemo::setFontWhenShown(const QFont& font) {
+    if (isVisible()) {
+        setFont(font);
+        return;
+    }
+    // Polishing, which the window does to every child when it shows, is too
+    // early: it reaches the hidden memos too.
+    fontWhenShown_ = font;
+}
+
+void TraceMemo::showEvent(QShowEvent* event) {
+    if (fontWhenShown_) {
+        setFont(*fontWhenShown_);
+        fontWhenShown_.reset();
+    }
+    QPlainTextEdit::showEvent(event);
 }
 
 void TraceMemo::keepGlyphsOfNewestLines(const QTextBlock& block) {

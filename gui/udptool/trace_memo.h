@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QScrollBar>
 #include <QStyle>
+#include <optional>
 #include <vector>
 
 class QStyleOptionSlider;
@@ -39,6 +40,10 @@ class TraceMemo final : public QPlainTextEdit {
 public:
     explicit TraceMemo(QWidget* parent = nullptr);
 
+    // The memo's face from when it is first shown on: a memo that stays
+    // hidden until the login loads no monospaced face at the start.
+    void setFontWhenShown(const QFont& font);
+
     // Nothing shown but the lines themselves.
     bool showsPlainLines() const { return plainLinesOnly(getPaintContext()); }
     // The newest lines are repainted with each of the next few lines; their
@@ -46,9 +51,11 @@ public:
     void keepGlyphsOfNewestLines(const QTextBlock& block);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    std::optional<QFont> fontWhenShown_;
     bool plainLinesOnly(const QAbstractTextDocumentLayout::PaintContext& context) const;
     void releaseOlderLines(QPainter& painter);
     std::vector<int> keptBlocks_;

@@ -154,7 +154,7 @@ TEST(TraceMemo, PagingTheBarScrollsAsAPlainMemo) {
     QPlainTextEdit plain;
     plain.setReadOnly(true);
     plain.setLineWrapMode(QPlainTextEdit::NoWrap);
-    plain.setFont(memo->font());
+    plain.setFont(mvr::gui::udptool::traceFont());
     for (QPlainTextEdit* m : {memo.get(), &plain}) {
         m->resize(300, 113);
         for (int i = 0; i < 60; ++i) m->appendPlainText(QString("<%1> CCCCAAAA").arg(i));
