@@ -1,19 +1,19 @@
 #include "gui/views/pictures.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QImage>
+#include <QImageReader>
 
 namespace mvr::gui {
 
 QPixmap SvgPixmap(const QString& file, QSize size) {
-    QSvgRenderer renderer(QStringLiteral(":/pictures/") + file);
-    if (!renderer.isValid()) return {};
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
-    return pixmap;
+    // Through Qt's SVG image plugin, which renders as QSvgRenderer does: Qt
+    // Svg is loaded with the first picture (on a page built after the
+    // window's first paint) rather than at every start.
+    QImageReader reader(QStringLiteral(":/pictures/") + file, "svg");
+    reader.setScaledSize(size);
+    const QImage image = reader.read();
+    if (image.isNull()) return {};
+    return QPixmap::fromImage(image);
 }
 
 QIcon AlarmIconPicture(int index) {

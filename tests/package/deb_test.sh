@@ -28,8 +28,9 @@ echo "   $(basename "$deb")"
 echo "== control fields"
 dpkg-deb --field "$deb" Package Version Depends | sed 's/^/   /'
 depends=$(dpkg-deb --field "$deb" Depends)
-# Found by dpkg-shlibdeps in the binaries, not written by hand.
-for lib in libqt6core6 libqt6widgets6 libqt6network6 libqt6serialport6 libxlsxwriter; do
+# Found by dpkg-shlibdeps in the binaries (libxlsxwriter and libqt6svg6, opened
+# at run time, are named in packaging/CMakeLists.txt).
+for lib in libqt6core6 libqt6widgets6 libqt6network6 libqt6serialport6 libqt6svg6 libxlsxwriter; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib (from the binaries): $depends"
 done
 
