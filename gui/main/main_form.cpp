@@ -294,7 +294,15 @@ void TMain_Form::buildWindow() {
         "QProgressBar::chunk { background-color: #00FF00; }");
     gauge_->hide();
 
-    auto* bar = new QStatusBar(this);
+    // The bar's messages are in the window's bold face, yet none shows on the
+    // first paint: until the pages are built or a message comes the bar
+    // measures itself in the menus' regular face, which that paint needs
+    // anyway, and the bold face is not loaded before the window shows.  Both
+    // faces are one height, below the panels': the bar is as high either way.
+    // (Made without a parent, so that it never measures itself in bold.)
+    auto* bar = new QStatusBar;
+    bar->setFont(verdanaFont(9, false));
+    connect(bar, &QStatusBar::messageChanged, this, &TMain_Form::useBoldStatusMessages);
     bar->setObjectName("ComSetting");
     bar->setSizeGripEnabled(false);
     bar->setStyleSheet("QStatusBar { background: #F0F0F0; } QStatusBar::item { border: none; }");
@@ -320,8 +328,15 @@ void TMain_Form::buildWindow() {
     bar->show();
 }
 
+void TMain_Form::useBoldStatusMessages() {
+    QStatusBar* bar = statusBar();
+    if (bar->font().bold()) return;
+    bar->setFont(verdanaFont(9, true));
+}
+
 void TMain_Form::buildPages() {
     if (information_) return;
+    useBoldStatusMessages();
     ViewHooks hooks;
     hooks.userLevel = [this] { return static_cast<int>(level_); };
     hooks.tcpLink = [this] { return engine_->linkMode() == link::LinkMode::Tcp; };

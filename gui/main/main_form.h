@@ -44,9 +44,7 @@ class CountHotSpot;
 class LoadingPicture;
 class EngineDialogHost;
 
-class TMain_Form final : public QMainWindow,
-                         public platform::SessionView,
-                         public MainWindowHost {
+class TMain_Form final : public QMainWindow, public platform::SessionView, public MainWindowHost {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 876;
@@ -114,6 +112,7 @@ private:
     void buildMenus();
     // The tab pages; once, on the first need or after the first paint.
     void buildPages();
+    void useBoldStatusMessages();
     void restartTenthTimers();
     void applyMenus();
     void exitProgram();

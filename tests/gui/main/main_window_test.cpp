@@ -15,6 +15,7 @@
 
 #include "core/link/frames.h"
 #include "core/session/engine.h"
+#include "gui/common/fonts.h"
 #include "gui/common/password_notice.h"
 #include "gui/views/information_page.h"
 #include "tests/gui/main/main_fixture.h"
@@ -547,6 +548,31 @@ TEST_F(MainWindowTest, StatusPanelsFollowEachStatusBlockWithoutANewLayout) {
               panels[3]->contentsRect().width());
     EXPECT_TRUE(panels[3]->isVisible());
     mvr::test::saveScreenshot(form.get(), "main_window_status_panels");
+}
+
+// A message on the status bar shows in the window's bold face, from one that
+// comes before the pages are built on, and the bar is as high with it as without.
+TEST_F(MainWindowTest, StatusMessagesShowInTheWindowsBoldFaceOnABarOfOneHeight) {
+    const QString message = QStringLiteral("Serial adapter lost: ttyUSB0 (접속 끊김)");
+    mvr::gui::TMain_Form early(*settings, *accounts);
+    early.show();
+    ASSERT_FALSE(early.pagesBuilt());
+    QStatusBar* bar = early.statusBar();
+    bar->showMessage(message);
+    EXPECT_EQ(bar->font(), mvr::gui::verdanaFont(9, true));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&early));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return early.pagesBuilt(); }));
+    const QImage shown = bar->grab().toImage();
+    const QRect withMessage = bar->geometry();
+    bar->clearMessage();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->geometry(), withMessage);
+    // The same message on a window whose pages came before it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->pagesBuilt(); }));
+    form->statusBar()->showMessage(message);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->statusBar()->geometry(), withMessage);
+    EXPECT_EQ(form->statusBar()->grab().toImage(), shown);
 }
 
 TEST_F(MainWindowTest, ThePageTabsOnceShownAreSizedAsAPlainTabBarSizesThem) {
