@@ -3,7 +3,7 @@
 // bench/hooks/shown_hook.cpp, preloaded), beside a bare Qt program mapping an
 // empty QMainWindow the same way.  One first start makes the settings file
 // (and the account hashes, once per install: reported apart); the
-// MVR_BENCH_STARTS timed starts (default 7, the median reported) find it
+// MVR_BENCH_STARTS timed starts (default 21, the median reported) find it
 // there, as every later start of an installed tool does.  The three programs
 // are started in turns, one of each per round.
 #include <QApplication>
@@ -69,7 +69,7 @@ const std::map<QString, Starts>& startsOfAll(const mvr::bench::XServer& x) {
     static std::map<QString, Starts> all;
     if (!all.empty()) return all;
     const QStringList names{"MVR-2700", "MVR-2700_UDP", kBare};
-    const int starts = static_cast<int>(mvr::bench::envNumber("MVR_BENCH_STARTS", 7));
+    const int starts = static_cast<int>(mvr::bench::envNumber("MVR_BENCH_STARTS", 21));
     std::map<QString, std::unique_ptr<QTemporaryDir>> dirs;
     std::map<QString, QStringList> args;
     for (const QString& name : names) {
