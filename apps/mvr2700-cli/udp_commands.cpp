@@ -19,6 +19,7 @@
 #include "core/cli/udp_status_report.h"
 #include "core/history/history_table.h"
 #include "core/udp/udp_engine.h"
+#include "platform/device_library.h"
 #include "platform/export/spreadsheet_writer.h"
 #include "platform/firmware_image_file.h"
 #include "platform/udp_host.h"
@@ -113,6 +114,11 @@ public:
 
     void start() override {
         QString why;
+        // Without its library the link cannot be opened; the address is not at fault.
+        if (!platform::devices(&why)) {
+            finish(kExitLinkFailed, "cannot open the UDP link: " + why.toStdString());
+            return;
+        }
         if (!link_.setController(QString::fromStdString(options_.host),
                                  static_cast<quint16>(options_.port), &why)) {
             finish(kExitBadArguments, "--udp: " + why.toStdString());

@@ -2,9 +2,6 @@
 // Modbus server that this project did not write.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
-
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -15,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
 
 #include "core/cli/jobs.h"
 #include "core/link/frames.h"
@@ -56,7 +55,7 @@ QString tcpTarget(const SimProcess& sim) { return "127.0.0.1:" + QString::number
 // The rows the viewers would show for the simulator's log, read in-process
 // from a model built with the same options as the program.
 std::vector<std::vector<std::string>> expectedRows(int records, mvr::device::LogKind kind,
-                                                  std::uint32_t seed) {
+                                                   std::uint32_t seed) {
     mvr::sim::ModelOptions mo;
     mo.seed = seed;
     mo.alarmRecords = mo.dataRecords = mo.eventRecords = records;
@@ -98,9 +97,13 @@ QList<QStringList> readCsv(const QString& path) {
         for (int i = 0; i < l.size(); ++i) {
             const QChar c = l[i];
             if (quoted) {
-                if (c == '"' && i + 1 < l.size() && l[i + 1] == '"') { cell += '"'; ++i; }
-                else if (c == '"') quoted = false;
-                else cell += c;
+                if (c == '"' && i + 1 < l.size() && l[i + 1] == '"') {
+                    cell += '"';
+                    ++i;
+                } else if (c == '"')
+                    quoted = false;
+                else
+                    cell += c;
             } else if (c == '"') {
                 quoted = true;
             } else if (c == ',') {
@@ -125,8 +128,8 @@ TEST(CliEndToEnd, StatusJsonOverTcpAndSerialMatchesTheSimulator) {
     mo.livePlant = false;
     mo.logsGrow = false;
     mvr::sim::ControllerModel model(mo);
-    for (const QStringList& link : {QStringList{"--tcp", tcpTarget(sim)},
-                                    QStringList{"--serial", sim.serialPath()}}) {
+    for (const QStringList& link :
+         {QStringList{"--tcp", tcpTarget(sim)}, QStringList{"--serial", sim.serialPath()}}) {
         const CliRun r = runCli(link + QStringList{"--timeout", "500", "status", "--json"});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         const QJsonObject j = QJsonDocument::fromJson(r.out.toUtf8()).object();
@@ -139,7 +142,8 @@ TEST(CliEndToEnd, StatusJsonOverTcpAndSerialMatchesTheSimulator) {
             EXPECT_EQ(status[reg - 1].toInt(), model.reg(static_cast<std::uint16_t>(reg)))
                 << link[0].toStdString() << " register " << reg;
         }
-        EXPECT_EQ(j["measurements"].toObject()["dcVoltage"].toObject()["raw"].toInt(), model.reg(0x0A));
+        EXPECT_EQ(j["measurements"].toObject()["dcVoltage"].toObject()["raw"].toInt(),
+                  model.reg(0x0A));
         const QJsonArray network = j["registers"].toObject()["network"].toArray();
         ASSERT_EQ(network.size(), 51);
         EXPECT_EQ(network[0].toInt(), model.reg(0x1001));
@@ -147,12 +151,13 @@ TEST(CliEndToEnd, StatusJsonOverTcpAndSerialMatchesTheSimulator) {
 }
 
 TEST(CliEndToEnd, ThousandRecordLogToCsvAndXlsxEveryRecordOnceInOrder) {
-    SimProcess sim({.extraArgs = {"--static", "--records", "1000", "--drop", "0.1", "--seed", "7"}});
+    SimProcess sim(
+        {.extraArgs = {"--static", "--records", "1000", "--drop", "0.1", "--seed", "7"}});
     ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
     QTemporaryDir dir;
     const QString csv = dir.filePath("alarm.csv");
     const CliRun r = runCli({"--tcp", tcpTarget(sim), "--timeout", "100", "--retries", "20", "log",
-                          "alarm", "--out", csv});
+                             "alarm", "--out", csv});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("1000 records written to " + csv)) << r.out.toStdString();
     const auto rows = readCsv(csv);
@@ -163,12 +168,13 @@ TEST(CliEndToEnd, ThousandRecordLogToCsvAndXlsxEveryRecordOnceInOrder) {
         const QStringList& got = rows[k + 2];
         ASSERT_EQ(got.size(), static_cast<int>(expected[static_cast<std::size_t>(k)].size())) << k;
         for (int c = 0; c < got.size(); ++c)
-            ASSERT_EQ(got[c].toStdString(), expected[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)])
+            ASSERT_EQ(got[c].toStdString(),
+                      expected[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)])
                 << "row " << k + 1 << " column " << c;
     }
     const QString xlsx = dir.filePath("event.xlsx");
     const CliRun x = runCli({"--tcp", tcpTarget(sim), "--timeout", "100", "--retries", "20", "log",
-                          "event", "--out", xlsx});
+                             "event", "--out", xlsx});
     ASSERT_EQ(x.exitCode, 0) << x.err.toStdString();
     ASSERT_TRUE(QFile::exists(xlsx));
     QProcess unzip;
@@ -185,21 +191,43 @@ TEST(CliEndToEnd, FailuresHaveTheirOwnExitStatus) {
         // Connected, but the controller never answers.
         SimProcess silent({.extraArgs = {"--stop-after", "0"}});
         ASSERT_TRUE(silent.ok()) << silent.error().toStdString();
-        const CliRun r = runCli({"--tcp", tcpTarget(silent), "--timeout", "200", "--retries", "1", "status"});
+        const CliRun r =
+            runCli({"--tcp", tcpTarget(silent), "--timeout", "200", "--retries", "1", "status"});
         EXPECT_EQ(r.exitCode, 4) << r.err.toStdString();
         EXPECT_TRUE(r.err.startsWith("mvr2700-cli: no reply")) << r.err.toStdString();
     }
     const quint16 closed = mvr::test::freeTcpPort();
     const CliRun none = runCli({"--tcp", "127.0.0.1:" + QString::number(closed), "--timeout", "200",
-                             "--retries", "1", "status"});
+                                "--retries", "1", "status"});
     EXPECT_EQ(none.exitCode, 3) << none.err.toStdString();
     EXPECT_EQ(runCli({"--serial", dir.filePath("no-such-tty"), "status"}).exitCode, 3);
     EXPECT_EQ(runCli({"status"}).exitCode, 2);
     {
+        // A copy of the program without the library its links open: each link
+        // says it cannot be opened, and why.
+        const QString copy = dir.filePath("bin/mvr2700-cli");
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("bin")));
+        ASSERT_TRUE(QFile::copy(QString(MVR_BINARY_DIR) + "/bin/mvr2700-cli", copy));
+        for (const QStringList& link :
+             {QStringList{"--tcp", "127.0.0.1:" + QString::number(closed), "status"},
+              QStringList{"--serial", "/dev/ttyS0", "status"},
+              QStringList{"--udp", "127.0.0.1:" + QString::number(closed), "udp", "status"}}) {
+            QProcess p;
+            p.start(copy, link);
+            ASSERT_TRUE(p.waitForFinished(30000)) << link.join(' ').toStdString();
+            const QString err = QString::fromUtf8(p.readAllStandardError());
+            EXPECT_EQ(p.exitCode(), 3) << link.join(' ').toStdString() << ": " << err.toStdString();
+            EXPECT_TRUE(err.contains("library could not be loaded") &&
+                        err.contains("libmvr2700-devices.so"))
+                << err.toStdString();
+        }
+    }
+    {
         SimProcess sim;
         ASSERT_TRUE(sim.ok());
         // A folder that cannot be written: the output failure, named.
-        const CliRun r = runCli({"--tcp", tcpTarget(sim), "log", "alarm", "--out", "/proc/x/alarm.csv"});
+        const CliRun r =
+            runCli({"--tcp", tcpTarget(sim), "log", "alarm", "--out", "/proc/x/alarm.csv"});
         EXPECT_EQ(r.exitCode, 7) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("/proc/x")) << r.err.toStdString();
     }
@@ -233,15 +261,15 @@ TEST(CliEndToEnd, UdpStatusLogAndFirmware) {
     ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
     const QString target = "127.0.0.1:" + QString::number(sim.udpPort());
     auto local = [] { return QString::number(mvr::test::freeUdpPort()); };
-    const CliRun s = runCli({"--udp", target, "--local-port", local(), "--timeout", "500", "udp",
-                          "status", "--json"});
+    const CliRun s = runCli(
+        {"--udp", target, "--local-port", local(), "--timeout", "500", "udp", "status", "--json"});
     ASSERT_EQ(s.exitCode, 0) << s.err.toStdString();
     EXPECT_FALSE(QJsonDocument::fromJson(s.out.toUtf8()).object()["texts"].toObject().isEmpty());
 
     QTemporaryDir dir;
     const QString csv = dir.filePath("udp.csv");
-    const CliRun l = runCli({"--udp", target, "--local-port", local(), "--timeout", "500", "--retries",
-                          "10", "udp", "log", "--out", csv});
+    const CliRun l = runCli({"--udp", target, "--local-port", local(), "--timeout", "500",
+                             "--retries", "10", "udp", "log", "--out", csv});
     ASSERT_EQ(l.exitCode, 0) << l.err.toStdString();
     EXPECT_EQ(readCsv(csv).size(), 62);
 
@@ -252,8 +280,8 @@ TEST(CliEndToEnd, UdpStatusLogAndFirmware) {
     for (int i = 0; i < 4500; ++i) bytes.append(static_cast<char>((i * 7 + 3) & 0xFF));
     f.write(bytes);
     f.close();
-    const CliRun fw = runCli({"--udp", target, "--local-port", local(), "--timeout", "300", "--retries",
-                           "10", "udp", "firmware", image});
+    const CliRun fw = runCli({"--udp", target, "--local-port", local(), "--timeout", "300",
+                              "--retries", "10", "udp", "firmware", image});
     ASSERT_EQ(fw.exitCode, 0) << fw.err.toStdString();
     EXPECT_TRUE(fw.out.contains("Copy and Restart OK")) << fw.out.toStdString();
     const QString report = sim.waitForLine("firmware: received", 5000);
@@ -267,7 +295,8 @@ TEST(CliEndToEnd, UdpStatusLogAndFirmware) {
 TEST(CliEndToEnd, MessagesSayWhatIsWrong) {
     SimProcess sim({.tcp = true, .udp = false, .serial = true, .extraArgs = {"--static"}});
     ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
-    SimProcess damaging({.tcp = false, .udp = false, .serial = true, .extraArgs = {"--corrupt", "1"}});
+    SimProcess damaging(
+        {.tcp = false, .udp = false, .serial = true, .extraArgs = {"--corrupt", "1"}});
     ASSERT_TRUE(damaging.ok()) << damaging.error().toStdString();
     struct Case {
         QStringList args;
@@ -275,13 +304,21 @@ TEST(CliEndToEnd, MessagesSayWhatIsWrong) {
         int exitCode;
         QString error;
     } cases[] = {
-        {{"--tcp", tcpTarget(sim), "status", "extra"}, {}, 2,
+        {{"--tcp", tcpTarget(sim), "status", "extra"},
+         {},
+         2,
          "mvr2700-cli: unexpected argument 'extra' after 'status'"},
-        {{"--tcp", tcpTarget(sim), "--serial", sim.serialPath(), "status"}, {}, 2,
+        {{"--tcp", tcpTarget(sim), "--serial", sim.serialPath(), "status"},
+         {},
+         2,
          "--tcp and --serial cannot be used together"},
-        {{"--serial", damaging.serialPath(), "--timeout", "200", "--retries", "1", "status"}, {}, 5,
+        {{"--serial", damaging.serialPath(), "--timeout", "200", "--retries", "1", "status"},
+         {},
+         5,
          "mvr2700-cli: no valid reply: "},
-        {{"--tcp", tcpTarget(sim), "status"}, "/dev/full", 7,
+        {{"--tcp", tcpTarget(sim), "status"},
+         "/dev/full",
+         7,
          "mvr2700-cli: cannot write standard output: " + QString::fromLocal8Bit(strerror(ENOSPC))},
     };
     for (const Case& c : cases) {
@@ -297,12 +334,13 @@ TEST(CliEndToEnd, WatchEndsWhenItsReaderGoes) {
     SimProcess sim({.extraArgs = {"--static"}});
     ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
     QProcess shell;
-    shell.start("/bin/bash", {"-c", QString("'%1' --tcp %2 watch --interval 0.05 | head -2; "
-                                            "echo \"status ${PIPESTATUS[0]}\"")
-                                        .arg(QString(MVR_BINARY_DIR) + "/bin/mvr2700-cli",
-                                             tcpTarget(sim))});
+    shell.start("/bin/bash",
+                {"-c", QString("'%1' --tcp %2 watch --interval 0.05 | head -2; "
+                               "echo \"status ${PIPESTATUS[0]}\"")
+                           .arg(QString(MVR_BINARY_DIR) + "/bin/mvr2700-cli", tcpTarget(sim))});
     ASSERT_TRUE(shell.waitForFinished(120000)) << "watch went on after its reader had gone";
-    const QStringList lines = QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << lines.join('|').toStdString();
     EXPECT_TRUE(lines[0].startsWith("[")) << lines[0].toStdString();
     EXPECT_EQ(lines[2], "status 141");  // ended as SIGPIPE ends a program
@@ -316,8 +354,8 @@ TEST(CliEndToEnd, UdpStatusJsonIsOneDocumentWhenTheReplyComesTwice) {
                     .extraArgs = {"--static", "--duplicate", "1", "--delay", "1200"}});
     ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
     const CliRun s = runCli({"--udp", "127.0.0.1:" + QString::number(sim.udpPort()), "--local-port",
-                             QString::number(mvr::test::freeUdpPort()), "--timeout", "500", "--retries",
-                             "5", "udp", "status", "--json"});
+                             QString::number(mvr::test::freeUdpPort()), "--timeout", "500",
+                             "--retries", "5", "udp", "status", "--json"});
     ASSERT_EQ(s.exitCode, 0) << s.err.toStdString();
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(s.out.toUtf8(), &error);
@@ -331,8 +369,9 @@ TEST(CliEndToEnd, APeerClosingMidReplyIsSaidAsSuch) {
     ASSERT_TRUE(sim.ok()) << sim.error().toStdString();
     const CliRun r = runCli({"--tcp", tcpTarget(sim), "--timeout", "500", "status"});
     EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
-    const QRegularExpression said("^mvr2700-cli: " + QRegularExpression::escape(tcpTarget(sim)) +
-                                  ": connection closed by the controller after [1-9][0-9]* bytes\n$");
+    const QRegularExpression said(
+        "^mvr2700-cli: " + QRegularExpression::escape(tcpTarget(sim)) +
+        ": connection closed by the controller after [1-9][0-9]* bytes\n$");
     EXPECT_TRUE(said.match(r.err).hasMatch()) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("cannot connect")) << r.err.toStdString();
 }
@@ -340,15 +379,14 @@ TEST(CliEndToEnd, APeerClosingMidReplyIsSaidAsSuch) {
 TEST(CliEndToEnd, WatchOverSerialCarriesOnWhenTheDeviceComesBackUnderTheSamePath) {
     QTemporaryDir links;
     const QString path = links.filePath("ttyMVR");
-    const SimProcess::Options o{.tcp = false,
-                                .serial = true,
-                                .extraArgs = {"--serial-link", path, "--static"}};
+    const SimProcess::Options o{
+        .tcp = false, .serial = true, .extraArgs = {"--serial-link", path, "--static"}};
     auto first = std::make_unique<SimProcess>(o);
     ASSERT_TRUE(first->ok()) << first->error().toStdString();
     QProcess watch;
-    watch.start(QString(MVR_BINARY_DIR) + "/bin/mvr2700-cli",
-                {"--serial", path, "--timeout", "300", "--retries", "1", "watch", "--interval",
-                 "0.5"});
+    watch.start(
+        QString(MVR_BINARY_DIR) + "/bin/mvr2700-cli",
+        {"--serial", path, "--timeout", "300", "--retries", "1", "watch", "--interval", "0.5"});
     ASSERT_TRUE(watch.waitForStarted(10000));
     QString out, err;
     auto samplesAfter = [&](qsizetype from) {
