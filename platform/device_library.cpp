@@ -25,9 +25,10 @@ QString programFolder() {
 
 Loaded load() {
     Loaded l;
-    const QString path = programFolder() + QStringLiteral("/../lib/mvr2700/libmvr2700-devices.so");
-    void* handle =
-        dlopen(QFileInfo(path).absoluteFilePath().toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    const QString path =
+        QFileInfo(programFolder() + QStringLiteral("/../lib/mvr2700/libmvr2700-devices.so"))
+            .absoluteFilePath();
+    void* handle = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         l.problem = QStringLiteral("The network and serial port library could not be loaded: %1")
                         .arg(QString::fromLocal8Bit(dlerror()));
@@ -38,7 +39,7 @@ Loaded load() {
     l.library = entry ? entry() : nullptr;
     if (!l.library)
         l.problem = QStringLiteral("The network and serial port library %1 has no mvr2700_devices")
-                        .arg(QFileInfo(path).absoluteFilePath());
+                        .arg(path);
     return l;
 }
 

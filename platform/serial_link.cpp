@@ -65,7 +65,7 @@ bool SerialLink::open() {
     error_.clear();
     QString problem;
     if (!devices(&problem)) {
-        error_ = QStringLiteral("Cannot open the serial port %1: %2").arg(device_, problem);
+        error_ = describeSerialOpenError(device_, SerialError::Other, problem);
         return false;
     }
     SerialDevice* p = port();

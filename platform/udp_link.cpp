@@ -41,7 +41,6 @@ bool UdpLink::setController(const QString& address, quint16 port, QString* error
             *error = library ? QStringLiteral("'%1' is not an IPv4 address").arg(address) : problem;
         return false;
     }
-    controllerSet_ = true;
     controllerPort_ = port;
     controllerAddress_ = sockaddr_in{};
     controllerAddress_.sin_family = AF_INET;
@@ -92,7 +91,7 @@ bool UdpLink::isOpen() const { return fd_ >= 0; }
 quint16 UdpLink::boundPort() const { return boundPort_; }
 
 void UdpLink::sendDatagram(const mvr::udp::Bytes& datagram) {
-    if (fd_ < 0 || !controllerSet_) return;
+    if (fd_ < 0 || controllerAddress_.sin_family != AF_INET) return;
     // A datagram that cannot leave (no route, buffer full) is lost like one lost on the wire.
     while (::sendto(fd_, datagram.data(), datagram.size(), 0,
                     reinterpret_cast<const sockaddr*>(&controllerAddress_),

@@ -84,9 +84,9 @@ private:
     quint16 boundPort_ = 0;
     QSocketNotifier* readable_ = nullptr;
     QByteArray buffer_;
-    bool controllerSet_ = false;
     quint16 controllerPort_ = 8192;
-    sockaddr_in controllerAddress_{};  // the controller's address and port, as sendto takes them
+    // The controller's address and port, as sendto takes them; AF_INET once set.
+    sockaddr_in controllerAddress_{};
     QTimer* answerTimer_;
     QElapsedTimer sentClock_;
     qint64 answerWaitNs_ = 0;

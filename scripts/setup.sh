@@ -4,9 +4,9 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  cmake ninja-build g++ binutils clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libqt6svg6 libgl-dev
   libxlsxwriter-dev zlib1g-dev libfontconfig-dev
   fonts-nanum fonts-dejavu-core
   xvfb xauth libxcb1-dev xdotool libmodbus-dev
